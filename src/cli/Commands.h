@@ -1,0 +1,16 @@
+#pragma once
+// The commands of polyforge-cli; each takes its own arguments (without the command name)
+// and returns the exit status: 0 success, 1 failed input or work, 2 wrong usage.
+
+#include <string>
+#include <vector>
+
+namespace polyforge::cli {
+
+using TArguments = std::vector<std::string>;
+
+int RunConvert(const TArguments& Args);
+int RunTextures(const TArguments& Args);
+int RunPackage(const TArguments& Args);
+
+} // namespace polyforge::cli

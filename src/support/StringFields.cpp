@@ -1,0 +1,30 @@
+#include "support/StringFields.h"
+
+namespace polyforge {
+
+int CountSubstring(const std::string& SubStr, const std::string& S) {
+    if (SubStr.empty() || S.empty())
+        return 0;
+    int count = 0;
+    for (auto pos = S.find(SubStr); pos != std::string::npos; pos = S.find(SubStr, pos + SubStr.size()))
+        ++count;
+    return count;
+}
+
+std::string ExtractField(const std::string& S, const std::string& Delimiter, int Index) {
+    if (Index < 1)
+        return {};
+    if (Delimiter.empty())
+        return Index == 1 ? S : std::string();
+    std::string::size_type start = 0;
+    for (int field = 1;; ++field) {
+        const auto end = S.find(Delimiter, start);
+        if (field == Index)
+            return S.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (end == std::string::npos)
+            return {};
+        start = end + Delimiter.size();
+    }
+}
+
+} // namespace polyforge

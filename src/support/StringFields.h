@@ -1,0 +1,15 @@
+#pragma once
+// Splitting dotted names such as package.group.name.
+
+#include <string>
+
+namespace polyforge {
+
+// Non-overlapping occurrences of SubStr in S; 0 when either is empty.
+int CountSubstring(const std::string& SubStr, const std::string& S);
+
+// The Index-th field (from 1) of S split at Delimiter; empty when S has fewer fields or
+// Index < 1.
+std::string ExtractField(const std::string& S, const std::string& Delimiter, int Index);
+
+} // namespace polyforge

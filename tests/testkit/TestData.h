@@ -1,0 +1,35 @@
+#pragma once
+// Where tests find the game's real files and the source tree.
+
+#include <filesystem>
+
+namespace polyforge::testkit {
+
+// The folder of real files written by the game and its editor, or an empty path when this
+// checkout has none beside it (tests that need it skip).
+std::filesystem::path SharedTestData();
+
+// The project's source folder (for committed fixtures and examples).
+std::filesystem::path SourceDir();
+
+// A fresh, empty folder below the system's temporary folder, removed by the destructor.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return FPath; }
+
+private:
+    std::filesystem::path FPath;
+};
+
+} // namespace polyforge::testkit
+
+// Skips the current test when the shared test data is missing.
+#define POLYFORGE_REQUIRE_SHARED_TESTDATA()                                                        \
+    do {                                                                                           \
+        if (::polyforge::testkit::SharedTestData().empty())                                        \
+            GTEST_SKIP() << "no shared test data beside this checkout";                            \
+    } while (0)
