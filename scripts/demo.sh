@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and converts the bundled sample prefab against the
+# bundled sample game folder: prints the texture mapping, then the files written.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh build/release
+cli=build/release/src/cli/polyforge-cli
+prefab=examples/sample/Crate.t3d
+game=build/release/examples/SampleGame
+
+if [ -d "$game" ]; then
+  echo "== Texture mapping of $prefab in $game" >&2
+  "$cli" textures "$prefab" --game "$game"
+  echo "== Converting $prefab into the package folder of $game" >&2
+  "$cli" convert "$prefab" --game "$game" --package SampleCrate
+else
+  out=build/demo/SampleCrate
+  echo "== Converting $prefab into $out" >&2
+  "$cli" convert "$prefab" --out "$out"
+fi
