@@ -1,0 +1,206 @@
+#include "app/GameFolder.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <system_error>
+
+namespace polyforge {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char LowerAscii(char C) {
+    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
+}
+
+std::string LowerCase(std::string_view S) {
+    std::string Result(S);
+    std::transform(Result.begin(), Result.end(), Result.begin(), LowerAscii);
+    return Result;
+}
+
+bool SameText(std::string_view A, std::string_view B) {
+    return A.size() == B.size() &&
+           std::equal(A.begin(), A.end(), B.begin(),
+                      [](char X, char Y) { return LowerAscii(X) == LowerAscii(Y); });
+}
+
+bool StartsWithText(std::string_view S, std::string_view Prefix) {
+    return S.size() >= Prefix.size() && SameText(S.substr(0, Prefix.size()), Prefix);
+}
+
+// Blanks and control characters at both ends go, as the game's own configuration reader
+// does it (this also drops the carriage return of CR LF lines).
+std::string_view Trim(std::string_view S) {
+    size_t First = 0;
+    while (First < S.size() && static_cast<unsigned char>(S[First]) <= ' ')
+        ++First;
+    size_t Last = S.size();
+    while (Last > First && static_cast<unsigned char>(S[Last - 1]) <= ' ')
+        --Last;
+    return S.substr(First, Last - First);
+}
+
+// "*" any run, "?" any one character, without regard to case.
+bool MatchesMask(std::string_view Name, std::string_view Mask) {
+    size_t N = 0, M = 0, StarM = std::string_view::npos, StarN = 0;
+    while (N < Name.size()) {
+        if (M < Mask.size() && (Mask[M] == '?' || LowerAscii(Mask[M]) == LowerAscii(Name[N]))) {
+            ++N;
+            ++M;
+        } else if (M < Mask.size() && Mask[M] == '*') {
+            StarM = M++;
+            StarN = N;
+        } else if (StarM != std::string_view::npos) {
+            M = StarM + 1;
+            N = ++StarN;
+        } else {
+            return false;
+        }
+    }
+    while (M < Mask.size() && Mask[M] == '*')
+        ++M;
+    return M == Mask.size();
+}
+
+bool IsAbsoluteText(std::string_view Text) {
+    if (!Text.empty() && (Text[0] == '/' || Text[0] == '\\'))
+        return true;
+    return Text.size() >= 2 && Text[1] == ':' &&
+           ((Text[0] >= 'A' && Text[0] <= 'Z') || (Text[0] >= 'a' && Text[0] <= 'z'));
+}
+
+// The entry of Directory named Name, spelled as on disk; Name itself when none matches.
+fs::path FindEntry(const fs::path& Directory, const std::string& Name) {
+    std::error_code Error;
+    if (fs::exists(Directory / Name, Error))
+        return Directory / Name;
+    fs::directory_iterator It(Directory, Error);
+    for (; !Error && It != fs::directory_iterator(); It.increment(Error)) {
+        const std::string Entry = It->path().filename().string();
+        if (SameText(Entry, Name))
+            return It->path();
+    }
+    return Directory / Name;
+}
+
+bool HasGameFile(const fs::path& Directory, std::string_view RelativeName) {
+    std::error_code Error;
+    return fs::is_regular_file(ResolveGamePath(Directory, RelativeName), Error);
+}
+
+constexpr std::array<std::string_view, 5> DefaultPackagePaths = {
+    "..\\System\\*.u", "..\\Maps\\*.unr", "..\\Textures\\*.utx", "..\\Sounds\\*.uax",
+    "..\\Music\\*.umx"};
+
+// Files that belong to the installer, the editor or a user's settings, never to the
+// engine's own configuration.
+constexpr std::array<std::string_view, 9> SkippedConfigurationFiles = {
+    "default.ini", "defuser.ini",   "detected.ini", "manifest.ini", "mplaynow.ini",
+    "opengldrv.ini", "presets.ini", "unrealed.ini", "user.ini"};
+
+void AddUnique(std::vector<std::string>& Paths, std::string Entry) {
+    for (const std::string& Existing : Paths)
+        if (SameText(Existing, Entry))
+            return;
+    Paths.push_back(std::move(Entry));
+}
+
+void ReadConfigurationPaths(const fs::path& File, std::vector<std::string>& Paths) {
+    std::ifstream In(File, std::ios::binary);
+    std::string Line;
+    bool InSection = false;
+    while (std::getline(In, Line)) {
+        const std::string_view Text = Trim(Line);
+        if (!InSection) {
+            InSection = SameText(Text, "[Core.System]");
+            continue;
+        }
+        if (!Text.empty() && Text[0] == '[')
+            return;
+        if (!StartsWithText(Text, "Paths="))
+            continue;
+        std::string Value(Text.substr(6));
+        Value.erase(0, Value.find_first_not_of(' '));
+        std::replace(Value.begin(), Value.end(), '/', '\\');
+        AddUnique(Paths, std::move(Value));
+    }
+}
+
+} // namespace
+
+fs::path ResolveGamePath(const fs::path& Base, std::string_view Text) {
+    fs::path Result = Base;
+    size_t Start = 0;
+    if (IsAbsoluteText(Text)) {
+        if (Text[0] == '/' || Text[0] == '\\') {
+            Result = "/";
+            Start = 1;
+        } else {
+            Result = std::string(Text.substr(0, 2)) + "/";
+            Start = 2;
+        }
+    }
+    while (Start <= Text.size()) {
+        size_t End = Text.find_first_of("\\/", Start);
+        if (End == std::string_view::npos)
+            End = Text.size();
+        const std::string Component(Text.substr(Start, End - Start));
+        if (Component.empty() || Component == ".") {
+            // nothing to add
+        } else if (Component == "..") {
+            Result /= "..";
+        } else {
+            Result = FindEntry(Result, Component);
+        }
+        Start = End + 1;
+    }
+    return Result;
+}
+
+std::vector<fs::path> ListGameFiles(const fs::path& Directory, std::string_view Mask) {
+    std::vector<fs::path> Files;
+    std::error_code Error;
+    fs::directory_iterator It(Directory, Error);
+    for (; !Error && It != fs::directory_iterator(); It.increment(Error)) {
+        std::error_code StatusError;
+        if (!It->is_regular_file(StatusError))
+            continue;
+        if (MatchesMask(It->path().filename().string(), Mask))
+            Files.push_back(It->path());
+    }
+    std::sort(Files.begin(), Files.end(), [](const fs::path& A, const fs::path& B) {
+        const std::string LowerA = LowerCase(A.filename().string());
+        const std::string LowerB = LowerCase(B.filename().string());
+        return LowerA != LowerB ? LowerA < LowerB : A.filename() < B.filename();
+    });
+    return Files;
+}
+
+bool IsUnrealDirectory(const fs::path& Directory) {
+    return HasGameFile(Directory, "System/Core.dll") || HasGameFile(Directory, "System/Core.so") ||
+           HasGameFile(Directory, "System64/Core.so") || HasGameFile(Directory, "System/Core.u");
+}
+
+bool IsDeusExDirectory(const fs::path& Directory) {
+    return HasGameFile(Directory, "System/DeusEx.dll") ||
+           HasGameFile(Directory, "System/DeusEx.u");
+}
+
+std::vector<std::string> ReadPackagePaths(const fs::path& UnrealDirectory) {
+    std::vector<std::string> Paths(DefaultPackagePaths.begin(), DefaultPackagePaths.end());
+    const std::vector<fs::path> Files =
+        ListGameFiles(ResolveGamePath(UnrealDirectory, "System"), "*.ini");
+    for (auto It = Files.rbegin(); It != Files.rend(); ++It) {
+        const std::string Name = LowerCase(It->filename().string());
+        if (std::find(SkippedConfigurationFiles.begin(), SkippedConfigurationFiles.end(), Name) !=
+            SkippedConfigurationFiles.end())
+            continue;
+        ReadConfigurationPaths(*It, Paths);
+    }
+    return Paths;
+}
+
+} // namespace polyforge
