@@ -1,0 +1,44 @@
+#pragma once
+// Small system services shared by several units: the program's log, wildcard file search,
+// relative paths and temporary files. None of them shows anything; all swallow their own
+// errors (RelativePath cannot fail).
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace polyforge {
+
+// Files found by FindFiles; its count is the vector's size.
+using TFileNames = std::vector<std::filesystem::path>;
+
+// The running program's file (absolute); empty when the system cannot tell.
+std::filesystem::path ExecutablePath();
+
+// Appends "[date time] Text" to the log beside the executable (its path with the extension
+// ".log"). The first call of a run deletes the previous run's log first. Never fails.
+void WriteLog(const std::string& Text);
+
+// Appends to Files every plain file in Directory (made absolute) whose name matches Mask
+// ("*" and "?", without regard to case), in name order without regard to case. Folders are
+// not returned; errors end the search silently with what was found.
+void FindFiles(const std::filesystem::path& Directory, const std::string& Mask, TFileNames& Files);
+
+// True when Name matches the wildcard Mask ("*", "?") without regard to ASCII case.
+bool MatchesMask(const std::string& Name, const std::string& Mask);
+
+// Path relative to BaseDirectory (which is meant to end in a separator). Works on this
+// platform's paths, where the root plays the drive's role, and on Windows-style paths
+// ("C:\UT\Maps\Box.t3d"), whose separator style it takes from the input. Components compare
+// without regard to case on Windows-style paths, exactly elsewhere. Without a shared root
+// the absolute Path comes back; with only the root shared, a path from the root.
+std::string RelativePath(const std::string& Path, const std::string& BaseDirectory);
+
+// The system's temporary folder with a trailing separator; empty on failure.
+std::string GetTempDirectory();
+
+// Creates a new empty file in GetTempDirectory() named from the first three characters of
+// Prefix, a unique hexadecimal number and ".tmp"; returns its full name, empty on failure.
+std::string GetTempFile(const std::string& Prefix);
+
+} // namespace polyforge
