@@ -1,0 +1,243 @@
+#include "support/SysTools.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iomanip>
+#include <locale>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+namespace polyforge {
+namespace {
+
+char LowerAscii(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; }
+
+bool EqualNoCase(const std::string& A, const std::string& B) {
+    return A.size() == B.size() &&
+           std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) { return LowerAscii(X) == LowerAscii(Y); });
+}
+
+std::string LowerCopy(std::string S) {
+    std::transform(S.begin(), S.end(), S.begin(), LowerAscii);
+    return S;
+}
+
+// Local date and time in the user's regional short date and long time formats, without
+// touching the process-wide locale.
+std::string NowText() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    std::ostringstream out;
+    try {
+        out.imbue(std::locale(""));
+    } catch (const std::exception&) {
+        out.imbue(std::locale::classic());
+    }
+    out << std::put_time(&local, "%x %X");
+    return out.str();
+}
+
+} // namespace
+
+std::filesystem::path ExecutablePath() {
+    std::error_code ec;
+    for (const char* link : {"/proc/self/exe", "/proc/curproc/file", "/proc/curproc/exe"}) {
+        auto target = std::filesystem::read_symlink(link, ec);
+        if (!ec && !target.empty())
+            return target;
+    }
+    // No procfs: the best guess is a program file in the current folder.
+    auto cwd = std::filesystem::current_path(ec);
+    return ec ? std::filesystem::path() : cwd / "polyforge";
+}
+
+void WriteLog(const std::string& Text) {
+    static std::mutex logMutex;
+    static bool logStarted = false;
+    try {
+        const std::lock_guard<std::mutex> lock(logMutex);
+        auto logFile = ExecutablePath();
+        if (logFile.empty())
+            return;
+        logFile.replace_extension(".log");
+        if (!logStarted) {
+            std::error_code ec;
+            std::filesystem::remove(logFile, ec);
+            logStarted = true;
+        }
+        std::ofstream out(logFile, std::ios::binary | std::ios::app);
+        if (!out)
+            return;
+        out << '[' << NowText() << "] " << Text << "\r\n";
+    } catch (...) {
+        // Logging never fails its caller.
+    }
+}
+
+bool MatchesMask(const std::string& Name, const std::string& Mask) {
+    // Iterative wildcard match with one backtrack point: linear in practice, never recursive.
+    std::size_t n = 0, m = 0, starMask = std::string::npos, starName = 0;
+    while (n < Name.size()) {
+        if (m < Mask.size() && (Mask[m] == '?' || LowerAscii(Mask[m]) == LowerAscii(Name[n]))) {
+            ++n;
+            ++m;
+        } else if (m < Mask.size() && Mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (starMask != std::string::npos) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < Mask.size() && Mask[m] == '*')
+        ++m;
+    return m == Mask.size();
+}
+
+void FindFiles(const std::filesystem::path& Directory, const std::string& Mask, TFileNames& Files) {
+    try {
+        std::error_code ec;
+        const auto folder = std::filesystem::absolute(Directory, ec);
+        if (ec)
+            return;
+        std::vector<std::pair<std::string, std::string>> found; // (lower-case name, name)
+        std::filesystem::directory_iterator it(folder, ec), end;
+        for (; !ec && it != end; it.increment(ec)) {
+            std::error_code typeError;
+            if (!it->is_regular_file(typeError))
+                continue;
+            auto name = it->path().filename().string();
+            if (MatchesMask(name, Mask))
+                found.emplace_back(LowerCopy(name), std::move(name));
+        }
+        // Windows lists a folder in name order without regard to case; ties by exact name keep
+        // the result independent of the file system.
+        std::sort(found.begin(), found.end());
+        for (const auto& entry : found)
+            Files.push_back(folder / entry.second);
+    } catch (...) {
+        // An unreadable folder yields what was found until then.
+    }
+}
+
+namespace {
+
+struct TPathStyle {
+    char Separator;
+    bool IgnoreCase;
+};
+
+bool HasDrive(const std::string& P) {
+    return P.size() >= 2 && P[1] == ':' && ((P[0] >= 'A' && P[0] <= 'Z') || (P[0] >= 'a' && P[0] <= 'z'));
+}
+
+TPathStyle StyleOf(const std::string& Path, const std::string& Base) {
+    const bool windows = HasDrive(Path) || HasDrive(Base) || Path.find('\\') != std::string::npos ||
+                         Base.find('\\') != std::string::npos;
+    if (windows)
+        return {'\\', true};
+    return {'/', false};
+}
+
+// Absolute form of a path of this platform; Windows-style paths are taken as they stand.
+std::string MakeAbsolute(const std::string& P, const TPathStyle& Style) {
+    if (Style.Separator == '\\')
+        return P;
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(std::filesystem::path(P), ec);
+    if (ec)
+        return P;
+    auto text = absolute.lexically_normal().string();
+    // lexically_normal keeps a trailing separator as an empty last element; keep it as typed.
+    if (!P.empty() && P.back() == '/' && (text.empty() || text.back() != '/'))
+        text += '/';
+    return text;
+}
+
+} // namespace
+
+std::string RelativePath(const std::string& Path, const std::string& BaseDirectory) {
+    const auto style = StyleOf(Path, BaseDirectory);
+    std::string path = MakeAbsolute(Path, style);
+    std::string base = MakeAbsolute(BaseDirectory, style);
+    const char sep = style.Separator;
+
+    int shared = 0;
+    std::size_t p = 0, b = 0; // start of the remaining text of path and base
+    for (;;) {
+        const auto pEnd = path.find(sep, p);
+        const auto bEnd = base.find(sep, b);
+        if (pEnd == std::string::npos || bEnd == std::string::npos)
+            break;
+        const auto pPart = path.substr(p, pEnd + 1 - p);
+        const auto bPart = base.substr(b, bEnd + 1 - b);
+        if (style.IgnoreCase ? !EqualNoCase(pPart, bPart) : pPart != bPart)
+            break;
+        p = pEnd + 1;
+        b = bEnd + 1;
+        ++shared;
+    }
+    const std::string rest = path.substr(p);
+    if (shared == 0)
+        return path;
+    if (shared == 1)
+        return std::string(1, sep) + rest;
+    std::string up;
+    const auto levels = std::count(base.begin() + static_cast<std::ptrdiff_t>(b), base.end(), sep);
+    for (std::ptrdiff_t i = 0; i < levels; ++i)
+        up += std::string("..") + sep;
+    return up + rest;
+}
+
+std::string GetTempDirectory() {
+    std::error_code ec;
+    auto dir = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        return {};
+    auto text = dir.string();
+    if (text.empty())
+        return {};
+    if (text.back() != std::filesystem::path::preferred_separator)
+        text += std::filesystem::path::preferred_separator;
+    return text.size() > 261 ? std::string() : text;
+}
+
+std::string GetTempFile(const std::string& Prefix) {
+    const auto dir = GetTempDirectory();
+    if (dir.empty())
+        return {};
+    static std::mutex counterMutex;
+    static std::mt19937 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned number;
+        {
+            const std::lock_guard<std::mutex> lock(counterMutex);
+            number = static_cast<unsigned>(random()) & 0xFFFFu;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%X", number);
+        const auto name = dir + Prefix.substr(0, 3) + hex + ".tmp";
+        if (name.size() > 261)
+            return {};
+        // "x": create only when the name is new, so two callers never share a file.
+        if (std::FILE* f = std::fopen(name.c_str(), "wbx")) {
+            std::fclose(f);
+            return name;
+        }
+    }
+    return {};
+}
+
+} // namespace polyforge
