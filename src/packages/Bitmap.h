@@ -1,0 +1,67 @@
+#pragma once
+// The core's own small bitmap: 8-bit palettised or 24-bit colour, rows stored top first
+// without padding. Mips decode into it; thumbnails and image files are made from it.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace polyforge {
+
+struct TRGB {
+    uint8_t R = 0;
+    uint8_t G = 0;
+    uint8_t B = 0;
+    bool operator==(const TRGB&) const = default;
+};
+
+using TPalette = std::array<TRGB, 256>;
+
+// Grey levels 0..255: what an 8-bit bitmap shows until it is given a palette.
+const TPalette& DefaultPalette();
+
+class TBitmap {
+public:
+    // The largest side a bitmap may have; larger sides come only from damaged files.
+    static constexpr int32_t MaxSide = 8192;
+
+    TBitmap() = default;
+    // A blank (all zero) bitmap; BitsPerPixel is 8 or 24. Throws std::invalid_argument for
+    // a side outside 0..MaxSide or another pixel size.
+    TBitmap(int32_t Width, int32_t Height, int BitsPerPixel = 24);
+
+    int32_t Width() const { return FWidth; }
+    int32_t Height() const { return FHeight; }
+    int BitsPerPixel() const { return FBitsPerPixel; }
+    bool Empty() const { return FWidth == 0 || FHeight == 0; }
+    // Bytes per row: Width for 8 bits, 3 x Width (red, green, blue) for 24 bits.
+    std::size_t RowBytes() const { return static_cast<std::size_t>(FWidth) * (FBitsPerPixel / 8); }
+
+    // Changes the pixel size and blanks the pixels, keeping the dimensions.
+    void SetBitsPerPixel(int BitsPerPixel);
+
+    // Row Y (0 is the top); Y must lie in 0..Height-1.
+    uint8_t* ScanLine(int32_t Y);
+    const uint8_t* ScanLine(int32_t Y) const;
+    const std::vector<uint8_t>& Pixels() const { return FPixels; }
+
+    const TPalette& Palette() const { return FPalette; }
+    // Whether SetPalette gave the bitmap colours of its own (else the default grey levels).
+    bool HasPalette() const { return FHasPalette; }
+    void SetPalette(const TPalette& Palette);
+
+    // The colour at (X, Y), through the palette for 8-bit bitmaps.
+    TRGB Pixel(int32_t X, int32_t Y) const;
+    void SetPixel(int32_t X, int32_t Y, TRGB Colour);
+
+private:
+    int32_t FWidth = 0;
+    int32_t FHeight = 0;
+    int FBitsPerPixel = 24;
+    std::vector<uint8_t> FPixels;
+    TPalette FPalette = DefaultPalette();
+    bool FHasPalette = false;
+};
+
+} // namespace polyforge

@@ -1,0 +1,77 @@
+#pragma once
+// The one cursor through which the package reader reads every byte: bounds-checked,
+// little-endian, and every failure names what was read and at which file offset.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace polyforge {
+
+using TGuid = std::array<uint8_t, 16>;
+
+// Grows the window of a cursor on demand (the table reader fills it from the file in
+// large reads). Extend makes at least MinimumSize bytes from the window's start available
+// and reports the new window; false when the source has no more bytes.
+class IByteWindowSource {
+public:
+    virtual ~IByteWindowSource() = default;
+    virtual bool Extend(std::size_t MinimumSize, const uint8_t*& Data, std::size_t& Size) = 0;
+};
+
+class TByteReader {
+public:
+    TByteReader() = default;
+    // BaseOffset is the file offset of Data[0]; it only serves error messages.
+    TByteReader(const uint8_t* Data, std::size_t Size, uint64_t BaseOffset = 0);
+    explicit TByteReader(std::span<const uint8_t> Data, uint64_t BaseOffset = 0);
+    // A window of Limit bytes of which Size are loaded; Source loads the rest when needed.
+    TByteReader(IByteWindowSource& Source, const uint8_t* Data, std::size_t Size,
+                std::size_t Limit, uint64_t BaseOffset);
+
+    std::size_t Position() const { return FPos; }
+    // Bytes the cursor can ever reach (loaded or not).
+    std::size_t Size() const { return FLimit; }
+    std::size_t Remaining() const { return FLimit - FPos; }
+    uint64_t BaseOffset() const { return FBase; }
+    uint64_t FileOffset() const { return FBase + FPos; }
+
+    void Seek(std::size_t Position, std::string_view What = "position");
+    void Skip(std::size_t Count, std::string_view What = "bytes");
+    // Fails unless Count bytes remain; for checking a count before allocating for it.
+    void Require(uint64_t Count, std::string_view What) const;
+
+    uint8_t ReadByte(std::string_view What = "byte");
+    uint16_t ReadWord(std::string_view What = "16-bit value");
+    int32_t ReadInteger(std::string_view What = "32-bit value");
+    uint32_t ReadDword(std::string_view What = "32-bit value");
+    float ReadFloat(std::string_view What = "float");
+    void ReadQword(std::string_view What = "64-bit value");
+    TGuid ReadGuid(std::string_view What = "GUID");
+    // 1 to 5 bytes; never more.
+    int32_t ReadCompactIndex(std::string_view What = "compact index");
+    // Bytes up to a zero byte (the zero is consumed, not returned).
+    std::string ReadZString(std::string_view What = "string");
+    // A compact index whose low 8 bits give the length, then that many bytes.
+    std::string ReadSizedString(std::string_view What = "string");
+    void ReadBuffer(void* Dest, std::size_t Count, std::string_view What = "bytes");
+    // A view of the next Count bytes, valid while the underlying data lives.
+    std::span<const uint8_t> ReadBytes(std::size_t Count, std::string_view What = "bytes");
+
+private:
+    // Makes Count bytes at the position loaded, or throws naming What.
+    void Need(std::size_t Count, std::string_view What);
+    [[noreturn]] void Fail(std::size_t Count, std::string_view What) const;
+
+    IByteWindowSource* FSource = nullptr;
+    const uint8_t* FData = nullptr;
+    std::size_t FSize = 0;
+    std::size_t FLimit = 0;
+    std::size_t FPos = 0;
+    uint64_t FBase = 0;
+};
+
+} // namespace polyforge

@@ -1,0 +1,179 @@
+#pragma once
+// One Unreal package file (.u, .utx, .unr): its header, name, export and import tables,
+// lookups over them, and the counted file handle through which object data is copied.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "packages/ByteReader.h"
+
+namespace polyforge {
+
+class TUTPackage;
+class TUTObject;
+class TUTProperty;
+
+inline constexpr uint32_t UTPackageTag = 0x9E2A83C1u;
+
+// The table FindObject searches.
+enum TUTTable : int { utName = 0, utExport = 1, utImport = 2 };
+// Criteria of FindObject, combined with "|".
+enum TUTMatch : int { umObjectName = 1, umGroupPath = 2, umClassName = 4 };
+
+struct TUTName {
+    std::string Name;
+    uint32_t Flags = 0;
+};
+
+struct TUTGeneration {
+    int32_t ExportCount = 0;
+    int32_t NameCount = 0;
+};
+
+// One row of the export table. Owns the row's object, created on first use.
+class TUTExportTableObjectData {
+public:
+    TUTExportTableObjectData(TUTPackage& Package, int32_t ExportIndex);
+    ~TUTExportTableObjectData();
+    TUTExportTableObjectData(const TUTExportTableObjectData&) = delete;
+    TUTExportTableObjectData& operator=(const TUTExportTableObjectData&) = delete;
+
+    TUTPackage& Package() const { return *FPackage; }
+    int32_t ExportIndex() const { return FExportIndex; }
+
+    // The class's own name; empty when the object is itself a class.
+    std::string GetClassName() const;
+    std::string GetObjectName() const;
+    // Dotted outers without limit; empty at top level.
+    std::string GetGroupPath() const;
+
+    // The row's object, made by the class registry on first use.
+    TUTObject& UTObject();
+    bool HasUTObject() const { return FUTObject != nullptr; }
+    void CreateUTObject();
+    void FreeUTObject();
+
+    int32_t SerialOffset = 0;
+    int32_t ClassIndex = 0;
+    int32_t ObjectNameIndex = 0;
+    int32_t SerialSize = 0;
+    int32_t PackageIndex = 0;
+    int32_t SuperIndex = 0;
+    uint32_t ObjectFlags = 0;
+
+private:
+    TUTPackage* FPackage;
+    std::unique_ptr<TUTObject> FUTObject;
+    int32_t FExportIndex;
+};
+
+// One row of the import table.
+class TUTImportTableObjectData {
+public:
+    explicit TUTImportTableObjectData(TUTPackage& Package) : FPackage(&Package) {}
+
+    TUTPackage& Package() const { return *FPackage; }
+    std::string GetClassName() const;
+    std::string GetObjectName() const;
+    // Begins with the package that holds the import, e.g. "Engine" for Engine.Texture.
+    std::string GetGroupPath() const;
+
+    int32_t ObjectNameIndex = 0;
+    int32_t ClassPackageIndex = 0;
+    int32_t ClassNameIndex = 0;
+    int32_t PackageIndex = 0;
+
+private:
+    TUTPackage* FPackage;
+};
+
+// Used by one thread at a time; separate packages may be used by separate threads.
+class TUTPackage {
+public:
+    // An empty FileName leaves the package empty until Load; otherwise the tables are read
+    // and their errors propagate.
+    explicit TUTPackage(const std::filesystem::path& FileName = {});
+    ~TUTPackage();
+    TUTPackage(const TUTPackage&) = delete;
+    TUTPackage& operator=(const TUTPackage&) = delete;
+
+    // Switches this object to another file: releases and frees what belongs to the old one,
+    // then reads the new tables.
+    void Load(const std::filesystem::path& FileName);
+
+    const std::filesystem::path& FileName() const { return FFileName; }
+    uint16_t FileVersion() const { return FFileVersion; }
+    uint16_t LicenseeVersion() const { return FLicenseeVersion; }
+    uint32_t PackageFlags() const { return FPackageFlags; }
+    int32_t OpenCount() const { return FOpenCount; }
+
+    const std::vector<TUTName>& Names() const { return FNames; }
+    const std::vector<TGuid>& Heritage() const { return FHeritage; }
+    const std::vector<TUTGeneration>& Generations() const { return FGenerations; }
+    bool LoadDependencies = true;
+    std::vector<std::string> EnumNameCache;
+
+    // Counted opening of the file; the handle is held only while something reads.
+    void OpenStream();
+    void CloseStream();
+    // Size of the open file.
+    uint64_t StreamSize() const { return FStreamSize; }
+    // Copies Count bytes at Offset of the open file; EUTReadError when they are not all
+    // in the file, EInOutError when the read fails.
+    std::vector<uint8_t> ReadFileRange(uint64_t Offset, std::size_t Count, std::string_view What);
+
+    // The name, or empty for an index outside the table.
+    std::string GetName(int32_t Index) const;
+    // The name; EUTIndexError ("List index out of bounds (%d)") outside the table.
+    const std::string& NameAt(int32_t Index) const;
+    // FileVersion below 64: zero-terminated; else sized with the stored terminator dropped.
+    std::string ReadNameString(TByteReader& Source) const;
+
+    int32_t ExportCount() const { return static_cast<int32_t>(FExports.size()); }
+    int32_t ImportCount() const { return static_cast<int32_t>(FImports.size()); }
+    TUTExportTableObjectData* GetExport(int32_t Index) const;
+    TUTImportTableObjectData* GetImport(int32_t Index) const;
+
+    // Dotted path of a reference over at most Levels outers (-1: no limit); empty when a
+    // row does not exist. An outer chain that comes back on itself is an EUTInvalidData.
+    std::string GetObjectPath(int32_t Levels, int32_t Reference) const;
+    // Class name of a reference's row ("" for a class, and for 0 or a missing row).
+    std::string GetReferenceClassName(int32_t Reference) const;
+
+    // Index of the first row (or name) at or after StartIndex matching every criterion of
+    // Match (TUTMatch values), compared without regard to case; -1 when none.
+    int32_t FindObject(int Table, int Match, const std::string& GroupPath,
+                       const std::string& ObjectName, const std::string& ClassName,
+                       int32_t StartIndex = 0) const;
+
+    // Reads one tag and value into Property; false after "None" or an unreadable type.
+    bool ReadProperty(TUTProperty& Property, TByteReader& Source);
+
+    // Releases once every object whose data is buffered.
+    void ReleaseObjects();
+
+private:
+    void ReadTables();
+    void ReadTablesFrom(class TFileWindow& Window);
+    void Clear();
+
+    std::filesystem::path FFileName;
+    uint16_t FFileVersion = 0;
+    uint16_t FLicenseeVersion = 0;
+    uint32_t FPackageFlags = 0;
+    int32_t FOpenCount = 0;
+    std::vector<TUTName> FNames;
+    std::vector<std::unique_ptr<TUTImportTableObjectData>> FImports;
+    std::vector<std::unique_ptr<TUTExportTableObjectData>> FExports;
+    std::vector<TGuid> FHeritage;
+    std::vector<TUTGeneration> FGenerations;
+
+    std::ifstream FStream;
+    uint64_t FStreamSize = 0;
+};
+
+} // namespace polyforge

@@ -1,0 +1,115 @@
+#pragma once
+// The object behind an export row: its data copied from the file on demand (counted reads),
+// the optional state frame and the property list, and the registry that picks the class
+// made for each package class name.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "packages/ByteReader.h"
+#include "packages/Properties.h"
+
+namespace polyforge {
+
+class TUTPackage;
+class TUTExportTableObjectData;
+class TUTObject;
+
+// Makes an object of one class for a package's export row, already initialised.
+using TUTObjectClass = std::unique_ptr<TUTObject> (*)(TUTPackage& Package, int32_t ExportIndex);
+
+inline constexpr uint32_t RF_HasStack = 0x02000000u;
+
+class TUTObject {
+public:
+    TUTObject(TUTPackage& Package, int32_t ExportIndex);
+    virtual ~TUTObject();
+    TUTObject(const TUTObject&) = delete;
+    TUTObject& operator=(const TUTObject&) = delete;
+
+    // The factory of this class for the registry.
+    static std::unique_ptr<TUTObject> Create(TUTPackage& Package, int32_t ExportIndex);
+
+    // Counts one read; buffers the data once, and interprets it when asked. Errors propagate
+    // with the count raised and what was buffered kept.
+    void ReadObject(bool Interpret = true);
+    // Counts one release; the data is freed when the count drops from 1 to 0.
+    void ReleaseObject();
+    // EAssertionFailed unless the data is buffered.
+    void CheckReadObject() const;
+
+    TUTPropertyList& Properties();
+    const TUTPropertyList& Properties() const;
+
+    TUTPackage& Package() const { return *FPackage; }
+    int32_t ExportIndex() const { return FExportIndex; }
+    uint32_t DataOffset() const { return FDataOffset; }
+    bool Buffered() const { return FBuffered; }
+    bool Interpreted() const { return FInterpreted; }
+    int32_t ReadCount() const { return FReadCount; }
+    // The buffered data (empty when not buffered).
+    const std::vector<uint8_t>& Data() const { return FData; }
+
+    // Through the export row.
+    TUTExportTableObjectData& Row() const;
+    std::string GetClassName() const;
+    std::string GetObjectName() const;
+    // Groups and name, dotted (Base.Tex).
+    std::string GetFullName() const;
+    int32_t ClassIndex() const;
+    int32_t SuperIndex() const;
+    int32_t SerialOffset() const;
+    int32_t SerialSize() const;
+    uint32_t ObjectFlags() const;
+
+    // Script type definitions; no class decodes them yet, so these give nothing.
+    virtual int32_t EnumReference();
+    virtual int32_t ValueCount();
+    virtual std::string GetValueName(int32_t Index);
+    virtual int32_t Children();
+    virtual int32_t NextField();
+    virtual std::string GetTypeName();
+
+protected:
+    // Called by the factory after construction and before every interpretation.
+    virtual void InitializeObject();
+    // Reads the state frame and the properties from Buffer(); subclasses read on after them.
+    virtual void InterpretObject();
+    virtual void DoReleaseObject();
+    virtual void ReadProperties();
+
+    // The cursor over the buffered data, for InterpretObject.
+    TByteReader& Buffer() { return FBuffer; }
+
+    template <class T>
+    friend std::unique_ptr<TUTObject> ConstructUTObject(TUTPackage& Package, int32_t ExportIndex);
+
+private:
+    TUTPackage* FPackage;
+    int32_t FExportIndex;
+    uint32_t FDataOffset = 0;
+    bool FBuffered = false;
+    bool FInterpreted = false;
+    int32_t FReadCount = 0;
+    TUTPropertyList FProperties;
+    std::vector<uint8_t> FData;
+    TByteReader FBuffer;
+};
+
+template <class T>
+std::unique_ptr<TUTObject> ConstructUTObject(TUTPackage& Package, int32_t ExportIndex) {
+    std::unique_ptr<TUTObject> object = std::make_unique<T>(Package, ExportIndex);
+    object->InitializeObject();
+    return object;
+}
+
+// Lower-cases the name; replaces the class of an entry of that name or appends one. Call at
+// start-up, before any thread reads packages.
+void RegisterUTObjectClass(const std::string& ClassName, TUTObjectClass ObjectClass);
+// The registered class for a package class name (any case), else TUTObject::Create.
+TUTObjectClass GetUTObjectClass(const std::string& ClassName);
+
+} // namespace polyforge
