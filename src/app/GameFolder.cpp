@@ -1,5 +1,7 @@
 #include "app/GameFolder.h"
 
+#include "support/SysTools.h"
+
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -41,28 +43,6 @@ std::string_view Trim(std::string_view S) {
     while (Last > First && static_cast<unsigned char>(S[Last - 1]) <= ' ')
         --Last;
     return S.substr(First, Last - First);
-}
-
-// "*" any run, "?" any one character, without regard to case.
-bool MatchesMask(std::string_view Name, std::string_view Mask) {
-    size_t N = 0, M = 0, StarM = std::string_view::npos, StarN = 0;
-    while (N < Name.size()) {
-        if (M < Mask.size() && (Mask[M] == '?' || LowerAscii(Mask[M]) == LowerAscii(Name[N]))) {
-            ++N;
-            ++M;
-        } else if (M < Mask.size() && Mask[M] == '*') {
-            StarM = M++;
-            StarN = N;
-        } else if (StarM != std::string_view::npos) {
-            M = StarM + 1;
-            N = ++StarN;
-        } else {
-            return false;
-        }
-    }
-    while (M < Mask.size() && Mask[M] == '*')
-        ++M;
-    return M == Mask.size();
 }
 
 bool IsAbsoluteText(std::string_view Text) {
@@ -160,25 +140,6 @@ fs::path ResolveGamePath(const fs::path& Base, std::string_view Text) {
     return Result;
 }
 
-std::vector<fs::path> ListGameFiles(const fs::path& Directory, std::string_view Mask) {
-    std::vector<fs::path> Files;
-    std::error_code Error;
-    fs::directory_iterator It(Directory, Error);
-    for (; !Error && It != fs::directory_iterator(); It.increment(Error)) {
-        std::error_code StatusError;
-        if (!It->is_regular_file(StatusError))
-            continue;
-        if (MatchesMask(It->path().filename().string(), Mask))
-            Files.push_back(It->path());
-    }
-    std::sort(Files.begin(), Files.end(), [](const fs::path& A, const fs::path& B) {
-        const std::string LowerA = LowerCase(A.filename().string());
-        const std::string LowerB = LowerCase(B.filename().string());
-        return LowerA != LowerB ? LowerA < LowerB : A.filename() < B.filename();
-    });
-    return Files;
-}
-
 bool IsUnrealDirectory(const fs::path& Directory) {
     return HasGameFile(Directory, "System/Core.dll") || HasGameFile(Directory, "System/Core.so") ||
            HasGameFile(Directory, "System64/Core.so") || HasGameFile(Directory, "System/Core.u");
@@ -191,8 +152,8 @@ bool IsDeusExDirectory(const fs::path& Directory) {
 
 std::vector<std::string> ReadPackagePaths(const fs::path& UnrealDirectory) {
     std::vector<std::string> Paths(DefaultPackagePaths.begin(), DefaultPackagePaths.end());
-    const std::vector<fs::path> Files =
-        ListGameFiles(ResolveGamePath(UnrealDirectory, "System"), "*.ini");
+    TFileNames Files;
+    FindFiles(ResolveGamePath(UnrealDirectory, "System"), "*.ini", Files);
     for (auto It = Files.rbegin(); It != Files.rend(); ++It) {
         const std::string Name = LowerCase(It->filename().string());
         if (std::find(SkippedConfigurationFiles.begin(), SkippedConfigurationFiles.end(), Name) !=

@@ -29,10 +29,4 @@ std::vector<std::string> ReadPackagePaths(const std::filesystem::path& UnrealDir
 // "\x", "C:\x") is taken on its own.
 std::filesystem::path ResolveGamePath(const std::filesystem::path& Base, std::string_view Text);
 
-// The entries of Directory that are regular files whose names match Mask ("*" and "?",
-// without regard to case), sorted by name without regard to case. An unreadable folder
-// gives what was listed before the error.
-std::vector<std::filesystem::path> ListGameFiles(const std::filesystem::path& Directory,
-                                                 std::string_view Mask);
-
 } // namespace polyforge

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "packages/TextureObjects.h"
+
 namespace polyforge {
 
 namespace {
@@ -104,6 +106,13 @@ TBitmap CreateThumbnail(const std::vector<const TBitmap*>& Mips) {
                                             static_cast<int32_t>(ResultHeight), 24);
     ShrinkBitmap(&Copy, Result, static_cast<int>(W / ResultWidth));
     return std::move(*Result);
+}
+
+TBitmap CreateThumbnail(TUTObjectClassTexture& Texture) {
+    std::vector<const TBitmap*> Mips;
+    for (int32_t I = 0; I < Texture.MipCount(); ++I)
+        Mips.push_back(Texture.GetMip(I));
+    return CreateThumbnail(Mips);
 }
 
 TBitmap CreateNoThumbnail() {

@@ -41,7 +41,7 @@ void ShrinkBitmap(const TBitmap* Source, std::unique_ptr<TBitmap>& Target, int F
 TBitmap CreateThumbnail(const std::vector<const TBitmap*>& Mips);
 
 // The same for a texture object read with interpretation.
-TBitmap CreateThumbnail(const TUTObjectClassTexture& Texture);
+TBitmap CreateThumbnail(TUTObjectClassTexture& Texture);
 
 // The placeholder: 32 x 32, black, with a dark grey cross.
 TBitmap CreateNoThumbnail();

@@ -71,18 +71,6 @@ TEST(GameFolder, ResolvesComponentsWithoutRegardToCase) {
     EXPECT_EQ(ResolveGamePath(Game.Path(), "/tmp"), fs::path("/tmp"));
 }
 
-TEST(GameFolder, ListsMatchingFilesSortedWithoutRegardToCase) {
-    TempDir Dir;
-    for (const char* Name : {"b.UTX", "A.utx", "c.u", "c.utx.bak", "d.utx"})
-        WriteFile(Dir.Path() / Name, "x");
-    fs::create_directories(Dir.Path() / "e.utx");
-    std::vector<std::string> Names;
-    for (const fs::path& File : ListGameFiles(Dir.Path(), "*.utx"))
-        Names.push_back(File.filename().string());
-    EXPECT_EQ(Names, (std::vector<std::string>{"A.utx", "b.UTX", "d.utx"}));
-    EXPECT_TRUE(ListGameFiles(Dir.Path() / "missing", "*").empty());
-}
-
 TEST(PackagePaths, DefaultsWithoutConfiguration) {
     TempDir Game;
     EXPECT_EQ(ReadPackagePaths(Game.Path()), Defaults);
