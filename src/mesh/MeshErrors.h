@@ -1,0 +1,70 @@
+#pragma once
+// Exception families of the mesh unit and the numeric codes its reporting uses.
+
+#include <stdexcept>
+
+namespace polyforge {
+
+// Codes passed to TMesh::Error and TMesh::Warning (1000s warnings, 2000s errors).
+enum TMeshCode : int {
+    mcUnresolvedTexture = 1000, // a polygon's texture is in no package of the mesh
+    mcTextureCompressed = 1002, // a polygon's texture was squeezed into one tile
+    mcSecondEnvironmentSkin = 1100,
+    mcInvalidFile = 2000,
+    mcInvalidNumber = 2001,
+    mcInvalidVector = 2002,
+    mcInvalidModel = 2100,
+    mcTooManySkins = 2200,
+    mcTooLarge = 2201,         // more vertices or triangles than the 16-bit mesh files hold
+    mcUnsafeText = 2202,       // text that would change what the game's compiler reads
+    mcInvalidSkinSize = 2203,  // a skin whose width or height is not positive
+};
+
+class EPrefab : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+class EPrefabInvalidFile : public EPrefab {
+public:
+    using EPrefab::EPrefab;
+};
+class EPrefabInvalidNumber : public EPrefab {
+public:
+    using EPrefab::EPrefab;
+};
+class EPrefabInvalidVector : public EPrefab {
+public:
+    using EPrefab::EPrefab;
+};
+
+class EModel : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+class EModelInvalidFile : public EModel {
+public:
+    using EModel::EModel;
+};
+
+class EMesh : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+class EMeshTooManySkins : public EMesh {
+public:
+    using EMesh::EMesh;
+};
+class EMeshTooLarge : public EMesh {
+public:
+    using EMesh::EMesh;
+};
+class EMeshUnsafeText : public EMesh {
+public:
+    using EMesh::EMesh;
+};
+class EMeshInvalidSkinSize : public EMesh {
+public:
+    using EMesh::EMesh;
+};
+
+} // namespace polyforge

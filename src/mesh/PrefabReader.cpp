@@ -1,0 +1,290 @@
+// LoadPrefab: reads the first polygon list of an UnrealEd prefab, line by line, into the mesh.
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "mesh/Mesh.h"
+#include "mesh/MeshMath.h"
+#include "support/Errors.h"
+#include "support/StringFields.h"
+
+namespace polyforge {
+namespace {
+
+bool IsBlankOrControl(char C) { return static_cast<unsigned char>(C) <= 32; }
+
+std::string_view TrimLeft(std::string_view S) {
+    std::size_t i = 0;
+    while (i < S.size() && IsBlankOrControl(S[i]))
+        ++i;
+    return S.substr(i);
+}
+
+std::string_view Trim(std::string_view S) {
+    S = TrimLeft(S);
+    std::size_t n = S.size();
+    while (n > 0 && IsBlankOrControl(S[n - 1]))
+        --n;
+    return S.substr(0, n);
+}
+
+char Lower(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; }
+
+std::string LowerCopy(std::string_view S) {
+    std::string out(S);
+    for (char& c : out)
+        c = Lower(c);
+    return out;
+}
+
+bool EqualNoCase(std::string_view A, std::string_view B) {
+    if (A.size() != B.size())
+        return false;
+    for (std::size_t i = 0; i < A.size(); ++i)
+        if (Lower(A[i]) != Lower(B[i]))
+            return false;
+    return true;
+}
+
+std::size_t FindNoCase(std::string_view Text, std::string_view Needle) {
+    if (Needle.size() > Text.size())
+        return std::string_view::npos;
+    for (std::size_t i = 0; i + Needle.size() <= Text.size(); ++i)
+        if (EqualNoCase(Text.substr(i, Needle.size()), Needle))
+            return i;
+    return std::string_view::npos;
+}
+
+struct TKeywordLine {
+    std::string Keyword; // lower case; "begin x" / "end x" for the two-word keywords
+    std::string_view Rest;
+};
+
+TKeywordLine SplitKeyword(std::string_view Line) {
+    TKeywordLine out;
+    std::string_view rest = Trim(Line);
+    const auto takeWord = [&rest]() {
+        const auto blank = rest.find(' ');
+        std::string word = LowerCopy(rest.substr(0, blank));
+        rest = blank == std::string_view::npos ? std::string_view() : TrimLeft(rest.substr(blank + 1));
+        return word;
+    };
+    out.Keyword = takeWord();
+    if (out.Keyword == "begin" || out.Keyword == "end")
+        out.Keyword += " " + takeWord();
+    out.Rest = rest;
+    return out;
+}
+
+// The value of an item Key=Value (no blanks) at the start of Line or after a blank.
+std::optional<std::string_view> GetKeyValue(std::string_view Line, std::string_view Key) {
+    const std::string item = std::string(Key) + "=";
+    std::size_t start;
+    if (Line.size() >= item.size() && EqualNoCase(Line.substr(0, item.size()), item)) {
+        start = item.size();
+    } else {
+        const auto at = FindNoCase(Line, " " + item);
+        if (at == std::string_view::npos)
+            return std::nullopt;
+        start = at + 1 + item.size();
+    }
+    const auto end = Line.find(' ', start);
+    return Line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+
+// A decimal floating-point number with optional blanks around it; "." is the only decimal
+// separator whatever the locale. Empty text is not a number here.
+std::optional<double> ReadNumber(std::string_view Text) {
+    std::string_view t = Trim(Text);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        negative = t[i++] == '-';
+    const std::size_t bodyStart = i;
+    std::size_t digits = 0;
+    while (i < t.size() && IsDigit(t[i]))
+        ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && IsDigit(t[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            ++i;
+        const std::size_t expStart = i;
+        while (i < t.size() && IsDigit(t[i]))
+            ++i;
+        if (i == expStart)
+            return std::nullopt;
+    }
+    if (i != t.size())
+        return std::nullopt;
+    const char* first = t.data() + bodyStart;
+    const char* last = t.data() + t.size();
+    double value = 0.0;
+    const auto result = std::from_chars(first, last, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small for a double reads as the nearest double; too large is unreadable.
+        long double wide = 0.0L;
+        const auto wideResult = std::from_chars(first, last, wide, std::chars_format::general);
+        if (wideResult.ec != std::errc() || !(std::fabs(wide) < 1.0L))
+            return std::nullopt;
+        value = static_cast<double>(wide);
+    } else if (result.ec != std::errc() || result.ptr != last) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+class TPrefabReader {
+public:
+    TPrefabReader(TMesh& Mesh, const std::filesystem::path& FileName) : FMesh(Mesh), FFileName(FileName) {}
+
+    void Run() {
+        FFile.open(FFileName, std::ios::binary);
+        if (!FFile)
+            throw EInOutError("Cannot open file " + FFileName.string() + ": " + std::strerror(errno));
+        while (ReadPrefabLine())
+            if (ParsePolyList())
+                break;
+        if (FMesh.PolygonCount == 0)
+            FMesh.Error(mcInvalidFile, FFileName.string());
+    }
+
+private:
+    // The next line, trimmed, becomes the current line. Lines end in LF, CR LF or CR alone.
+    bool ReadPrefabLine() {
+        if (FPendingAt == std::string::npos) {
+            if (!std::getline(FFile, FBuffer)) {
+                if (FFile.bad())
+                    throw EInOutError("Cannot read file " + FFileName.string());
+                return false;
+            }
+            if (!FBuffer.empty() && FBuffer.back() == '\r')
+                FBuffer.pop_back();
+            FPendingAt = 0;
+        }
+        const auto cr = FBuffer.find('\r', FPendingAt);
+        const std::string_view whole(FBuffer);
+        FLine = Trim(whole.substr(FPendingAt, cr == std::string::npos ? std::string_view::npos : cr - FPendingAt));
+        FPendingAt = cr == std::string::npos ? std::string::npos : cr + 1;
+        return true;
+    }
+
+    bool ParsePolyList() {
+        if (SplitKeyword(FLine).Keyword != "begin polylist")
+            return false;
+        while (ReadPrefabLine()) {
+            if (SplitKeyword(FLine).Keyword == "end polylist")
+                return true;
+            ParsePolygon();
+        }
+        return true;
+    }
+
+    bool ParsePolygon() {
+        const auto opening = SplitKeyword(FLine);
+        if (opening.Keyword != "begin polygon")
+            return false;
+        FPolygon.Texture.clear();
+        FPolygon.Flags = 0;
+        FPolygon.Origin = FPolygon.TextureU = FPolygon.TextureV = TVector{};
+        FPolygon.PanU = FPolygon.PanV = 0;
+        FPolygon.Vertices.clear(); // keeps its capacity for the next polygon
+
+        std::string texture(GetKeyValue(opening.Rest, "texture").value_or(std::string_view()));
+        if (const int dots = CountSubstring(".", texture); dots > 0)
+            texture = ExtractField(texture, ".", dots + 1);
+        FPolygon.Texture = texture.empty() ? "None" : texture;
+        FPolygon.Flags = meshmath::TruncLow32(ParseNumber(GetKeyValue(opening.Rest, "flags")));
+
+        while (ReadPrefabLine()) {
+            const auto line = SplitKeyword(FLine);
+            const auto& k = line.Keyword;
+            if (k == "end polygon")
+                break;
+            if (k == "origin")
+                FPolygon.Origin = ParseVector(line.Rest);
+            else if (k == "textureu")
+                FPolygon.TextureU = ParseVector(line.Rest);
+            else if (k == "texturev")
+                FPolygon.TextureV = ParseVector(line.Rest);
+            else if (k == "pan") {
+                FPolygon.PanU = meshmath::TruncInt32(ParseNumber(GetKeyValue(line.Rest, "u")));
+                FPolygon.PanV = meshmath::TruncInt32(ParseNumber(GetKeyValue(line.Rest, "v")));
+            } else if (k == "vertex")
+                FPolygon.Vertices.push_back(ParseVector(line.Rest));
+        }
+        if (!(FPolygon.Flags & pfInvisible))
+            FMesh.AddPolygon(FPolygon);
+        return true;
+    }
+
+    // An item's number; a missing or empty item reads as 0.
+    double ParseNumber(std::optional<std::string_view> Text) {
+        if (!Text || Text->empty())
+            return 0.0;
+        const auto value = ReadNumber(*Text);
+        if (!value)
+            FMesh.Error(mcInvalidNumber, std::string(*Text));
+        return value.value_or(0.0);
+    }
+
+    TVector ParseVector(std::string_view Text) {
+        TVector v;
+        const auto firstComma = Text.find(',');
+        if (firstComma == std::string_view::npos)
+            FailVector(Text); // "No vector components specified"
+        const auto x = ReadNumber(Text.substr(0, firstComma));
+        if (!x)
+            FailVector(Text);
+        v.X = *x;
+        const std::string_view afterX = TrimLeft(Text.substr(firstComma + 1));
+        const auto secondComma = afterX.find(',');
+        const auto y = ReadNumber(afterX.substr(0, secondComma));
+        if (!y)
+            FailVector(afterX);
+        v.Y = *y;
+        const std::string_view afterY =
+            secondComma == std::string_view::npos ? std::string_view() : TrimLeft(afterX.substr(secondComma + 1));
+        const auto z = ReadNumber(afterY);
+        if (!z)
+            FailVector(afterY);
+        v.Z = *z;
+        return v;
+    }
+
+    [[noreturn]] void FailVector(std::string_view Text) {
+        FMesh.Error(mcInvalidVector, std::string(Text));
+        throw EPrefabInvalidVector(std::string(Text)); // not reached: the code has a class
+    }
+
+    TMesh& FMesh;
+    const std::filesystem::path& FFileName;
+    std::ifstream FFile;
+    std::string FBuffer;
+    std::size_t FPendingAt = std::string::npos; // start of the next CR-separated piece of FBuffer
+    std::string_view FLine;
+    TPrefabPolygon FPolygon;
+};
+
+} // namespace
+
+void TMesh::LoadPrefab(const std::filesystem::path& FileName) {
+    TPrefabReader reader(*this, FileName);
+    reader.Run();
+}
+
+} // namespace polyforge
