@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "mesh/MeshMath.h"
+#include "packages/Package.h"
 #include "support/Errors.h"
 
 namespace polyforge {
@@ -186,10 +187,25 @@ std::int32_t TMesh::AddSkin(const std::string& Name) {
 }
 
 void TMesh::OfferSkinToPackages(std::int32_t SkinIndex) {
-    if (Packages.empty())
+    TSkin& skin = Skins[static_cast<std::size_t>(SkinIndex)];
+    const TSkin unresolved = skin;
+    for (const TPackage& package : Packages) {
+        std::int32_t found = -1;
+        try {
+            found = FindTexture(*package.UTPackage, unresolved.Name);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (found < 0)
+            continue;
+        skin.Name = package.UTPackage->GetExport(found)->GetObjectName();
+        // A texture that is there but cannot be read leaves the skin unresolved (the
+        // prefab's name, 256 x 256 texels), so its size is never 0.
+        const std::string fileName = package.FileName;
+        if (!LoadSkin(skin, ssPackage, fileName))
+            skin = unresolved;
         return;
-    // Resolving a new skin in the mesh's packages comes with the package-backed skins.
-    (void)SkinIndex;
+    }
 }
 
 void TMesh::AddPolygon(const TPrefabPolygon& Polygon) {

@@ -78,6 +78,14 @@ std::int32_t PositiveMod(std::int32_t A, std::int32_t B);
 // moving the texture as little as possible; -Min for a range of 256 or more.
 std::int32_t FitPan(std::int32_t Pan, std::int32_t Min, std::int32_t Max);
 
+// True for the texture classes ("Texture", "FireTexture", "IceTexture", "WaterTexture",
+// "WaveTexture", "WetTexture", "ScriptedTexture"), without regard to case.
+bool IsTextureClassName(const std::string& ClassName);
+
+// Export index of the first export named Name (without regard to case) whose class is a
+// texture class; negative when there is none. Passes on the package reader's errors.
+std::int32_t FindTexture(const TUTPackage& Package, const std::string& Name);
+
 class TMesh {
 public:
     using TMeshMessageEvent = std::function<void(TMesh& Sender, int Code, const std::string& Text)>;
@@ -116,6 +124,15 @@ public:
     std::int32_t AddSkin(const std::string& Name);
     // Turns a polygon into fan triangles with fitted texture coordinates.
     void AddPolygon(const TPrefabPolygon& Polygon);
+
+    // Index of Package in Packages (the very object); appended, unused, when new.
+    std::int32_t AddPackage(const std::shared_ptr<TUTPackage>& Package);
+    // Resolves Skin (one of Skins) from the texture of its name in PackageFile: source,
+    // package, name, group, size and flags. The file is opened once and kept in Packages.
+    // False, without raising, for another Source, a file that cannot be read, a texture the
+    // file does not hold or cannot give a size; fields set before the failure keep their
+    // new values, the sizes never become 0.
+    bool LoadSkin(TSkin& Skin, TSkinSource Source, const std::string& PackageFile);
 
     // Reads the first polygon list of a prefab file into the mesh (adds to what it holds).
     void LoadPrefab(const std::filesystem::path& FileName);
