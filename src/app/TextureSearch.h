@@ -1,0 +1,108 @@
+#pragma once
+// The search of the game's packages for the textures of a mesh: the candidate packages of
+// every skin with a thumbnail of each find, read on a pool of workers, and the rules that
+// decide whether the mapping is complete enough to go on.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace polyforge {
+
+class TBitmap;
+class TMesh;
+
+// A text for the front ends to localise: the key and the built-in English text.
+struct TLocalText {
+    const char* Key;
+    const char* Default;
+};
+
+inline constexpr TLocalText TextStatusTextureFound{"LabelStatusTexture(Found)", "found"};
+inline constexpr TLocalText TextStatusTextureMissing{"LabelStatusTexture(Missing)", "missing"};
+inline constexpr TLocalText TextStatusTextureMultiple{"LabelStatusTexture(Multiple)", "multiple"};
+inline constexpr TLocalText TextStatusTexturesNumber{
+    "LabelStatusTextures(Number)", "Too many textures used. Only up to eight are supported."};
+inline constexpr TLocalText TextStatusTexturesUnresolved{
+    "LabelStatusTextures(Unresolved)", "Some texture/package mappings are still unresolved."};
+inline constexpr TLocalText TextErrorTextureLoadBrowse{
+    "MessageErrorTextureLoad(Browse)", "The selected file doesn't contain this texture."};
+// Formatted with the texture name and the package file.
+inline constexpr TLocalText TextErrorTextureLoadProceed{
+    "MessageErrorTextureLoad(Proceed)", "Unable to load skin %s from package file '%s.'"};
+
+// The candidate packages of one skin.
+struct TSkinPackages {
+    // One per candidate, same index as PackageFiles; null where no thumbnail was made.
+    std::vector<std::shared_ptr<const TBitmap>> Thumbnails;
+    int Selected = 0;
+    // Full paths of the candidate package files, in the order found.
+    std::vector<std::string> PackageFiles;
+    std::string TextureName;
+
+    int Count() const { return static_cast<int>(PackageFiles.size()); }
+    // The chosen candidate's path; empty when there is none.
+    std::string SelectedFile() const;
+};
+
+// One entry per skin of Mesh, in skin order, without candidates.
+std::vector<TSkinPackages> MakeSkinPackages(const TMesh& Mesh);
+
+// The package files the search reads: for every "*.utx" and "*.u" pattern in order, the
+// matching files of its folder, resolved against UnrealDirectory's System folder.
+std::vector<std::filesystem::path> CollectSearchFiles(const std::filesystem::path& UnrealDirectory,
+                                                      const std::vector<std::string>& PackagePaths);
+
+// The number of workers a search uses by default.
+int DefaultSearchWorkers();
+
+// One search over a list of package files. Execute runs it on the calling thread, which
+// calls OnProgress and waits for the workers; Terminate may come from any thread.
+class TTextureSearch {
+public:
+    // After the files are counted and after each file, on the thread that runs Execute.
+    std::function<void(const TTextureSearch& Search)> OnProgress;
+
+    TTextureSearch(std::vector<TSkinPackages> SkinPackages, std::vector<std::filesystem::path> Files,
+                   int Workers = 0);
+
+    // Reads every file; fills the candidates only when no stop request came first.
+    void Execute();
+    void Terminate() noexcept { FTerminated.store(true); }
+    bool Terminated() const noexcept { return FTerminated.load(); }
+
+    int FilesDone() const noexcept { return FFilesDone.load(); }
+    int FilesTotal() const noexcept { return static_cast<int>(FFiles.size()); }
+    // True when the search ran to its end (every file counted).
+    bool Complete() const noexcept { return FilesDone() == FilesTotal(); }
+
+    const std::vector<TSkinPackages>& SkinPackages() const { return FSkinPackages; }
+    std::vector<TSkinPackages> TakeSkinPackages() { return std::move(FSkinPackages); }
+
+private:
+    std::vector<TSkinPackages> FSkinPackages;
+    std::vector<std::filesystem::path> FFiles;
+    int FWorkers;
+    std::atomic<bool> FTerminated{false};
+    std::atomic<int> FFilesDone{0};
+};
+
+// Makes PackageFile the entry's chosen candidate: selects it when it is one already, else
+// opens it and adds it when it holds the texture (with a thumbnail for every texture
+// class). False when the file does not hold the texture or cannot be read.
+bool SelectPackage(TSkinPackages& Entry, const std::string& PackageFile);
+
+// The status column of an entry: found, missing or multiple.
+TLocalText TextureStatusText(const TSkinPackages& Entry);
+
+// Whether the mapping may go on, and the status line to show when it may not.
+struct TTexturesStatus {
+    bool CanProceed = true;
+    const TLocalText* Message = nullptr;
+};
+TTexturesStatus GetTexturesStatus(const std::vector<TSkinPackages>& Entries);
+
+} // namespace polyforge
