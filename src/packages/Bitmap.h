@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 namespace polyforge {
@@ -63,5 +64,9 @@ private:
     TPalette FPalette = DefaultPalette();
     bool FHasPalette = false;
 };
+
+// Writes the bitmap as a Windows bitmap file (8-bit with its palette, or 24-bit), through a
+// temporary name beside FileName; EInOutError when that fails.
+void SaveBitmapFile(const TBitmap& Bitmap, const std::filesystem::path& FileName);
 
 } // namespace polyforge

@@ -74,6 +74,15 @@ public:
     std::string TypeName;
 };
 
+// Decodes a value of type Type (struct name TypeName) at Reader's position as GetValue does;
+// Reader runs over Property's value. Also used for struct members read by definition.
+TUTPropertyValue DecodePropertyValue(const TUTProperty& Property, const std::string& Name,
+                                     int32_t Type, const std::string& TypeName,
+                                     TByteReader& Reader, int32_t Index);
+
+// "None" for 0, else Class'Group.Name' ("Class" when the row has no class name).
+std::string ObjectText(const TUTPackage& Package, int32_t Reference);
+
 class TUTPropertyList {
 public:
     void Clear() { FProperties.clear(); }

@@ -1,0 +1,489 @@
+#include "packages/Package.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "packages/PackageErrors.h"
+#include "packages/PackageObject.h"
+#include "packages/PackageText.h"
+
+namespace polyforge {
+
+namespace {
+
+// Header layout.
+constexpr std::size_t HeaderReadSize = 4096;
+constexpr uint16_t FirstSizedNameVersion = 64;
+constexpr uint16_t FirstGenerationVersion = 68;
+
+// The fewest bytes one entry can take, for checking counts before anything is allocated.
+constexpr uint64_t MinNameEntry = 5;    // empty name (1) + flags (4)
+constexpr uint64_t MinExportRow = 12;   // 4 one-byte compact indices + two 32-bit fields
+constexpr uint64_t MinImportRow = 7;    // 3 one-byte compact indices + one 32-bit field
+constexpr uint64_t GuidSize = 16;
+constexpr uint64_t GenerationSize = 8;
+
+// Initial window per entry; the window grows when a table is larger.
+constexpr std::size_t GuessNameEntry = 16;
+constexpr std::size_t GuessExportRow = 20;
+constexpr std::size_t GuessImportRow = 10;
+constexpr std::size_t MinWindowGrowth = 64 * 1024;
+
+} // namespace
+
+// A window onto the open file, filled with few large reads and grown on demand, from which
+// the tables are parsed.
+class TFileWindow final : public IByteWindowSource {
+public:
+    explicit TFileWindow(TUTPackage& Package) : FPackage(Package) {}
+
+    // A cursor over the file from Offset, with about Guess bytes read ahead.
+    TByteReader At(uint64_t Offset, std::size_t Guess) {
+        const uint64_t size = FPackage.StreamSize();
+        if (Offset > size)
+            throw EUTInvalidData("Table offset " + std::to_string(Offset) +
+                                 " lies past the end of the file (" + std::to_string(size) +
+                                 " bytes)");
+        FBase = Offset;
+        FLimit = static_cast<std::size_t>(size - Offset);
+        FData.clear();
+        Load(std::min<std::size_t>(Guess, FLimit));
+        return TByteReader(*this, FData.data(), FData.size(), FLimit, FBase);
+    }
+
+    bool Extend(std::size_t MinimumSize, const uint8_t*& Data, std::size_t& Size) override {
+        if (MinimumSize > FLimit)
+            return false;
+        std::size_t wanted = std::max({MinimumSize, FData.size() * 2, MinWindowGrowth});
+        Load(std::min(wanted, FLimit));
+        Data = FData.data();
+        Size = FData.size();
+        return true;
+    }
+
+private:
+    void Load(std::size_t NewSize) {
+        if (NewSize <= FData.size())
+            return;
+        const std::size_t have = FData.size();
+        auto more = FPackage.ReadFileRange(FBase + have, NewSize - have, "table data");
+        FData.insert(FData.end(), more.begin(), more.end());
+    }
+
+    TUTPackage& FPackage;
+    std::vector<uint8_t> FData;
+    uint64_t FBase = 0;
+    std::size_t FLimit = 0;
+};
+
+// --- rows -------------------------------------------------------------------------------
+
+TUTExportTableObjectData::TUTExportTableObjectData(TUTPackage& Package, int32_t ExportIndex)
+    : FPackage(&Package), FExportIndex(ExportIndex) {}
+
+TUTExportTableObjectData::~TUTExportTableObjectData() = default;
+
+std::string TUTExportTableObjectData::GetClassName() const {
+    return FPackage->GetObjectPath(1, ClassIndex);
+}
+
+std::string TUTExportTableObjectData::GetObjectName() const {
+    return FPackage->GetName(ObjectNameIndex);
+}
+
+std::string TUTExportTableObjectData::GetGroupPath() const {
+    return FPackage->GetObjectPath(-1, PackageIndex);
+}
+
+TUTObject& TUTExportTableObjectData::UTObject() {
+    if (!FUTObject)
+        CreateUTObject();
+    return *FUTObject;
+}
+
+void TUTExportTableObjectData::CreateUTObject() {
+    FUTObject = GetUTObjectClass(GetClassName())(*FPackage, FExportIndex);
+}
+
+void TUTExportTableObjectData::FreeUTObject() {
+    FUTObject.reset();
+}
+
+std::string TUTImportTableObjectData::GetClassName() const {
+    return FPackage->GetName(ClassNameIndex);
+}
+
+std::string TUTImportTableObjectData::GetObjectName() const {
+    return FPackage->GetName(ObjectNameIndex);
+}
+
+std::string TUTImportTableObjectData::GetGroupPath() const {
+    return FPackage->GetObjectPath(-1, PackageIndex);
+}
+
+// --- package ----------------------------------------------------------------------------
+
+TUTPackage::TUTPackage(const std::filesystem::path& FileName) {
+    if (!FileName.empty()) {
+        FFileName = FileName;
+        ReadTables();
+    }
+}
+
+TUTPackage::~TUTPackage() {
+    CloseStream();
+    // Objects may still reach the package while they are freed.
+    FExports.clear();
+    FImports.clear();
+}
+
+void TUTPackage::Clear() {
+    FNames.clear();
+    FExports.clear();
+    FImports.clear();
+    FHeritage.clear();
+    FGenerations.clear();
+    EnumNameCache.clear();
+    FFileVersion = 0;
+    FLicenseeVersion = 0;
+    FPackageFlags = 0;
+}
+
+void TUTPackage::Load(const std::filesystem::path& FileName) {
+    ReleaseObjects();
+    CloseStream();
+    Clear();
+    FFileName = FileName;
+    ReadTables();
+}
+
+void TUTPackage::OpenStream() {
+    if (FOpenCount == 0) {
+        std::error_code ec;
+        const bool folder = std::filesystem::is_directory(FFileName, ec);
+        if (!folder)
+            FStream.open(FFileName, std::ios::in | std::ios::binary);
+        if (folder || !FStream.is_open()) {
+            const int error = folder ? EISDIR : errno;
+            FStream = std::ifstream();
+            throw EInOutError("Cannot open file \"" + FFileName.string() +
+                              "\": " + std::generic_category().message(error));
+        }
+        FStream.seekg(0, std::ios::end);
+        const auto end = FStream.tellg();
+        FStream.seekg(0, std::ios::beg);
+        if (end < 0) {
+            FStream = std::ifstream();
+            throw EInOutError("Cannot read file \"" + FFileName.string() + "\"");
+        }
+        FStreamSize = static_cast<uint64_t>(end);
+    }
+    ++FOpenCount;
+}
+
+void TUTPackage::CloseStream() {
+    if (FOpenCount <= 0)
+        return;
+    if (--FOpenCount == 0) {
+        FStream.close();
+        FStream = std::ifstream();
+        FStreamSize = 0;
+    }
+}
+
+std::vector<uint8_t> TUTPackage::ReadFileRange(uint64_t Offset, std::size_t Count,
+                                               std::string_view What) {
+    OpenStream();
+    struct TCloser {
+        TUTPackage& P;
+        ~TCloser() { P.CloseStream(); }
+    } closer{*this};
+    if (Offset > FStreamSize || Count > FStreamSize - Offset)
+        throw EUTReadError("Stream read error: " + std::string(What) + " at offset " +
+                           std::to_string(Offset) + " needs " + std::to_string(Count) +
+                           " bytes, the file has " + std::to_string(FStreamSize));
+    std::vector<uint8_t> bytes(Count);
+    if (Count == 0)
+        return bytes;
+    FStream.clear();
+    FStream.seekg(static_cast<std::streamoff>(Offset), std::ios::beg);
+    FStream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(Count));
+    if (!FStream || static_cast<std::size_t>(FStream.gcount()) != Count) {
+        FStream.clear();
+        throw EInOutError("Cannot read " + std::to_string(Count) + " bytes at offset " +
+                          std::to_string(Offset) + " of \"" + FFileName.string() + "\"");
+    }
+    return bytes;
+}
+
+void TUTPackage::ReadTables() {
+    try {
+        OpenStream();
+        struct TCloser {
+            TUTPackage& P;
+            ~TCloser() { P.CloseStream(); }
+        } closer{*this};
+        TFileWindow window(*this);
+        ReadTablesFrom(window);
+    } catch (const EInOutError& e) {
+        throw EInOutError("Exception processing package " + FFileName.string() + "\r\n" +
+                          e.what());
+    } catch (const std::exception& e) {
+        throw EUTPackage("Exception processing package " + FFileName.string() + "\r\n" +
+                         e.what());
+    }
+}
+
+namespace {
+
+// A count and the offset of its table, checked against the bytes after the offset.
+void CheckTable(int32_t Count, int32_t Offset, uint64_t MinEntry, uint64_t FileSize,
+                const char* What) {
+    if (Count < 0)
+        throw EUTInvalidData(std::string(What) + " count " + std::to_string(Count) +
+                             " is negative");
+    if (Count == 0)
+        return;
+    if (Offset < 0 || static_cast<uint64_t>(Offset) > FileSize)
+        throw EUTInvalidData(std::string(What) + " table offset " + std::to_string(Offset) +
+                             " lies outside the file (" + std::to_string(FileSize) + " bytes)");
+    const uint64_t room = FileSize - static_cast<uint64_t>(Offset);
+    if (static_cast<uint64_t>(Count) * MinEntry > room)
+        throw EUTInvalidData(std::string(What) + " count " + std::to_string(Count) +
+                             " cannot fit in the " + std::to_string(room) +
+                             " bytes after offset " + std::to_string(Offset));
+}
+
+} // namespace
+
+void TUTPackage::ReadTablesFrom(TFileWindow& Window) {
+    TByteReader header = Window.At(0, HeaderReadSize);
+    if (header.Remaining() < 4 || header.ReadDword("package tag") != UTPackageTag)
+        throw EUTInvalidData("ERROR! This isn't an Unreal package");
+    FFileVersion = header.ReadWord("file version");
+    FLicenseeVersion = header.ReadWord("licensee version");
+    FPackageFlags = header.ReadDword("package flags");
+    const int32_t nameCount = header.ReadInteger("name count");
+    const int32_t nameOffset = header.ReadInteger("name table offset");
+    const int32_t exportCount = header.ReadInteger("export count");
+    const int32_t exportOffset = header.ReadInteger("export table offset");
+    const int32_t importCount = header.ReadInteger("import count");
+    const int32_t importOffset = header.ReadInteger("import table offset");
+
+    FHeritage.clear();
+    int32_t heritageCount = 0;
+    int32_t heritageOffset = 0;
+    if (FFileVersion >= FirstGenerationVersion) {
+        heritageCount = 1;
+        heritageOffset = static_cast<int32_t>(header.Position());
+        header.ReadGuid("package GUID");
+        const int32_t generationCount = header.ReadInteger("generation count");
+        if (generationCount < 0)
+            throw EUTInvalidData("Generation count " + std::to_string(generationCount) +
+                                 " is negative");
+        header.Require(static_cast<uint64_t>(generationCount) * GenerationSize, "generations");
+        FGenerations.clear();
+        FGenerations.reserve(static_cast<std::size_t>(generationCount));
+        for (int32_t i = 0; i < generationCount; ++i) {
+            TUTGeneration g;
+            g.ExportCount = header.ReadInteger("generation export count");
+            g.NameCount = header.ReadInteger("generation name count");
+            FGenerations.push_back(g);
+        }
+    } else {
+        heritageCount = header.ReadInteger("heritage count");
+        heritageOffset = header.ReadInteger("heritage table offset");
+    }
+
+    const uint64_t fileSize = StreamSize();
+    CheckTable(nameCount, nameOffset, MinNameEntry, fileSize, "Name");
+    CheckTable(exportCount, exportOffset, MinExportRow, fileSize, "Export");
+    CheckTable(importCount, importOffset, MinImportRow, fileSize, "Import");
+    CheckTable(heritageCount, heritageOffset, GuidSize, fileSize, "Heritage");
+
+    FNames.clear();
+    if (nameCount > 0) {
+        TByteReader names = Window.At(static_cast<uint64_t>(nameOffset),
+                                      static_cast<std::size_t>(nameCount) * GuessNameEntry + 64);
+        FNames.reserve(static_cast<std::size_t>(nameCount));
+        for (int32_t i = 0; i < nameCount; ++i) {
+            TUTName entry;
+            entry.Name = ReadNameString(names);
+            entry.Flags = names.ReadDword("name flags");
+            FNames.push_back(std::move(entry));
+        }
+    }
+
+    FExports.clear();
+    if (exportCount > 0) {
+        TByteReader rows = Window.At(static_cast<uint64_t>(exportOffset),
+                                     static_cast<std::size_t>(exportCount) * GuessExportRow + 64);
+        FExports.reserve(static_cast<std::size_t>(exportCount));
+        for (int32_t i = 0; i < exportCount; ++i) {
+            auto row = std::make_unique<TUTExportTableObjectData>(*this, i);
+            row->ClassIndex = rows.ReadCompactIndex("export class");
+            row->SuperIndex = rows.ReadCompactIndex("export super");
+            row->PackageIndex = rows.ReadInteger("export package");
+            row->ObjectNameIndex = rows.ReadCompactIndex("export object name");
+            row->ObjectFlags = rows.ReadDword("export object flags");
+            row->SerialSize = rows.ReadCompactIndex("export serial size");
+            row->SerialOffset =
+                row->SerialSize > 0 ? rows.ReadCompactIndex("export serial offset") : 0;
+            FExports.push_back(std::move(row));
+        }
+    }
+
+    FImports.clear();
+    if (importCount > 0) {
+        TByteReader rows = Window.At(static_cast<uint64_t>(importOffset),
+                                     static_cast<std::size_t>(importCount) * GuessImportRow + 64);
+        FImports.reserve(static_cast<std::size_t>(importCount));
+        for (int32_t i = 0; i < importCount; ++i) {
+            auto row = std::make_unique<TUTImportTableObjectData>(*this);
+            row->ClassPackageIndex = rows.ReadCompactIndex("import class package");
+            row->ClassNameIndex = rows.ReadCompactIndex("import class name");
+            row->PackageIndex = rows.ReadInteger("import package");
+            row->ObjectNameIndex = rows.ReadCompactIndex("import object name");
+            FImports.push_back(std::move(row));
+        }
+    }
+
+    if (heritageCount > 0) {
+        TByteReader guids = Window.At(static_cast<uint64_t>(heritageOffset),
+                                      static_cast<std::size_t>(heritageCount) * GuidSize);
+        FHeritage.reserve(static_cast<std::size_t>(heritageCount));
+        for (int32_t i = 0; i < heritageCount; ++i)
+            FHeritage.push_back(guids.ReadGuid("heritage GUID"));
+    }
+}
+
+std::string TUTPackage::ReadNameString(TByteReader& Source) const {
+    if (FFileVersion < FirstSizedNameVersion)
+        return Source.ReadZString("name");
+    std::string name = Source.ReadSizedString("name");
+    if (!name.empty())
+        name.pop_back();
+    return name;
+}
+
+std::string TUTPackage::GetName(int32_t Index) const {
+    if (Index < 0 || static_cast<std::size_t>(Index) >= FNames.size())
+        return {};
+    return FNames[static_cast<std::size_t>(Index)].Name;
+}
+
+const std::string& TUTPackage::NameAt(int32_t Index) const {
+    if (Index < 0 || static_cast<std::size_t>(Index) >= FNames.size())
+        throw EUTIndexError("List index out of bounds (" + std::to_string(Index) + ")");
+    return FNames[static_cast<std::size_t>(Index)].Name;
+}
+
+TUTExportTableObjectData* TUTPackage::GetExport(int32_t Index) const {
+    if (Index < 0 || static_cast<std::size_t>(Index) >= FExports.size())
+        return nullptr;
+    return FExports[static_cast<std::size_t>(Index)].get();
+}
+
+TUTImportTableObjectData* TUTPackage::GetImport(int32_t Index) const {
+    if (Index < 0 || static_cast<std::size_t>(Index) >= FImports.size())
+        return nullptr;
+    return FImports[static_cast<std::size_t>(Index)].get();
+}
+
+std::string TUTPackage::GetObjectPath(int32_t Levels, int32_t Reference) const {
+    std::string result;
+    int32_t r = Reference;
+    // A chain longer than all rows together must visit a row twice.
+    const std::size_t maxSteps = FExports.size() + FImports.size();
+    std::size_t steps = 0;
+    while (Levels != 0 && r != 0) {
+        int32_t nameIndex;
+        int32_t outer;
+        if (r < 0) {
+            const auto* row = GetImport(-(r + 1));
+            if (!row)
+                return {};
+            nameIndex = row->ObjectNameIndex;
+            outer = row->PackageIndex;
+        } else {
+            const auto* row = GetExport(r - 1);
+            if (!row)
+                return {};
+            nameIndex = row->ObjectNameIndex;
+            outer = row->PackageIndex;
+        }
+        if (++steps > maxSteps)
+            throw EUTInvalidData("The outer chain of object reference " +
+                                 std::to_string(Reference) + " loops back on itself");
+        result.insert(0, NameAt(nameIndex) + ".");
+        r = outer;
+        --Levels;
+    }
+    if (!result.empty() && result.back() == '.')
+        result.pop_back();
+    return result;
+}
+
+std::string TUTPackage::GetReferenceClassName(int32_t Reference) const {
+    if (Reference < 0) {
+        const auto* row = GetImport(-(Reference + 1));
+        return row ? row->GetClassName() : std::string();
+    }
+    if (Reference > 0) {
+        const auto* row = GetExport(Reference - 1);
+        return row ? row->GetClassName() : std::string();
+    }
+    return {};
+}
+
+namespace {
+
+template <class TRow>
+bool RowMatches(const TRow& Row, int Match, const std::string& Group, const std::string& Name,
+                const std::string& Class) {
+    if ((Match & umObjectName) && !SameText(Row.GetObjectName(), Name))
+        return false;
+    if ((Match & umClassName) && !SameText(Row.GetClassName(), Class))
+        return false;
+    if ((Match & umGroupPath) && !SameText(Row.GetGroupPath(), Group))
+        return false;
+    return true;
+}
+
+} // namespace
+
+int32_t TUTPackage::FindObject(int Table, int Match, const std::string& GroupPath,
+                               const std::string& ObjectName, const std::string& ClassName,
+                               int32_t StartIndex) const {
+    if (StartIndex < 0)
+        return -1;
+    const auto start = static_cast<std::size_t>(StartIndex);
+    switch (Table) {
+    case utName:
+        for (std::size_t i = start; i < FNames.size(); ++i)
+            if (SameText(FNames[i].Name, ObjectName))
+                return static_cast<int32_t>(i);
+        return -1;
+    case utExport:
+        for (std::size_t i = start; i < FExports.size(); ++i)
+            if (RowMatches(*FExports[i], Match, GroupPath, ObjectName, ClassName))
+                return static_cast<int32_t>(i);
+        return -1;
+    case utImport:
+        for (std::size_t i = start; i < FImports.size(); ++i)
+            if (RowMatches(*FImports[i], Match, GroupPath, ObjectName, ClassName))
+                return static_cast<int32_t>(i);
+        return -1;
+    default:
+        return -1;
+    }
+}
+
+void TUTPackage::ReleaseObjects() {
+    for (auto& row : FExports)
+        if (row->HasUTObject() && row->UTObject().Buffered())
+            row->UTObject().ReleaseObject();
+}
+
+} // namespace polyforge

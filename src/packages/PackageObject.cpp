@@ -1,0 +1,198 @@
+#include "packages/PackageObject.h"
+
+#include <algorithm>
+
+#include "packages/Package.h"
+#include "packages/PackageErrors.h"
+#include "packages/PackageText.h"
+
+namespace polyforge {
+
+namespace {
+
+struct TUTClassRegistry {
+    std::string ClassName; // lower case
+    TUTObjectClass ObjectClass;
+};
+
+// Filled at start-up, read-only afterwards.
+std::vector<TUTClassRegistry>& ClassRegistry() {
+    static std::vector<TUTClassRegistry> registry;
+    return registry;
+}
+
+struct TStreamGuard {
+    TUTPackage& Package;
+    explicit TStreamGuard(TUTPackage& P) : Package(P) { Package.OpenStream(); }
+    ~TStreamGuard() { Package.CloseStream(); }
+    TStreamGuard(const TStreamGuard&) = delete;
+    TStreamGuard& operator=(const TStreamGuard&) = delete;
+};
+
+} // namespace
+
+void RegisterUTObjectClass(const std::string& ClassName, TUTObjectClass ObjectClass) {
+    const std::string name = LowerCase(ClassName);
+    auto& registry = ClassRegistry();
+    for (auto& entry : registry)
+        if (entry.ClassName == name) {
+            entry.ObjectClass = ObjectClass;
+            return;
+        }
+    registry.push_back({name, ObjectClass});
+}
+
+TUTObjectClass GetUTObjectClass(const std::string& ClassName) {
+    const std::string name = LowerCase(ClassName);
+    for (const auto& entry : ClassRegistry())
+        if (entry.ClassName == name)
+            return entry.ObjectClass;
+    return &TUTObject::Create;
+}
+
+TUTObject::TUTObject(TUTPackage& Package, int32_t ExportIndex)
+    : FPackage(&Package), FExportIndex(ExportIndex) {}
+
+TUTObject::~TUTObject() = default;
+
+std::unique_ptr<TUTObject> TUTObject::Create(TUTPackage& Package, int32_t ExportIndex) {
+    return ConstructUTObject<TUTObject>(Package, ExportIndex);
+}
+
+void TUTObject::ReadObject(bool Interpret) {
+    ++FReadCount;
+    if (FBuffered && (!Interpret || FInterpreted))
+        return;
+    TStreamGuard stream(*FPackage);
+    if (!FBuffered) {
+        const auto& row = Row();
+        FDataOffset = static_cast<uint32_t>(row.SerialOffset);
+        FData.clear();
+        if (row.SerialSize < 0)
+            throw EUTInvalidData("Serial size " + std::to_string(row.SerialSize) + " of " +
+                                 GetObjectName() + " is negative");
+        if (row.SerialSize > 0) {
+            if (row.SerialOffset < 0)
+                throw EUTInvalidData("Serial offset " + std::to_string(row.SerialOffset) +
+                                     " of " + GetObjectName() + " is negative");
+            FData = FPackage->ReadFileRange(static_cast<uint64_t>(row.SerialOffset),
+                                            static_cast<std::size_t>(row.SerialSize),
+                                            "object data of " + GetObjectName());
+        }
+        FBuffer = TByteReader(FData.data(), FData.size(), FDataOffset);
+        FBuffered = true;
+    }
+    if (Interpret && !FData.empty()) {
+        FBuffer = TByteReader(FData.data(), FData.size(), FDataOffset);
+        InitializeObject();
+        InterpretObject();
+        FBuffer.Seek(0);
+        FInterpreted = true;
+    }
+}
+
+void TUTObject::ReleaseObject() {
+    const int32_t before = FReadCount--;
+    if (before != 1)
+        return;
+    if (FBuffered)
+        DoReleaseObject();
+    FBuffered = false;
+    FInterpreted = false;
+}
+
+void TUTObject::CheckReadObject() const {
+    if (!FBuffered)
+        throw EAssertionFailed(GetObjectName() +
+                               ": ReadObject was not called for this object! (UT_Packages)");
+}
+
+TUTPropertyList& TUTObject::Properties() {
+    CheckReadObject();
+    return FProperties;
+}
+
+const TUTPropertyList& TUTObject::Properties() const {
+    CheckReadObject();
+    return FProperties;
+}
+
+TUTExportTableObjectData& TUTObject::Row() const {
+    auto* row = FPackage->GetExport(FExportIndex);
+    if (!row)
+        throw EAssertionFailed("Export " + std::to_string(FExportIndex) +
+                               " is not in the package (UT_Packages)");
+    return *row;
+}
+
+std::string TUTObject::GetClassName() const { return Row().GetClassName(); }
+std::string TUTObject::GetObjectName() const { return Row().GetObjectName(); }
+std::string TUTObject::GetFullName() const {
+    return FPackage->GetObjectPath(-1, FExportIndex + 1);
+}
+int32_t TUTObject::ClassIndex() const { return Row().ClassIndex; }
+int32_t TUTObject::SuperIndex() const { return Row().SuperIndex; }
+int32_t TUTObject::SerialOffset() const { return Row().SerialOffset; }
+int32_t TUTObject::SerialSize() const { return Row().SerialSize; }
+uint32_t TUTObject::ObjectFlags() const { return Row().ObjectFlags; }
+
+int32_t TUTObject::EnumReference() {
+    CheckReadObject();
+    return 0;
+}
+int32_t TUTObject::ValueCount() {
+    CheckReadObject();
+    return 0;
+}
+std::string TUTObject::GetValueName(int32_t) {
+    CheckReadObject();
+    return {};
+}
+int32_t TUTObject::Children() {
+    CheckReadObject();
+    return 0;
+}
+int32_t TUTObject::NextField() {
+    CheckReadObject();
+    return 0;
+}
+std::string TUTObject::GetTypeName() {
+    CheckReadObject();
+    return {};
+}
+
+void TUTObject::InitializeObject() {
+    FProperties.Clear();
+}
+
+void TUTObject::InterpretObject() {
+    if (ObjectFlags() & RF_HasStack) {
+        const int32_t node = FBuffer.ReadCompactIndex("state frame node");
+        FBuffer.ReadCompactIndex("state frame state node");
+        FBuffer.ReadQword("state frame probe mask");
+        FBuffer.ReadInteger("state frame latch action");
+        if (node != 0)
+            FBuffer.ReadCompactIndex("state frame code offset");
+    }
+    if (ClassIndex() != 0)
+        ReadProperties();
+}
+
+void TUTObject::DoReleaseObject() {
+    FData.clear();
+    FData.shrink_to_fit();
+    FBuffer = TByteReader();
+    FProperties.Clear();
+}
+
+void TUTObject::ReadProperties() {
+    for (;;) {
+        TUTProperty& property = FProperties.NewProperty();
+        property.Owner = this;
+        if (!FPackage->ReadProperty(property, FBuffer))
+            break;
+    }
+    FProperties.FixArrayIndexes();
+}
+
+} // namespace polyforge

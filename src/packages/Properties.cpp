@@ -1,0 +1,625 @@
+#include "packages/Properties.h"
+
+#include <charconv>
+#include <cstring>
+#include <unordered_map>
+
+#include "packages/ByteReader.h"
+#include "packages/Package.h"
+#include "packages/PackageErrors.h"
+#include "packages/PackageText.h"
+#include "packages/TypeDefinitions.h"
+
+namespace polyforge {
+
+// --- variants ---------------------------------------------------------------------------
+
+namespace {
+
+int32_t ParseInteger(const std::string& Text, int32_t Default) {
+    int32_t value = 0;
+    const char* first = Text.data();
+    const char* last = first + Text.size();
+    if (first != last && *first == '+')
+        ++first;
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec != std::errc() || result.ptr != last || first == last)
+        return Default;
+    return value;
+}
+
+double ParseDouble(const std::string& Text) {
+    double value = 0;
+    const char* first = Text.data();
+    const char* last = first + Text.size();
+    const auto result = std::from_chars(first, last, value);
+    if (result.ec != std::errc() || result.ptr != last)
+        return 0;
+    return value;
+}
+
+const char HexDigits[] = "0123456789abcdef";
+
+} // namespace
+
+int32_t VarToInteger(const TUTVariant& Value) {
+    struct TVisitor {
+        int32_t operator()(uint8_t v) const { return v; }
+        int32_t operator()(int32_t v) const { return v; }
+        int32_t operator()(bool v) const { return v ? 1 : 0; }
+        int32_t operator()(double v) const {
+            if (!(v > -2147483649.0 && v < 2147483648.0))
+                return 0;
+            return static_cast<int32_t>(v);
+        }
+        int32_t operator()(const std::string& v) const { return ParseInteger(v, 0); }
+        int32_t operator()(const std::vector<uint8_t>&) const { return 0; }
+    };
+    return std::visit(TVisitor{}, Value);
+}
+
+double VarToDouble(const TUTVariant& Value) {
+    struct TVisitor {
+        double operator()(uint8_t v) const { return v; }
+        double operator()(int32_t v) const { return v; }
+        double operator()(bool v) const { return v ? 1 : 0; }
+        double operator()(double v) const { return v; }
+        double operator()(const std::string& v) const { return ParseDouble(v); }
+        double operator()(const std::vector<uint8_t>&) const { return 0; }
+    };
+    return std::visit(TVisitor{}, Value);
+}
+
+bool VarToBoolean(const TUTVariant& Value) {
+    if (const auto* s = std::get_if<std::string>(&Value))
+        return SameText(*s, "true") || VarToDouble(Value) != 0;
+    return VarToDouble(Value) != 0;
+}
+
+std::string VarToString(const TUTVariant& Value) {
+    struct TVisitor {
+        std::string operator()(uint8_t v) const { return std::to_string(v); }
+        std::string operator()(int32_t v) const { return std::to_string(v); }
+        std::string operator()(bool v) const { return v ? "True" : "False"; }
+        std::string operator()(double v) const { return FormatFixed(v, 2); }
+        std::string operator()(const std::string& v) const { return v; }
+        std::string operator()(const std::vector<uint8_t>& v) const {
+            std::string text;
+            text.reserve(v.size() * 2);
+            for (uint8_t b : v) {
+                text += HexDigits[b >> 4];
+                text += HexDigits[b & 15];
+            }
+            return text;
+        }
+    };
+    return std::visit(TVisitor{}, Value);
+}
+
+// --- reading ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t TypeMask = 0x0F;
+constexpr uint8_t ArrayFlag = 0x80;
+
+std::string UnreadableNote(int Type) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text = "Unknown type 0x";
+    text += digits[(Type >> 4) & 15];
+    text += digits[Type & 15];
+    text += ", scan stopped";
+    return text;
+}
+
+int32_t ReadArrayIndex(TByteReader& Source) {
+    const uint8_t b = Source.ReadByte("array index");
+    if (b < 0x80)
+        return b;
+    if ((b & 0xC0) == 0x80) {
+        const uint8_t c = Source.ReadByte("array index");
+        return ((b & 0x7F) << 8) | c;
+    }
+    const uint8_t c1 = Source.ReadByte("array index");
+    const uint8_t c2 = Source.ReadByte("array index");
+    const uint8_t c3 = Source.ReadByte("array index");
+    return ((b & 0x3F) << 24) | (c1 << 16) | (c2 << 8) | c3;
+}
+
+void StoreInt(uint8_t* Dest, int32_t Value) {
+    const auto v = static_cast<uint32_t>(Value);
+    Dest[0] = static_cast<uint8_t>(v);
+    Dest[1] = static_cast<uint8_t>(v >> 8);
+    Dest[2] = static_cast<uint8_t>(v >> 16);
+    Dest[3] = static_cast<uint8_t>(v >> 24);
+}
+
+} // namespace
+
+bool TUTPackage::ReadProperty(TUTProperty& Property, TByteReader& Source) {
+    int32_t nameIndex = 0;
+    const std::string* name = nullptr;
+    try {
+        nameIndex = Source.ReadCompactIndex("property name");
+        name = &NameAt(nameIndex);
+        if (SameText(*name, "none")) {
+            Property.SetData(this, *name, {}, nullptr, 0, ptNone, -1);
+            return false;
+        }
+        const uint8_t info = Source.ReadByte("property info");
+        const int type = info & TypeMask;
+        const int sizeCode = (info >> 4) & 7;
+        const bool arrayFlag = (info & ArrayFlag) != 0;
+
+        std::string structName;
+        if (type == ptStruct)
+            structName = NameAt(Source.ReadCompactIndex("struct name"));
+
+        std::size_t size = 0;
+        switch (sizeCode) {
+        case 0: size = 1; break;
+        case 1: size = 2; break;
+        case 2: size = 4; break;
+        case 3: size = 12; break;
+        case 4: size = 16; break;
+        case 5: size = Source.ReadByte("property size"); break;
+        case 6: size = Source.ReadWord("property size"); break;
+        default: size = Source.ReadDword("property size"); break;
+        }
+
+        int32_t arrayIndex = -1;
+        if (arrayFlag && type != ptBool)
+            arrayIndex = ReadArrayIndex(Source);
+
+        uint8_t scalar[12];
+        switch (type) {
+        case ptByte:
+            scalar[0] = Source.ReadByte("byte property");
+            Property.SetData(this, *name, {}, scalar, 1, type, arrayIndex);
+            return true;
+        case ptInt:
+        case ptFloat:
+            Source.ReadBuffer(scalar, 4, type == ptInt ? "int property" : "float property");
+            Property.SetData(this, *name, {}, scalar, 4, type, arrayIndex);
+            return true;
+        case ptBool:
+            StoreInt(scalar, arrayFlag ? 1 : 0);
+            Property.SetData(this, *name, {}, scalar, 4, type, arrayIndex);
+            return true;
+        case ptObject:
+        case ptName:
+            StoreInt(scalar, Source.ReadCompactIndex(type == ptObject ? "object property"
+                                                                     : "name property"));
+            Property.SetData(this, *name, {}, scalar, 4, type, arrayIndex);
+            return true;
+        case ptString: {
+            const auto bytes = Source.ReadBytes(size, "string property");
+            Property.SetData(this, *name, {}, bytes.data(), bytes.size(), type, arrayIndex);
+            return true;
+        }
+        case ptStruct: {
+            if (SameText(structName, "pointregion")) {
+                StoreInt(scalar, Source.ReadCompactIndex("point region zone"));
+                StoreInt(scalar + 4, Source.ReadInteger("point region leaf"));
+                StoreInt(scalar + 8, Source.ReadCompactIndex("point region zone number"));
+                Property.SetData(this, *name, structName, scalar, 12, type, arrayIndex);
+                return true;
+            }
+            const auto bytes = Source.ReadBytes(size, "struct property");
+            Property.SetData(this, *name, structName, bytes.data(), bytes.size(), type,
+                             arrayIndex);
+            return true;
+        }
+        case ptStr: {
+            const int32_t length = Source.ReadCompactIndex("string length");
+            if (length < 0)
+                throw EUTInvalidData("String length " + std::to_string(length) +
+                                     " is negative");
+            const auto bytes = Source.ReadBytes(static_cast<std::size_t>(length), "string");
+            Property.SetData(this, *name, {}, bytes.data(), bytes.size(), type, arrayIndex);
+            return true;
+        }
+        default:
+            Source.Skip(size <= 4 ? size : 4, "property value");
+            Property.SetData(this, *name, UnreadableNote(type), nullptr, 0, ptUnreadable,
+                             arrayIndex);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        throw EUTProperty("Exception reading property " +
+                              (name ? *name : std::to_string(nameIndex)),
+                          e.what());
+    }
+}
+
+// --- one property -----------------------------------------------------------------------
+
+void TUTProperty::SetData(TUTPackage* APackage, const std::string& AName,
+                          const std::string& ATypeName, const uint8_t* AValue, std::size_t Size,
+                          int32_t APropertyType, int32_t AArrayIndex) {
+    Package = APackage;
+    Name = AName;
+    TypeName = ATypeName;
+    if (Size > 0)
+        Value.assign(AValue, AValue + Size);
+    else
+        Value.clear();
+    PropertyType = APropertyType;
+    ArrayIndex = AArrayIndex;
+    Valid = true;
+}
+
+std::string ObjectText(const TUTPackage& Package, int32_t Reference) {
+    if (Reference == 0)
+        return "None";
+    std::string className = Package.GetReferenceClassName(Reference);
+    if (className.empty())
+        className = "Class";
+    return className + "'" + Package.GetObjectPath(-1, Reference) + "'";
+}
+
+namespace {
+
+enum class TMemberKind { Byte, Int, Float, Object };
+
+struct TMember {
+    const char* Name;
+    TMemberKind Kind;
+};
+
+struct TKnownStruct {
+    const char* Name; // lower case
+    std::vector<TMember> Members;
+    // Members whose byte value is named by this enum (by member position).
+    int EnumMember = -1;
+    const char* EnumName = nullptr;
+};
+
+const std::vector<TKnownStruct>& KnownStructs() {
+    using K = TMemberKind;
+    static const std::vector<TKnownStruct> structs = {
+        {"color", {{"R", K::Byte}, {"G", K::Byte}, {"B", K::Byte}, {"A", K::Byte}}},
+        {"vector", {{"X", K::Float}, {"Y", K::Float}, {"Z", K::Float}}},
+        {"rotator", {{"Pitch", K::Int}, {"Yaw", K::Int}, {"Roll", K::Int}}},
+        {"pointregion", {{"Zone", K::Object}, {"iLeaf", K::Int}, {"ZoneNumber", K::Int}}},
+        {"scale",
+         {{"X", K::Float},
+          {"Y", K::Float},
+          {"Z", K::Float},
+          {"SheerRate", K::Float},
+          {"SheerAxis", K::Byte}},
+         4,
+         "ESheerAxis"},
+        {"plane", {{"X", K::Float}, {"Y", K::Float}, {"Z", K::Float}, {"W", K::Float}}},
+        {"sphere", {{"X", K::Float}, {"Y", K::Float}, {"Z", K::Float}, {"W", K::Float}}},
+        {"adrop",
+         {{"Type", K::Byte},
+          {"Heat", K::Byte},
+          {"X", K::Byte},
+          {"Y", K::Byte},
+          {"XSpeed", K::Byte},
+          {"YSpeed", K::Byte},
+          {"Age", K::Byte},
+          {"ExpTime", K::Byte}},
+         0,
+         "EDropType"},
+        {"aspark",
+         {{"Type", K::Byte},
+          {"Heat", K::Byte},
+          {"X", K::Byte},
+          {"Y", K::Byte},
+          {"XSpeed", K::Byte},
+          {"YSpeed", K::Byte},
+          {"Age", K::Byte},
+          {"ExpTime", K::Byte}},
+         0,
+         "ESparkType"},
+    };
+    return structs;
+}
+
+const TKnownStruct* FindKnownStruct(const std::string& LowerName) {
+    for (const auto& s : KnownStructs())
+        if (LowerName == s.Name)
+            return &s;
+    return nullptr;
+}
+
+TUTPropertyValue DecodeMember(const TUTPackage& Package, const TKnownStruct& Struct,
+                              std::size_t Position, TByteReader& Reader) {
+    const TMember& member = Struct.Members[Position];
+    TUTPropertyValue v;
+    v.Name = member.Name;
+    switch (member.Kind) {
+    case TMemberKind::Byte: {
+        const uint8_t b = Reader.ReadByte(member.Name);
+        v.PropertyType = ptByte;
+        v.Variant = b;
+        v.Text = Struct.EnumMember == static_cast<int>(Position)
+                     ? GetKnownEnumValueName(Struct.EnumName, b)
+                     : std::to_string(b);
+        break;
+    }
+    case TMemberKind::Int: {
+        const int32_t i = Reader.ReadInteger(member.Name);
+        v.PropertyType = ptInt;
+        v.Variant = i;
+        v.Text = std::to_string(i);
+        break;
+    }
+    case TMemberKind::Float: {
+        const double d = Reader.ReadFloat(member.Name);
+        v.PropertyType = ptFloat;
+        v.Variant = d;
+        v.Text = FormatFixed(d, 2);
+        break;
+    }
+    case TMemberKind::Object: {
+        const int32_t r = Reader.ReadInteger(member.Name);
+        v.PropertyType = ptObject;
+        v.Variant = r;
+        v.Text = ObjectText(Package, r);
+        break;
+    }
+    }
+    return v;
+}
+
+// The whole text of a known struct from its decoded members.
+std::string StructText(const std::string& LowerName, const std::vector<TUTPropertyValue>& M) {
+    auto t = [&](std::size_t i) -> const std::string& { return M[i].Text; };
+    if (LowerName == "color")
+        return "(R=" + t(0) + ",G=" + t(1) + ",B=" + t(2) + ",A=" + t(3) + ")";
+    if (LowerName == "vector")
+        return "(X=" + t(0) + ",Y=" + t(1) + ",Z=" + t(2) + ")";
+    if (LowerName == "rotator")
+        return "(Pitch=" + t(0) + ",Yaw=" + t(1) + ",Roll=" + t(2) + ")";
+    if (LowerName == "pointregion")
+        return "(Zone=" + t(0) + ", iLeaf=" + t(1) + ", ZoneNumber=" + t(2) + ")";
+    if (LowerName == "scale")
+        return "(X=" + t(0) + ", Y=" + t(1) + ", Z=" + t(2) + ", SheerRate=" + t(3) +
+               ", SheerAxis=" + t(4) + ")";
+    if (LowerName == "plane" || LowerName == "sphere")
+        return "(X=" + t(0) + ", Y=" + t(1) + ", Z=" + t(2) + ", W=" + t(3) + ")";
+    // adrop, aspark
+    return "(Type=" + t(0) + ", Heat=" + t(1) + ", X=" + t(2) + ", Y=" + t(3) +
+           ", XSpeed=" + t(4) + ", YSpeed=" + t(5) + ", Age=" + t(6) + ", ExpTime=" + t(7) +
+           ")";
+}
+
+std::string TrailingZerosRemoved(std::span<const uint8_t> Bytes) {
+    std::size_t n = Bytes.size();
+    while (n > 0 && Bytes[n - 1] == 0)
+        --n;
+    return std::string(reinterpret_cast<const char*>(Bytes.data()), n);
+}
+
+} // namespace
+
+TUTPropertyValue DecodePropertyValue(const TUTProperty& Property, const std::string& Name,
+                                     int32_t Type, const std::string& TypeName,
+                                     TByteReader& Reader, int32_t Index) {
+    TUTPropertyValue v;
+    v.Name = Name;
+    v.PropertyType = Type;
+    v.Variant = uint8_t{0};
+    switch (Type) {
+    case ptNone:
+        break;
+    case ptByte: {
+        const uint8_t b = Reader.ReadByte("byte value");
+        v.Variant = b;
+        v.Text = LookupEnumValueName(Property, Name, b);
+        if (v.Text.empty())
+            v.Text = std::to_string(b);
+        break;
+    }
+    case ptInt: {
+        const int32_t i = Reader.ReadInteger("int value");
+        v.Variant = i;
+        v.Text = std::to_string(i);
+        break;
+    }
+    case ptBool: {
+        const bool b = Reader.ReadByte("bool value") != 0;
+        v.Variant = b;
+        v.Text = b ? "True" : "False";
+        break;
+    }
+    case ptFloat: {
+        const double d = Reader.ReadFloat("float value");
+        v.Variant = d;
+        v.Text = FormatFixed(d, 2);
+        break;
+    }
+    case ptObject: {
+        const int32_t r = Reader.ReadInteger("object value");
+        v.Variant = r;
+        v.Text = Property.Package ? ObjectText(*Property.Package, r) : std::string();
+        break;
+    }
+    case ptName: {
+        const int32_t n = Reader.ReadInteger("name value");
+        v.Variant = n;
+        if (Property.Package)
+            v.Text = Property.Package->NameAt(n);
+        break;
+    }
+    case ptString:
+    case ptStr: {
+        const std::string s =
+            TrailingZerosRemoved(Reader.ReadBytes(Reader.Remaining(), "string value"));
+        v.Variant = s;
+        v.Text = "\"" + s + "\"";
+        break;
+    }
+    case ptStruct: {
+        const std::string lower = LowerCase(TypeName);
+        const TKnownStruct* known = FindKnownStruct(lower);
+        if (!known)
+            return DecodeStructByDefinition(Property, TypeName, Index, Reader);
+        const auto* package = Property.Package;
+        std::vector<TUTPropertyValue> members;
+        members.reserve(known->Members.size());
+        for (std::size_t i = 0; i < known->Members.size(); ++i) {
+            if (known->Members[i].Kind == TMemberKind::Object && !package)
+                throw EAssertionFailed("Property " + Name + " has no package (UT_Packages)");
+            members.push_back(DecodeMember(*package, *known, i, Reader));
+        }
+        if (Index < 0) {
+            v.Text = StructText(lower, members);
+            v.Variant = v.Text;
+        } else if (static_cast<std::size_t>(Index) < members.size()) {
+            return members[static_cast<std::size_t>(Index)];
+        }
+        break;
+    }
+    case ptUnreadable: {
+        const auto bytes = Reader.ReadBytes(Reader.Remaining(), "value");
+        v.Variant = std::vector<uint8_t>(bytes.begin(), bytes.end());
+        break;
+    }
+    default: {
+        const std::size_t at = Reader.Position();
+        const auto bytes = Reader.ReadBytes(Reader.Remaining(), "value");
+        v.Variant = std::vector<uint8_t>(bytes.begin(), bytes.end());
+        Reader.Seek(at);
+        break;
+    }
+    }
+    return v;
+}
+
+TUTPropertyValue TUTProperty::GetValue(int32_t Index) const {
+    if (!Valid) {
+        TUTPropertyValue v;
+        v.Text = "0";
+        v.Variant = std::string("0");
+        return v;
+    }
+    TByteReader reader(Value.data(), Value.size());
+    return DecodePropertyValue(*this, Name, PropertyType, TypeName, reader, Index);
+}
+
+// --- the list ---------------------------------------------------------------------------
+
+TUTProperty& TUTPropertyList::NewProperty() {
+    FProperties.push_back(std::make_unique<TUTProperty>());
+    return *FProperties.back();
+}
+
+TUTProperty* TUTPropertyList::GetProperty(int32_t Position) {
+    if (Position < 0 || static_cast<std::size_t>(Position) >= FProperties.size())
+        return nullptr;
+    return FProperties[static_cast<std::size_t>(Position)].get();
+}
+
+const TUTProperty* TUTPropertyList::GetProperty(int32_t Position) const {
+    return const_cast<TUTPropertyList*>(this)->GetProperty(Position);
+}
+
+const TUTProperty* TUTPropertyList::FindProperty(std::string_view Name) const {
+    std::string name = LowerCase(Name);
+    int32_t index = -1;
+    const auto bracket = name.find('[');
+    if (bracket != std::string::npos) {
+        const std::string number =
+            name.size() >= bracket + 2 ? name.substr(bracket + 1, name.size() - bracket - 2)
+                                       : std::string();
+        index = ParseInteger(number, 0);
+        name.resize(bracket);
+    }
+    for (const auto& p : FProperties)
+        if (p->ArrayIndex == index && SameText(p->Name, name))
+            return p.get();
+    return nullptr;
+}
+
+void TUTPropertyList::FixArrayIndexes() {
+    // Counted by name first: a quadratic scan would hang on objects with huge lists.
+    std::unordered_map<std::string, int> counts;
+    counts.reserve(FProperties.size());
+    for (const auto& p : FProperties)
+        ++counts[LowerCase(p->Name)];
+    for (auto& p : FProperties)
+        if (p->ArrayIndex == -1 &&
+            (IsArrayPropertyName(p->Name) || counts[LowerCase(p->Name)] > 1))
+            p->ArrayIndex = 0;
+}
+
+TUTVariant TUTPropertyList::GetPropertyValue(std::string_view Name) const {
+    return GetPropertyValueDef(Name, uint8_t{0});
+}
+
+TUTVariant TUTPropertyList::GetPropertyValueDef(std::string_view Name,
+                                                const TUTVariant& Default) const {
+    const TUTProperty* p = FindProperty(Name);
+    if (!p)
+        return Default;
+    return p->GetValue(-1).Variant;
+}
+
+// --- known enums and array names --------------------------------------------------------
+
+namespace {
+
+struct TKnownEnumValues {
+    std::string EnumName;
+    std::vector<std::string> ValueNames;
+};
+
+std::vector<TKnownEnumValues>& KnownEnums() {
+    static std::vector<TKnownEnumValues> enums = {
+        {"ESheerAxis",
+         {"SHEER_None", "SHEER_XY", "SHEER_XZ", "SHEER_YX", "SHEER_YZ", "SHEER_ZX",
+          "SHEER_ZY"}},
+        {"EDropType",
+         {"DROP_FixedDepth", "DROP_PhaseSpot", "DROP_ShallowSpot", "DROP_HalfAmpl",
+          "DROP_RandomMover", "DROP_FixedRandomMover", "DROP_WhirlyThing", "DROP_BigWhirly",
+          "DROP_HorizontalLine", "DROP_VerticalLine", "DROP_DiagonalLine1",
+          "DROP_DiagonalLine2", "DROP_HorizontalOsc", "DROP_VerticalOsc", "DROP_DiagonalOsc1",
+          "DROP_DiagonalOsc2", "DROP_RainDrops", "DROP_AreaClamp", "DROP_LeakyTap",
+          "DROP_DrippyTap"}},
+        {"ESparkType",
+         {"SPARK_Burn", "SPARK_Sparkle", "SPARK_Pulse", "SPARK_Signal", "SPARK_Blaze",
+          "SPARK_OzHasSpoken", "SPARK_Cone", "SPARK_BlazeRight", "SPARK_BlazeLeft",
+          "SPARK_Cylinder", "SPARK_Cylinder3D", "SPARK_Lissajous", "SPARK_Jugglers",
+          "SPARK_Emit", "SPARK_Fountain", "SPARK_Flocks", "SPARK_Eels", "SPARK_Organic",
+          "SPARK_WanderOrganic", "SPARK_RandomCloud", "SPARK_CustomCloud", "SPARK_LocalCloud",
+          "SPARK_Starts", "SPARK_LineLightning", "SPARK_RampLightning",
+          "SPARK_SphereLightning", "SPARK_Wheel", "SPARK_Gametes", "SPARK_Sprinkler"}},
+    };
+    return enums;
+}
+
+} // namespace
+
+void RegisterKnownEnum(const std::string& EnumName, std::vector<std::string> ValueNames) {
+    KnownEnums().push_back({EnumName, std::move(ValueNames)});
+}
+
+std::string GetKnownEnumValueName(std::string_view EnumName, int32_t Value) {
+    for (const auto& e : KnownEnums())
+        if (SameText(e.EnumName, EnumName)) {
+            if (Value < 0 || static_cast<std::size_t>(Value) >= e.ValueNames.size())
+                return {};
+            return e.ValueNames[static_cast<std::size_t>(Value)];
+        }
+    return {};
+}
+
+const char* const ArrayPropertyNames[23] = {
+    "paths",     "visnoreachpaths", "upstreampaths",   "prunedpaths",     "aiprofile",
+    "multiskins", "lensaflare",     "lensflareoffset", "lensflarescale",  "delay",
+    "gain",      "outevents",       "outdelays",       "objshots",        "objdesc",
+    "damageevent", "damageeventthreshold", "tags",     "events",          "opentimes",
+    "closetimes", "splats",         "internaltime"};
+
+bool IsArrayPropertyName(std::string_view Name) {
+    for (const char* n : ArrayPropertyNames)
+        if (SameText(n, Name))
+            return true;
+    return false;
+}
+
+} // namespace polyforge

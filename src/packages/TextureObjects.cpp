@@ -1,0 +1,369 @@
+#include "packages/TextureObjects.h"
+
+#include <algorithm>
+
+#include "packages/Package.h"
+#include "packages/PackageErrors.h"
+
+namespace polyforge {
+
+namespace {
+
+// From this file version on, each mip starts with the file position after its pixel data.
+constexpr uint16_t FirstMipPositionVersion = 62;
+constexpr std::size_t FontCharacterSize = 16;
+constexpr std::size_t SparkSize = 8;
+constexpr std::size_t MipTrailerSize = 4 + 4 + 2;
+
+// Fails unless Count items of ItemSize bytes fit in what Source has left.
+void RequireItems(const TByteReader& Source, int32_t Count, std::size_t ItemSize,
+                  const std::string& What) {
+    if (Count < 0)
+        throw EUTInvalidData(What + " count " + std::to_string(Count) + " is negative");
+    Source.Require(static_cast<uint64_t>(Count) * ItemSize, What);
+}
+
+struct TReadGuard {
+    TUTObject& Object;
+    explicit TReadGuard(TUTObject& O) : Object(O) { Object.ReadObject(true); }
+    ~TReadGuard() { Object.ReleaseObject(); }
+    TReadGuard(const TReadGuard&) = delete;
+    TReadGuard& operator=(const TReadGuard&) = delete;
+};
+
+} // namespace
+
+// --- palette ----------------------------------------------------------------------------
+
+void TUTObjectClassPalette::InitializeObject() {
+    TUTObject::InitializeObject();
+    ColorCount = 0;
+    Colors.clear();
+}
+
+void TUTObjectClassPalette::InterpretObject() {
+    TUTObject::InterpretObject();
+    TByteReader& in = Buffer();
+    const int32_t count = in.ReadCompactIndex("palette colour count");
+    RequireItems(in, count, 4, "palette colour");
+    ColorCount = count;
+    Colors.resize(static_cast<std::size_t>(count));
+    for (auto& c : Colors) {
+        const auto bytes = in.ReadBytes(4, "palette colour");
+        c = TUTColor{bytes[0], bytes[1], bytes[2], bytes[3]};
+    }
+}
+
+void TUTObjectClassPalette::DoReleaseObject() {
+    ColorCount = 0;
+    Colors.clear();
+    TUTObject::DoReleaseObject();
+}
+
+TPalette TUTObjectClassPalette::GetPaletteHandle() {
+    CheckReadObject();
+    TPalette palette{};
+    const std::size_t n = std::min<std::size_t>(Colors.size(), palette.size());
+    for (std::size_t i = 0; i < n; ++i)
+        palette[i] = TRGB{Colors[i].R, Colors[i].G, Colors[i].B};
+    return palette;
+}
+
+// --- font -------------------------------------------------------------------------------
+
+void TUTObjectClassFont::InitializeObject() {
+    TUTObject::InitializeObject();
+    Characters.clear();
+}
+
+void TUTObjectClassFont::InterpretObject() {
+    TUTObject::InterpretObject();
+    TByteReader& in = Buffer();
+    const uint8_t pages = in.ReadByte("font page count");
+    Characters.clear();
+    Characters.reserve(256);
+    for (uint8_t page = 0; page < pages; ++page) {
+        const int32_t texture = in.ReadCompactIndex("font page texture");
+        const int32_t count = in.ReadCompactIndex("font character count");
+        RequireItems(in, count, FontCharacterSize, "font character");
+        for (int32_t i = 0; i < count; ++i) {
+            TUTFontCharacter c;
+            c.Texture = texture;
+            c.StartU = in.ReadInteger("font character");
+            c.StartV = in.ReadInteger("font character");
+            c.USize = in.ReadInteger("font character");
+            c.VSize = in.ReadInteger("font character");
+            Characters.push_back(c);
+        }
+    }
+    Characters.shrink_to_fit();
+}
+
+void TUTObjectClassFont::DoReleaseObject() {
+    Characters.clear();
+    TUTObject::DoReleaseObject();
+}
+
+// --- texture ----------------------------------------------------------------------------
+
+uint64_t P8DataSize(int32_t Width, int32_t Height) {
+    return static_cast<uint64_t>(std::max(Width, 0)) * static_cast<uint64_t>(std::max(Height, 0));
+}
+
+namespace {
+
+uint64_t BlocksAcross(int32_t Side) {
+    return std::max<uint64_t>((static_cast<uint64_t>(std::max(Side, 0)) + 3) / 4, 1);
+}
+
+TRGB Expand565(uint16_t C) {
+    return TRGB{static_cast<uint8_t>((C & 0xF800) >> 8), static_cast<uint8_t>((C & 0x7E0) >> 3),
+                static_cast<uint8_t>((C & 31) << 3)};
+}
+
+} // namespace
+
+uint64_t DXT1DataSize(int32_t Width, int32_t Height) {
+    return BlocksAcross(Width) * BlocksAcross(Height) * 8;
+}
+
+void DecodeP8(TByteReader& Source, TBitmap& Bitmap) {
+    Bitmap.SetBitsPerPixel(8);
+    Source.Require(P8DataSize(Bitmap.Width(), Bitmap.Height()), "palette indexes");
+    const std::size_t row = Bitmap.RowBytes();
+    for (int32_t y = 0; y < Bitmap.Height(); ++y)
+        Source.ReadBuffer(Bitmap.ScanLine(y), row, "palette indexes");
+}
+
+void DecodeDXT1(TByteReader& Source, TBitmap& Bitmap) {
+    Bitmap.SetBitsPerPixel(24);
+    const int32_t w = Bitmap.Width();
+    const int32_t h = Bitmap.Height();
+    const auto across = static_cast<int32_t>(BlocksAcross(w));
+    const auto down = static_cast<int32_t>(BlocksAcross(h));
+    Source.Require(DXT1DataSize(w, h), "DXT1 blocks");
+    for (int32_t by = 0; by < down; ++by)
+        for (int32_t bx = 0; bx < across; ++bx) {
+            const auto block = Source.ReadBytes(8, "DXT1 block");
+            const auto c0 = static_cast<uint16_t>(block[0] | (block[1] << 8));
+            const auto c1 = static_cast<uint16_t>(block[2] | (block[3] << 8));
+            TRGB colours[4];
+            colours[0] = Expand565(c0);
+            colours[1] = Expand565(c1);
+            const TRGB& a = colours[0];
+            const TRGB& b = colours[1];
+            if (c0 > c1) {
+                colours[2] = TRGB{static_cast<uint8_t>((2 * a.R + b.R) / 3),
+                                  static_cast<uint8_t>((2 * a.G + b.G) / 3),
+                                  static_cast<uint8_t>((2 * a.B + b.B) / 3)};
+                colours[3] = TRGB{static_cast<uint8_t>((a.R + 2 * b.R) / 3),
+                                  static_cast<uint8_t>((a.G + 2 * b.G) / 3),
+                                  static_cast<uint8_t>((a.B + 2 * b.B) / 3)};
+            } else {
+                colours[2] = TRGB{static_cast<uint8_t>((a.R + b.R) / 2),
+                                  static_cast<uint8_t>((a.G + b.G) / 2),
+                                  static_cast<uint8_t>((a.B + b.B) / 2)};
+                colours[3] = TRGB{0, 0, 0};
+            }
+            for (int32_t r = 0; r < 4; ++r) {
+                const int32_t y = 4 * by + r;
+                if (y >= h)
+                    break;
+                uint8_t* line = Bitmap.ScanLine(y);
+                const uint8_t bits = block[4 + static_cast<std::size_t>(r)];
+                for (int32_t i = 0; i < 4; ++i) {
+                    const int32_t x = 4 * bx + i;
+                    if (x >= w)
+                        break;
+                    const TRGB& c = colours[(bits >> (2 * i)) & 3];
+                    uint8_t* p = line + static_cast<std::size_t>(x) * 3;
+                    p[0] = c.R;
+                    p[1] = c.G;
+                    p[2] = c.B;
+                }
+            }
+        }
+}
+
+void TUTObjectClassTexture::InitializeObject() {
+    TUTObject::InitializeObject();
+    Mips.clear();
+    CompMips.clear();
+    FPalette.reset();
+    FPaletteResolved = false;
+}
+
+void TUTObjectClassTexture::InterpretObject() {
+    TUTObject::InterpretObject();
+    FPalette.reset();
+    FPaletteResolved = false;
+    const TUTPropertyList& properties = TUTObject::Properties();
+    ReadMips(Mips, VarToInteger(properties.GetPropertyValueDef("Format", uint8_t{0})), "mip");
+    if (VarToBoolean(properties.GetPropertyValue("bHasComp")))
+        ReadMips(CompMips, VarToInteger(properties.GetPropertyValueDef("CompFormat", uint8_t{0})),
+                 "compressed mip");
+}
+
+void TUTObjectClassTexture::ReadMips(std::vector<std::unique_ptr<TBitmap>>& List,
+                                     int32_t Format, const char* What) {
+    TByteReader& in = Buffer();
+    const auto name = [&](uint8_t i) { return std::string(What) + " " + std::to_string(i); };
+    const uint8_t count = in.ReadByte("mip count");
+    List.clear();
+    List.reserve(count);
+    for (uint8_t i = 0; i < count; ++i) {
+        int64_t after = 0;
+        const bool positioned = Package().FileVersion() >= FirstMipPositionVersion;
+        if (positioned)
+            after = static_cast<int64_t>(in.ReadInteger("mip end position")) -
+                    static_cast<int64_t>(DataOffset());
+        const int32_t dataSize = in.ReadCompactIndex("mip data size");
+        const std::size_t start = in.Position();
+        if (dataSize < 0 || static_cast<std::size_t>(dataSize) > in.Size() - start)
+            throw EUTInvalidData("Data size " + std::to_string(dataSize) + " of " + name(i) +
+                                 " of " + GetObjectName() + " runs past its object");
+        if (!positioned)
+            after = static_cast<int64_t>(start) + dataSize;
+        if (after < static_cast<int64_t>(start) || after > static_cast<int64_t>(in.Size()))
+            throw EUTInvalidData("End position of " + name(i) + " of " + GetObjectName() +
+                                 " lies outside its object");
+        in.Seek(static_cast<std::size_t>(after), "mip end position");
+        const int32_t width = in.ReadInteger("mip width");
+        const int32_t height = in.ReadInteger("mip height");
+        if (width < 0 || height < 0 || width > TBitmap::MaxSide || height > TBitmap::MaxSide)
+            throw EUTInvalidData("Size " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " of " + name(i) + " of " +
+                                 GetObjectName() + " is outside 0.." +
+                                 std::to_string(TBitmap::MaxSide));
+        auto bitmap = std::make_unique<TBitmap>(width, height, Format == TEXF_P8 ? 8 : 24);
+        in.Seek(start);
+        DecodeMip(Format, dataSize, *bitmap);
+        List.push_back(std::move(bitmap));
+        in.Seek(static_cast<std::size_t>(after));
+        in.Skip(MipTrailerSize, "mip trailer");
+    }
+}
+
+std::optional<TPalette> TUTObjectClassTexture::FindPalette() {
+    if (FPaletteResolved)
+        return FPalette;
+    FPaletteResolved = true;
+    FPalette.reset();
+    const int32_t reference =
+        VarToInteger(TUTObject::Properties().GetPropertyValue("palette"));
+    // Only a palette export of this package; never this texture itself (no recursion).
+    if (reference <= 0 || reference - 1 == ExportIndex())
+        return FPalette;
+    auto* row = Package().GetExport(reference - 1);
+    if (!row)
+        return FPalette;
+    auto* palette = dynamic_cast<TUTObjectClassPalette*>(&row->UTObject());
+    if (!palette)
+        return FPalette;
+    TReadGuard read(*palette);
+    FPalette = palette->GetPaletteHandle();
+    return FPalette;
+}
+
+void TUTObjectClassTexture::DecodeMip(int32_t Format, int32_t DataSize, TBitmap& Bitmap) {
+    TByteReader& in = Buffer();
+    if (Format == TEXF_P8) {
+        Bitmap.SetBitsPerPixel(8);
+        if (const auto palette = FindPalette())
+            Bitmap.SetPalette(*palette);
+    } else {
+        Bitmap.SetBitsPerPixel(24);
+    }
+    if (DataSize <= 0)
+        return;
+    const std::size_t start = in.Position();
+    if (Format == TEXF_P8 || Format == TEXF_DXT1) {
+        const uint64_t needed = Format == TEXF_P8 ? P8DataSize(Bitmap.Width(), Bitmap.Height())
+                                                  : DXT1DataSize(Bitmap.Width(), Bitmap.Height());
+        if (needed > static_cast<uint64_t>(DataSize))
+            throw EUTInvalidData("Mip data of " + std::to_string(DataSize) + " bytes of " +
+                                 GetObjectName() + " cannot hold " +
+                                 std::to_string(Bitmap.Width()) + " x " +
+                                 std::to_string(Bitmap.Height()) + " pixels of format " +
+                                 std::to_string(Format));
+        auto bytes = in.ReadBytes(static_cast<std::size_t>(DataSize), "mip data");
+        TByteReader data(bytes, in.BaseOffset() + start);
+        if (Format == TEXF_P8)
+            DecodeP8(data, Bitmap);
+        else
+            DecodeDXT1(data, Bitmap);
+        in.Seek(start + data.Position());
+        return;
+    }
+    in.Skip(static_cast<std::size_t>(DataSize), "mip data");
+}
+
+void TUTObjectClassTexture::DoReleaseObject() {
+    Mips.clear();
+    CompMips.clear();
+    FPalette.reset();
+    FPaletteResolved = false;
+    TUTObject::DoReleaseObject();
+}
+
+int32_t TUTObjectClassTexture::MipCount() {
+    CheckReadObject();
+    return static_cast<int32_t>(Mips.size());
+}
+
+const TBitmap* TUTObjectClassTexture::GetMip(int32_t Index) {
+    CheckReadObject();
+    if (Index < 0 || static_cast<std::size_t>(Index) >= Mips.size())
+        return nullptr;
+    return Mips[static_cast<std::size_t>(Index)].get();
+}
+
+void TUTObjectClassTexture::SaveMip(int32_t Index, const std::filesystem::path& FileName) {
+    CheckReadObject();
+    if (Index < 0 || static_cast<std::size_t>(Index) >= Mips.size())
+        throw EAssertionFailed("Mip " + std::to_string(Index) + " of " + GetObjectName() +
+                               " does not exist (UT_Packages)");
+    SaveBitmapFile(*Mips[static_cast<std::size_t>(Index)], FileName);
+}
+
+void TUTObjectClassTexture::SaveCompMip(int32_t Index, const std::filesystem::path& FileName) {
+    CheckReadObject();
+    if (Index < 0 || static_cast<std::size_t>(Index) >= CompMips.size())
+        throw EAssertionFailed("Compressed mip " + std::to_string(Index) + " of " +
+                               GetObjectName() + " does not exist (UT_Packages)");
+    SaveBitmapFile(*CompMips[static_cast<std::size_t>(Index)], FileName);
+}
+
+// --- fire texture -----------------------------------------------------------------------
+
+void TUTObjectClassFireTexture::InitializeObject() {
+    TUTObjectClassTexture::InitializeObject();
+    Sparks.clear();
+}
+
+void TUTObjectClassFireTexture::InterpretObject() {
+    TUTObjectClassTexture::InterpretObject();
+    TByteReader& in = Buffer();
+    const int32_t count = in.ReadCompactIndex("spark count");
+    RequireItems(in, count, SparkSize, "spark");
+    Sparks.resize(static_cast<std::size_t>(count));
+    for (auto& spark : Sparks)
+        in.ReadBuffer(spark.data(), spark.size(), "spark");
+}
+
+void TUTObjectClassFireTexture::DoReleaseObject() {
+    Sparks.clear();
+    TUTObjectClassTexture::DoReleaseObject();
+}
+
+void RegisterKnownClasses() {
+    RegisterUTObjectClass("Palette", &ConstructUTObject<TUTObjectClassPalette>);
+    RegisterUTObjectClass("Font", &ConstructUTObject<TUTObjectClassFont>);
+    RegisterUTObjectClass("Texture", &ConstructUTObject<TUTObjectClassTexture>);
+    RegisterUTObjectClass("FireTexture", &ConstructUTObject<TUTObjectClassFireTexture>);
+    for (const char* name :
+         {"IceTexture", "WaterTexture", "WaveTexture", "WetTexture", "ScriptedTexture"})
+        RegisterUTObjectClass(name, &ConstructUTObject<TUTObjectClassTexture>);
+}
+
+} // namespace polyforge
