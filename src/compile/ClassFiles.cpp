@@ -1,0 +1,78 @@
+#include "compile/ClassFiles.h"
+
+#include <algorithm>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+
+#include "support/SysTools.h"
+
+namespace polyforge {
+
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+bool IsIdentifierChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> ListClassFiles(const std::filesystem::path& ClassesDirectory) {
+    TFileNames files;
+    FindFiles(ClassesDirectory, "*.uc", files);
+    return files;
+}
+
+void ScanClassHeader(std::istream& Source, std::vector<std::string>& Packages) {
+    static constexpr std::string_view KMarker = "EditPackages=";
+    std::string raw;
+    while (std::getline(Source, raw)) {
+        const std::string_view line = Trim(raw);
+        if (!line.empty() && !EqualNoCase(line.substr(0, 5), "class") && line.front() != '#' &&
+            line.front() != '/')
+            return;
+        const std::size_t at = line.find(KMarker);
+        if (at == std::string_view::npos)
+            continue;
+        std::string_view rest = line.substr(at + KMarker.size());
+        std::size_t length = 0;
+        while (length < rest.size() && IsIdentifierChar(rest[length]))
+            ++length;
+        const std::string name(rest.substr(0, length));
+        // "EditPackages=" without a name would give the compiler an empty package to load.
+        if (name.empty())
+            continue;
+        const bool known = std::any_of(Packages.begin(), Packages.end(),
+                                       [&](const std::string& p) { return EqualNoCase(p, name); });
+        if (!known)
+            Packages.push_back(name);
+    }
+}
+
+std::vector<std::string> CollectEditPackages(const std::filesystem::path& ClassesDirectory) {
+    std::vector<std::string> packages{"Core", "Engine"};
+    for (const auto& file : ListClassFiles(ClassesDirectory)) {
+        std::ifstream in(file, std::ios::binary);
+        if (in)
+            ScanClassHeader(in, packages);
+    }
+    return packages;
+}
+
+} // namespace polyforge

@@ -1,0 +1,522 @@
+#include "compile/CompileSession.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <system_error>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include "compile/ClassFiles.h"
+#include "support/Localization.h"
+#include "support/SysTools.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace polyforge {
+
+namespace {
+
+constexpr const char* KMessagePackageDelete =
+    "Unable to delete existing old package file 'System\\%s.u.'\\nClose UnrealEd and Unreal "
+    "Tournament before running Polyforge.";
+constexpr const char* KMessageMakeCreate =
+    "Unable to create temporary make file '%s'. Compilation aborted.";
+constexpr const char* KMessageCompileClass =
+    "Error compiling class %s: %s in line %s.\\n\\nDo you want to skip this class and recompile "
+    "the package?";
+constexpr const char* KMessagePackageLoad =
+    "The compiler wasn't able to load the following packages:\\n\\n%s\\nClose all other "
+    "applications that are currently using those packages and recompile.";
+constexpr const char* KMessageCompileGeneric =
+    "Compiler error: %s\\n\\nCheck Polyforge.log for details.";
+constexpr const char* KMessageCompilerStart = "Unable to start the compiler '%s': %s";
+constexpr const char* KMessageClassRename = "Unable to rename the class file '%s' to '%s'.";
+constexpr const char* KMessageCompileImport =
+    "The compiler could not import everything the package needs:\\n\\n%s\\n\\nThe package was "
+    "not accepted.";
+constexpr const char* KMessagePackageMissing =
+    "The compiler ended without an error but wrote no package file 'System\\%s.u'.\\n\\nIts "
+    "last output: %s";
+
+// Three letters that tell our temporary files apart.
+constexpr const char* KTempPrefix = "PFx";
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+std::string Trim(const std::string& text) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
+        --last;
+    return text.substr(first, last - first);
+}
+
+// What follows the last "\", "/" or ":".
+std::string FileNamePart(const std::string& text) {
+    const std::size_t at = text.find_last_of("\\/:");
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+bool Exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec);
+}
+
+bool IsFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+bool Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    return !ec;
+}
+
+void Remove(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!path.empty())
+        std::filesystem::remove(path, ec);
+}
+
+// The temporary folder as the compiler may read it: it cuts its "ini=" value at a blank.
+std::string BlankFreeTempDirectory() {
+    std::string folder = GetTempDirectory();
+#if defined(_WIN32)
+    if (folder.find(' ') != std::string::npos) {
+        wchar_t shortName[MAX_PATH + 1];
+        const std::wstring longName = std::filesystem::path(folder).wstring();
+        const DWORD length = GetShortPathNameW(longName.c_str(), shortName, MAX_PATH + 1);
+        folder = (length > 0 && length <= MAX_PATH) ? std::filesystem::path(shortName).string()
+                                                    : std::string();
+    }
+#endif
+    if (folder.find(' ') != std::string::npos)
+        return {};
+    return folder;
+}
+
+// A new empty file in Folder named like GetTempFile's.
+std::filesystem::path CreateTempFileIn(const std::filesystem::path& folder) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char hex[9];
+        const unsigned value = random() & 0xFFFFu;
+        std::snprintf(hex, sizeof hex, "%X", value);
+        const auto candidate = folder / (std::string(KTempPrefix) + hex + ".tmp");
+        QFile file(QFile::decodeName(QByteArray::fromStdString(candidate.string())));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return candidate;
+        if (file.exists())
+            continue;
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+TCompileSession::TCompileSession() : FTimerClose(std::make_unique<QTimer>()) {
+    FTimerClose->setInterval(100);
+    QObject::connect(FTimerClose.get(), &QTimer::timeout, FTimerClose.get(),
+                     [this] { TimerCloseTimer(); });
+    LoadLanguageSection(FormName);
+}
+
+TCompileSession::~TCompileSession() {
+    FTimerClose->stop();
+    if (FActive) {
+        Process.reset();
+        Cleanup();
+    }
+}
+
+std::filesystem::path TCompileSession::SystemDirectory() const {
+    return FindEntryNoCase(UnrealDirectory, "System");
+}
+
+void TCompileSession::ShowError(const std::string& Text) {
+    LastMessage = Text;
+    if (OnError)
+        OnError(Text);
+}
+
+void TCompileSession::SetProgress(int Position) {
+    ProgressPosition = std::clamp(Position, 0, std::max(ProgressMaximum, 0));
+    if (OnProgress)
+        OnProgress(ProgressPosition, ProgressMaximum);
+}
+
+void TCompileSession::Step() { SetProgress(ProgressPosition + 1); }
+
+void TCompileSession::Start() {
+    if (FActive)
+        return;
+    FActive = true;
+    FFinished = false;
+    if (!Prepare())
+        return;
+    if (!StartCompiler()) {
+        Process.reset();
+        Cleanup();
+        Finish(mrAbort);
+    }
+}
+
+int TCompileSession::Compile() {
+    Start();
+    if (!FFinished) {
+        QEventLoop loop;
+        FLoop = &loop;
+        loop.exec();
+        FLoop = nullptr;
+    }
+    return Result;
+}
+
+void TCompileSession::Cancel() {
+    if (!Process)
+        return;
+    Cancelled = true;
+    Process->Terminate();
+}
+
+bool TCompileSession::Prepare() {
+    Result = mrAbort;
+    Cancelled = false;
+    Process.reset();
+    Output.clear();
+    LineBuffer.clear();
+    ErrorFile.clear();
+    ErrorLine.clear();
+    ErrorMessage.clear();
+    History.clear();
+    FailedPackages.clear();
+    LastMessage.clear();
+    BuiltPackageFile.clear();
+    MakeIniFile.clear();
+
+    const auto system = SystemDirectory();
+    PackageFile = system / (PackageName + ".u");
+    BackupFile = system / (PackageName + ".u.old");
+    FPackageFiles = {{PackageFile, BackupFile}};
+#if !defined(_WIN32)
+    // The native compilers of the game also save into the player's own folder.
+    const QString home = QDir::homePath();
+    if (!home.isEmpty()) {
+        const auto user = std::filesystem::path(home.toStdString()) / ".utpg" / "System";
+        if (user != system)
+            FPackageFiles.emplace_back(user / (PackageName + ".u"), user / (PackageName + ".u.old"));
+    }
+#endif
+    for (const auto& [package, backup] : FPackageFiles) {
+        Remove(backup);
+        if (Exists(package) && !Rename(package, backup)) {
+            ShowError(FormatText(Localize(FormName, "MessageErrorPackageDelete",
+                                          KMessagePackageDelete),
+                                 {PackageName}));
+            Cleanup();
+            Finish(mrAbort);
+            return false;
+        }
+    }
+
+    const auto classes =
+        FindEntryNoCase(FindEntryNoCase(UnrealDirectory, PackageName), "Classes");
+    ProgressMaximum = static_cast<int>(EditPackages.size() + 2 * ListClassFiles(classes).size() + 2);
+    SetProgress(0);
+
+    if (!WriteMakeIni()) {
+        ShowError(FormatText(Localize(FormName, "MessageErrorMakeCreate", KMessageMakeCreate),
+                             {MakeIniFile.string()}));
+        // Unlike a window that was never shown, leave nothing behind.
+        Cleanup();
+        Finish(mrAbort);
+        return false;
+    }
+
+    // Where the configuration lies as the compiler sees it: a blank would cut the path.
+    std::string iniArgument = Compiler.CompilerPath(MakeIniFile);
+    if (iniArgument.find(' ') != std::string::npos) {
+        std::error_code ec;
+        const auto relative = std::filesystem::relative(MakeIniFile, Compiler.WorkingDirectory, ec);
+        if (!ec && !relative.empty()) {
+            iniArgument = relative.string();
+            if (Compiler.ThroughWine())
+                std::replace(iniArgument.begin(), iniArgument.end(), '/', '\\');
+        }
+    }
+    Process = std::make_unique<TPipedProcess>();
+    Process->Program = Compiler.Program();
+    Process->Arguments = Compiler.MakeArguments(iniArgument);
+    Process->CurrentDirectory = Compiler.WorkingDirectory.string();
+    Process->OnOutput = [this](TPipedProcess&, const std::string& Text, bool) {
+        ProcessOutput(Text);
+    };
+    Process->OnTerminate = [this](TPipedProcess&) { ProcessTerminated(); };
+    return true;
+}
+
+bool TCompileSession::WriteMakeIni() {
+    const std::string temp = BlankFreeTempDirectory();
+    MakeIniFile = temp.empty() ? std::filesystem::path() : std::filesystem::path(GetTempFile(KTempPrefix));
+    if (MakeIniFile.empty())
+        MakeIniFile = CreateTempFileIn(SystemDirectory());
+    if (MakeIniFile.empty())
+        return false;
+
+    std::string text = "[Engine.Engine]\r\nEditorEngine=Editor.EditorEngine\r\n\r\n[Core.System]\r\n";
+    for (std::string path : PackagePaths) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        text += "Paths=" + path + "\r\n";
+    }
+    text += "\r\n[Editor.EditorEngine]\r\n";
+    for (const auto& package : EditPackages)
+        text += "EditPackages=" + package + "\r\n";
+    text += "EditPackages=" + PackageName + "\r\n";
+
+    std::ofstream out(MakeIniFile, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+bool TCompileSession::StartCompiler() {
+    FLastLine.clear();
+    FLineBeforeHistory.clear();
+    FImportProblem.clear();
+    FErrorSeen = false;
+    try {
+        Process->Execute();
+        return true;
+    } catch (const EPipedProcess& e) {
+        ShowError(FormatText(Localize(FormName, "MessageErrorCompilerStart", KMessageCompilerStart),
+                             {Compiler.Compiler.string(), e.what()}));
+        return false;
+    }
+}
+
+void TCompileSession::ProcessOutput(const std::string& Text) {
+    Output += Text;
+    if (OnOutput)
+        OnOutput(Text);
+    LineBuffer += Text;
+    std::size_t end;
+    // Lines end at LF; the CR of a CR LF end (or the doubled CR of a fatal error) is dropped,
+    // so native compilers that end lines with LF alone are read alike.
+    while ((end = LineBuffer.find('\n')) != std::string::npos) {
+        std::string line = LineBuffer.substr(0, end);
+        LineBuffer.erase(0, end + 1);
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty())
+            HandleLine(line);
+    }
+}
+
+void TCompileSession::HandleLine(const std::string& Line) {
+    const std::string trimmed = Trim(Line);
+    if (trimmed.empty())
+        return;
+    if (StartsWithNoCase(Line, "History"))
+        FLineBeforeHistory = FLastLine;
+    else
+        FLastLine = trimmed;
+    if (FImportProblem.empty() &&
+        (Line.find(": ExecWarning,") != std::string::npos || StartsWithNoCase(Line, "ExecWarning") ||
+         Line.find("Can't find file") != std::string::npos))
+        FImportProblem = trimmed;
+
+    if (Line.front() == '-') {
+        if (Line.find("-" + PackageName + "-") == std::string::npos) {
+            Step();
+            return;
+        }
+    }
+    if (StartsWithNoCase(Line, "Parsing") || StartsWithNoCase(Line, "Compiling")) {
+        Step();
+        return;
+    }
+    if (StartsWithNoCase(Line, "Success")) {
+        SetProgress(ProgressMaximum - 1);
+        return;
+    }
+    if (StartsWithNoCase(Line, "Failed loading package")) {
+        const std::size_t quote = Line.find(" '");
+        std::string file;
+        if (quote != std::string::npos && quote + 2 < Line.size())
+            file = FileNamePart(Line.substr(quote + 2, Line.size() - quote - 3));
+        else
+            file = Trim(Line.substr(22));
+        FailedPackages += "\t" + file + "\r\n";
+        return;
+    }
+    if (StartsWithNoCase(Line, "General")) {
+        ErrorMessage = trimmed;
+        FErrorSeen = true;
+        return;
+    }
+    if (StartsWithNoCase(Line, "History")) {
+        History = Line.size() > 9 ? Line.substr(9) : std::string();
+        return;
+    }
+    const std::size_t marker = Line.find(": Error,");
+    if (marker != std::string::npos) {
+        std::string before = Line.substr(0, marker);
+        while (!before.empty() && before.back() == ' ')
+            before.pop_back();
+        const std::size_t open = before.rfind('(');
+        if (open != std::string::npos) {
+            ErrorLine = before.substr(open + 1, before.size() - open - 2);
+            ErrorFile = before.substr(0, open);
+        } else {
+            ErrorLine.clear();
+            ErrorFile = before;
+        }
+        const std::size_t rest = marker + 9;
+        ErrorMessage = rest < Line.size() ? Line.substr(rest) : std::string();
+        FErrorSeen = true;
+    }
+}
+
+void TCompileSession::ProcessTerminated() { FTimerClose->start(); }
+
+std::filesystem::path TCompileSession::ResolveErrorFile() const {
+    std::string printed = ErrorFile;
+#if !defined(_WIN32)
+    // Through wine the compiler prints Windows paths; only its "Z:" drive is ours as it stands.
+    if (printed.size() >= 2 && printed[1] == ':') {
+        if (LowerAscii(printed[0]) == 'z')
+            printed.erase(0, 2);
+        else
+            printed.clear();
+    }
+    std::replace(printed.begin(), printed.end(), '\\', '/');
+#endif
+    if (!printed.empty()) {
+        const std::filesystem::path path(printed);
+        if (path.is_absolute()) {
+            if (IsFile(path))
+                return path;
+        } else {
+            for (const auto& base : {Compiler.WorkingDirectory, SystemDirectory()})
+                if (IsFile(base / path))
+                    return (base / path).lexically_normal();
+        }
+    }
+    const std::string name = FileNamePart(ErrorFile);
+    if (name.empty())
+        return {};
+    const auto classes =
+        FindEntryNoCase(FindEntryNoCase(UnrealDirectory, PackageName), "Classes");
+    const auto candidate = FindEntryNoCase(classes, name);
+    return IsFile(candidate) ? candidate : std::filesystem::path();
+}
+
+TCompileSession::TSkip TCompileSession::OfferClassSkip() {
+    const auto source = ResolveErrorFile();
+    if (source.empty())
+        return TSkip::No;
+    const std::string className = std::filesystem::path(FileNamePart(ErrorFile)).stem().string();
+    const std::string question =
+        FormatText(Localize(FormName, "MessageErrorCompileClass", KMessageCompileClass),
+                   {className, ErrorMessage, ErrorLine});
+    if (!OnAskSkipClass || !OnAskSkipClass(question))
+        return TSkip::No;
+    auto skipped = source;
+    skipped.replace_extension(".uc.error");
+    Remove(skipped);
+    if (!Rename(source, skipped)) {
+        ShowError(FormatText(Localize(FormName, "MessageErrorClassRename", KMessageClassRename),
+                             {source.string(), skipped.string()}));
+        return TSkip::No;
+    }
+    ErrorFile.clear();
+    return StartCompiler() ? TSkip::Restarted : TSkip::Failed;
+}
+
+int TCompileSession::DecideSuccess() {
+    if (!FImportProblem.empty()) {
+        ShowError(FormatText(Localize(FormName, "MessageErrorCompileImport", KMessageCompileImport),
+                             {FImportProblem}));
+        return mrAbort;
+    }
+    for (const auto& [package, backup] : FPackageFiles) {
+        if (IsFile(package)) {
+            BuiltPackageFile = package;
+            return mrOk;
+        }
+    }
+    ShowError(FormatText(Localize(FormName, "MessageErrorPackageMissing", KMessagePackageMissing),
+                         {PackageName, FLastLine}));
+    return mrAbort;
+}
+
+void TCompileSession::TimerCloseTimer() {
+    if (Process && Process->IsRunning())
+        return;
+    FTimerClose->stop();
+    if (!Process)
+        return;
+
+    int outcome = mrAbort;
+    const TSkip skip = ErrorFile.empty() ? TSkip::No : OfferClassSkip();
+    if (skip == TSkip::Restarted)
+        return;
+    if (skip == TSkip::Failed) {
+        outcome = mrAbort;
+    } else if (!FailedPackages.empty()) {
+        ShowError(FormatText(Localize(FormName, "MessageErrorPackageLoad", KMessagePackageLoad),
+                             {FailedPackages}));
+    } else if (Process->ExitCode != 0) {
+        if (!Cancelled) {
+            // The compiler prints no summary: without an error line, its last words before
+            // "History:" tell the reason.
+            if (!FErrorSeen && !FLineBeforeHistory.empty())
+                ErrorMessage = FLineBeforeHistory;
+            ShowError(FormatText(
+                Localize(FormName, "MessageErrorCompileGeneric", KMessageCompileGeneric),
+                {ErrorMessage}));
+            WriteLog("Compiler error: " + ErrorMessage);
+            WriteLog("History: " + History);
+        }
+    } else {
+        outcome = DecideSuccess();
+    }
+    Process.reset();
+    Cleanup();
+    Finish(outcome);
+}
+
+void TCompileSession::Cleanup() {
+    Remove(MakeIniFile);
+    for (const auto& [package, backup] : FPackageFiles)
+        if (IsFile(backup) && !Exists(package))
+            Rename(backup, package);
+}
+
+void TCompileSession::Finish(int Outcome) {
+    Result = Outcome;
+    FActive = false;
+    FFinished = true;
+    if (FLoop)
+        FLoop->quit();
+    if (OnFinished)
+        OnFinished(Outcome);
+}
+
+} // namespace polyforge

@@ -1,0 +1,142 @@
+#include "compile/CompilerLocator.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include <QStandardPaths>
+#include <QString>
+
+namespace polyforge {
+
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           EqualNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+bool IsFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// Folder/name pairs of the native compilers a game folder may ship for this machine, in
+// the order they are tried.
+std::vector<std::pair<const char*, const char*>> NativeCompilers() {
+#if defined(_WIN32)
+    return {{"System", "ucc.exe"}};
+#elif defined(__x86_64__)
+    return {{"System64", "ucc-bin"}, {"System64", "ucc-bin-amd64"}, {"System", "ucc-bin"}};
+#elif defined(__aarch64__)
+    return {{"SystemARM64", "ucc-bin"}, {"SystemARM64", "ucc-bin-arm64"}};
+#elif defined(__i386__)
+    return {{"System", "ucc-bin"}, {"System", "ucc-bin-x86"}};
+#else
+    return {{"System", "ucc-bin"}};
+#endif
+}
+
+TCompilerCommand CommandFor(const std::filesystem::path& compiler,
+                            const std::filesystem::path& wine) {
+    TCompilerCommand command;
+    command.Compiler = std::filesystem::absolute(compiler);
+    command.Launcher = wine;
+    command.WorkingDirectory = command.Compiler.parent_path();
+    return command;
+}
+
+} // namespace
+
+std::string TCompilerCommand::Program() const {
+    return ThroughWine() ? Launcher.string() : Compiler.string();
+}
+
+std::vector<std::string> TCompilerCommand::MakeArguments(const std::string& IniFileArgument) const {
+    std::vector<std::string> arguments;
+    if (ThroughWine())
+        arguments.push_back(CompilerPath(Compiler));
+    arguments.push_back("make");
+    arguments.push_back("ini=" + IniFileArgument);
+    return arguments;
+}
+
+std::string TCompilerCommand::CompilerPath(const std::filesystem::path& HostPath) const {
+    return ThroughWine() ? WinePath(HostPath) : HostPath.string();
+}
+
+std::string WinePath(const std::filesystem::path& HostPath) {
+    std::string text = std::filesystem::absolute(HostPath).lexically_normal().string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return "Z:" + text;
+}
+
+std::filesystem::path FindEntryNoCase(const std::filesystem::path& Directory,
+                                      const std::string& Name) {
+    const auto exact = Directory / Name;
+    std::error_code ec;
+    if (std::filesystem::exists(exact, ec))
+        return exact;
+    std::filesystem::directory_iterator it(Directory, ec), end;
+    for (; !ec && it != end; it.increment(ec))
+        if (EqualNoCase(it->path().filename().string(), Name))
+            return it->path();
+    return exact;
+}
+
+std::filesystem::path FindWine() {
+    const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
+    return wine.isEmpty() ? std::filesystem::path() : std::filesystem::path(wine.toStdString());
+}
+
+TCompilerCommand FindCompiler(const std::filesystem::path& UnrealDirectory,
+                              const std::string& Override, const std::filesystem::path& Wine) {
+#if defined(_WIN32)
+    const bool windows = true;
+#else
+    const bool windows = false;
+#endif
+    if (!Override.empty()) {
+        const std::filesystem::path program(Override);
+        if (!IsFile(program))
+            throw ECompilerNotFound("Compiler not found: '" + Override + "'");
+        if (!windows && EndsWithNoCase(Override, ".exe")) {
+            if (Wine.empty())
+                throw ECompilerNotFound("The compiler '" + Override +
+                                        "' is a Windows program and wine is not installed");
+            return CommandFor(program, Wine);
+        }
+        return CommandFor(program, {});
+    }
+
+    std::string searched;
+    for (const auto& [folder, name] : NativeCompilers()) {
+        const auto candidate = FindEntryNoCase(FindEntryNoCase(UnrealDirectory, folder), name);
+        if (IsFile(candidate))
+            return CommandFor(candidate, {});
+        searched += (searched.empty() ? "" : ", ") + candidate.string();
+    }
+    if (!windows) {
+        const auto candidate =
+            FindEntryNoCase(FindEntryNoCase(UnrealDirectory, "System"), "ucc.exe");
+        if (IsFile(candidate) && !Wine.empty())
+            return CommandFor(candidate, Wine);
+        searched += ", " + candidate.string() +
+                    (Wine.empty() ? " (through wine, which is not installed)" : " (through wine)");
+    }
+    throw ECompilerNotFound("Unable to find the game's compiler; searched " + searched);
+}
+
+TCompilerCommand FindCompiler(const std::filesystem::path& UnrealDirectory,
+                              const std::string& Override) {
+    return FindCompiler(UnrealDirectory, Override, FindWine());
+}
+
+} // namespace polyforge

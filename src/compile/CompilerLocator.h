@@ -1,0 +1,54 @@
+#pragma once
+// Where the game's script compiler is and how it is started: the game's own program on
+// Windows, a native one the game folder ships elsewhere, else the Windows program through
+// wine.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace polyforge {
+
+// No compiler at any of the places searched; the message names them.
+class ECompilerNotFound : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TCompilerCommand {
+    std::filesystem::path Compiler;  // the game's compiler program
+    std::filesystem::path Launcher;  // wine, when the compiler is a Windows program here
+    // The compiler's own folder, where the configuration's relative "Paths=" lines resolve.
+    std::filesystem::path WorkingDirectory;
+
+    bool ThroughWine() const { return !Launcher.empty(); }
+    // The program to start: the compiler, or wine.
+    std::string Program() const;
+    // The arguments of "make" with the configuration File, paths as the compiler sees them.
+    std::vector<std::string> MakeArguments(const std::string& IniFileArgument) const;
+    // A path of this machine as the compiler sees it (wine's "Z:" drive).
+    std::string CompilerPath(const std::filesystem::path& HostPath) const;
+};
+
+// "/a/b c" as wine's Windows programs see it: "Z:\a\b c".
+std::string WinePath(const std::filesystem::path& HostPath);
+
+// Directory / Name, with Name spelled as on disk when an entry matches it without regard to
+// case (the exact spelling wins); as given when none does.
+std::filesystem::path FindEntryNoCase(const std::filesystem::path& Directory,
+                                      const std::string& Name);
+
+// The wine program on the PATH, or empty.
+std::filesystem::path FindWine();
+
+// The compiler of the game in UnrealDirectory. A non-empty Override is used as it stands
+// (a ".exe" outside Windows through wine). Wine is the launcher to use for "ucc.exe"
+// outside Windows (empty: there is none). Raises ECompilerNotFound.
+TCompilerCommand FindCompiler(const std::filesystem::path& UnrealDirectory,
+                              const std::string& Override, const std::filesystem::path& Wine);
+// The same with wine looked up on the PATH.
+TCompilerCommand FindCompiler(const std::filesystem::path& UnrealDirectory,
+                              const std::string& Override);
+
+} // namespace polyforge

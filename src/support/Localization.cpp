@@ -1,0 +1,214 @@
+#include "support/Localization.h"
+
+#include <algorithm>
+#include <fstream>
+#include <utility>
+
+#include "support/SysTools.h"
+
+namespace polyforge {
+
+namespace {
+
+std::string& LanguageOverride() {
+    static std::string code;
+    return code;
+}
+
+std::uint8_t& UserLanguageId() {
+    static std::uint8_t id = 0;
+    return id;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerCase(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), LowerAscii);
+    return out;
+}
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlankOrControl(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlankOrControl(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Windows primary language identifiers and the codes of their language files.
+constexpr std::pair<std::uint8_t, const char*> KLanguageCodes[] = {
+    {1, "ar"},  {2, "bg"},  {3, "ca"},  {4, "zh"},  {5, "cs"},  {6, "da"},  {7, "de"},
+    {8, "el"},  {10, "es"}, {11, "fi"}, {12, "fr"}, {13, "he"}, {14, "hu"}, {15, "is"},
+    {16, "it"}, {17, "ja"}, {18, "ko"}, {19, "nl"}, {20, "no"}, {21, "pl"}, {22, "pt"},
+    {24, "ro"}, {25, "ru"}, {26, "hr"}, {27, "sk"}, {28, "sq"}, {29, "sv"}, {30, "th"},
+    {31, "tr"}, {33, "in"}, {34, "uk"}, {35, "be"}, {36, "sl"}, {37, "et"}, {38, "lv"},
+    {39, "lt"}, {41, "fa"}, {42, "vi"}, {45, "eu"}, {54, "af"}, {56, "fo"},
+};
+
+// ISO 639 language codes of locale names and their primary language identifiers. Serbian
+// and Bosnian share Croatian's identifier, the Norwegian variants share one.
+constexpr std::pair<const char*, std::uint8_t> KLocaleLanguages[] = {
+    {"ar", 1},  {"bg", 2},  {"ca", 3},  {"zh", 4},  {"cs", 5},  {"da", 6},  {"de", 7},
+    {"el", 8},  {"en", 9},  {"es", 10}, {"fi", 11}, {"fr", 12}, {"he", 13}, {"iw", 13},
+    {"hu", 14}, {"is", 15}, {"it", 16}, {"ja", 17}, {"ko", 18}, {"nl", 19}, {"no", 20},
+    {"nb", 20}, {"nn", 20}, {"pl", 21}, {"pt", 22}, {"ro", 24}, {"ru", 25}, {"hr", 26},
+    {"sr", 26}, {"bs", 26}, {"sk", 27}, {"sq", 28}, {"sv", 29}, {"th", 30}, {"tr", 31},
+    {"ur", 32}, {"id", 33}, {"in", 33}, {"uk", 34}, {"be", 35}, {"sl", 36}, {"et", 37},
+    {"lv", 38}, {"lt", 39}, {"fa", 41}, {"vi", 42}, {"eu", 45}, {"af", 54}, {"fo", 56},
+    {"hi", 57},
+};
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    std::size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+}
+
+} // namespace
+
+void SetLanguage(const std::string& Code) { LanguageOverride() = Code; }
+
+void SetUserLanguageId(std::uint8_t PrimaryLanguageId) { UserLanguageId() = PrimaryLanguageId; }
+
+std::uint8_t LanguageIdFromLocaleName(std::string_view LocaleName) {
+    const std::size_t end = LocaleName.find_first_of("_-.@");
+    const std::string language = LowerCase(LocaleName.substr(0, end));
+    for (const auto& [iso, id] : KLocaleLanguages)
+        if (language == iso)
+            return id;
+    return 0;
+}
+
+std::string GetLanguageCode(std::uint8_t LanguageId) {
+    if (LanguageId == 0) {
+        if (!LanguageOverride().empty())
+            return LanguageOverride();
+        LanguageId = UserLanguageId();
+    }
+    for (const auto& [id, code] : KLanguageCodes)
+        if (id == LanguageId)
+            return code;
+    return "int";
+}
+
+void TLanguageTable::Store(const std::string& Name, const std::string& Value) {
+    std::string key = LowerCase(Name);
+    if (Value.empty())
+        FEntries.erase(key);
+    else
+        FEntries[std::move(key)] = Value;
+}
+
+const std::string* TLanguageTable::Find(const std::string& Name) const {
+    const auto it = FEntries.find(LowerCase(Name));
+    return it == FEntries.end() ? nullptr : &it->second;
+}
+
+TLanguageTable& LanguageTable() {
+    static TLanguageTable table;
+    return table;
+}
+
+std::filesystem::path LanguageFileName(const std::filesystem::path& Executable,
+                                       const std::string& Code) {
+    std::filesystem::path name = Executable;
+    name.replace_extension();
+    name += "-" + Code + ".lang";
+    return name;
+}
+
+std::filesystem::path FindLanguageFile(const std::filesystem::path& Executable,
+                                       const std::string& Code) {
+    std::error_code ec;
+    for (const std::string& code : {Code, std::string("int")}) {
+        const auto file = LanguageFileName(Executable, code);
+        if (std::filesystem::is_regular_file(file, ec))
+            return file;
+    }
+    return {};
+}
+
+void ReadLanguageSection(const std::filesystem::path& File, const std::string& FormName) {
+    std::ifstream in(File, std::ios::binary);
+    if (!in)
+        return;
+    const std::string header = "[" + FormName + "]";
+    std::string raw;
+    bool inSection = false;
+    while (std::getline(in, raw)) {
+        const std::string_view line = Trim(raw);
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (!inSection) {
+            inSection = line == header;
+            continue;
+        }
+        if (line.front() == '[')
+            break;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos || equals == 0)
+            continue;
+        std::string_view key = line.substr(0, equals);
+        while (!key.empty() && key.back() == ' ')
+            key.remove_suffix(1);
+        std::string_view value = line.substr(equals + 1);
+        while (!value.empty() && value.front() == ' ')
+            value.remove_prefix(1);
+        if (!value.empty() && value.front() == '"') {
+            value.remove_prefix(1);
+            if (!value.empty() && value.back() == '"')
+                value.remove_suffix(1);
+        }
+        LanguageTable().Store(FormName + "." + std::string(key), std::string(value));
+    }
+}
+
+bool LoadLanguageSection(const std::string& FormName) {
+    const auto file = FindLanguageFile(ExecutablePath(), GetLanguageCode(0));
+    if (file.empty())
+        return false;
+    ReadLanguageSection(file, FormName);
+    return true;
+}
+
+std::string ExpandEscapes(std::string Text) {
+    ReplaceAll(Text, "\\n", "\r\n");
+    ReplaceAll(Text, "\\t", "\t");
+    ReplaceAll(Text, "\\\\", "\\");
+    return Text;
+}
+
+std::string Localize(const std::string& Form, const std::string& Key, const std::string& Default) {
+    const std::string* value = LanguageTable().Find(Form + "." + Key);
+    return ExpandEscapes(value ? *value : Default);
+}
+
+std::string FormatText(std::string_view Format, std::initializer_list<std::string_view> Args) {
+    std::string out;
+    out.reserve(Format.size());
+    auto next = Args.begin();
+    for (std::size_t i = 0; i < Format.size(); ++i) {
+        if (Format[i] == '%' && i + 1 < Format.size()) {
+            if (Format[i + 1] == 's') {
+                if (next != Args.end())
+                    out += *next++;
+                ++i;
+                continue;
+            }
+            if (Format[i + 1] == '%') {
+                out += '%';
+                ++i;
+                continue;
+            }
+        }
+        out += Format[i];
+    }
+    return out;
+}
+
+} // namespace polyforge

@@ -1,0 +1,229 @@
+// A stand-in for the game's script compiler in its make mode. It prints what the real
+// compiler prints (CR LF line ends, fatal errors with CR CR LF) and writes a real package
+// file. Comments in the class sources steer it, one per line:
+//   // fakeucc: error LINE TEXT            error line with the full path of the class
+//   // fakeucc: error-name LINE TEXT       ... with the file name alone
+//   // fakeucc: error-relative LINE TEXT   ... with the path relative to System
+//   // fakeucc: fatal TEXT                 a fatal error without an error marker
+//   // fakeucc: failload FILE              "Failed loading package" and go on
+//   // fakeucc: execwarning LINE TEXT      an import warning and go on
+//   // fakeucc: hang                       wait until stopped
+//   // fakeucc: crash                      die of a signal after a protection fault
+//   // fakeucc: nopackage                  report success without writing the package
+// All error lines of one class are printed, then the run ends, as the real one does.
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testkit/PackageWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Print(const std::string& text, const char* end = "\r\n") {
+    std::fputs(text.c_str(), stdout);
+    std::fputs(end, stdout);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void Fatal(const std::string& text) {
+    Print(text, "\r\r\n");
+    Print("", "\r\r\n");
+    Print("History: UMakeCommandlet::Main");
+    Print("");
+    Print("Exiting due to error");
+    std::exit(1);
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+fs::path FindNoCase(const fs::path& folder, const std::string& name) {
+    std::error_code ec;
+    if (fs::exists(folder / name, ec))
+        return folder / name;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (Lower(it->path().filename().string()) == Lower(name))
+            return it->path();
+    return folder / name;
+}
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+struct TMarker {
+    std::string Command;
+    std::string Arguments;
+};
+
+std::vector<TMarker> ReadMarkers(const fs::path& file) {
+    std::vector<TMarker> markers;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto at = line.find("fakeucc:");
+        if (at == std::string::npos)
+            continue;
+        const std::string rest = Trim(line.substr(at + 8));
+        const auto blank = rest.find(' ');
+        markers.push_back({rest.substr(0, blank),
+                           blank == std::string::npos ? std::string() : Trim(rest.substr(blank))});
+    }
+    return markers;
+}
+
+// "LINE TEXT" into its two parts.
+std::pair<std::string, std::string> LineAndText(const std::string& arguments) {
+    const auto blank = arguments.find(' ');
+    if (blank == std::string::npos)
+        return {arguments, std::string()};
+    return {arguments.substr(0, blank), Trim(arguments.substr(blank))};
+}
+
+std::vector<std::string> ReadEditPackages(const std::string& ini, bool& found) {
+    std::ifstream in(ini, std::ios::binary);
+    found = static_cast<bool>(in);
+    std::vector<std::string> packages;
+    std::string line, section;
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (!line.empty() && line.front() == '[')
+            section = Lower(line);
+        else if (section == "[editor.editorengine]" && Lower(line).rfind("editpackages=", 0) == 0)
+            packages.push_back(line.substr(13));
+    }
+    return packages;
+}
+
+void WritePackage(const fs::path& file, const std::vector<std::string>& classes) {
+    polyforge::testkit::PackageWriter writer;
+    for (const auto& name : classes) {
+        const int32_t cls = writer.AddExport("", name, 0,
+                                             {polyforge::testkit::EmptyPropertyList(writer), {}});
+        writer.AddExport("TextBuffer", "ScriptText", cls,
+                         {polyforge::testkit::EmptyPropertyList(writer), {}});
+    }
+    writer.Write(file);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Print("=======================================");
+    Print("ucc.exe: UnrealOS execution environment");
+    Print("Copyright 1999 Epic Games Inc");
+    Print("=======================================");
+    Print("");
+    const std::string commandlet = argc > 1 ? argv[1] : "";
+    if (Lower(commandlet) != "make") {
+        Print("Commandlet " + commandlet + " not found");
+        return 0;
+    }
+    std::string ini;
+    for (int i = 2; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (Lower(argument).rfind("ini=", 0) == 0)
+            ini = argument.substr(4);
+    }
+    // The real compiler cuts the value at the first blank.
+    ini = ini.substr(0, ini.find(' '));
+    if (ini.size() >= 2 && ini.front() == '"')
+        ini = ini.substr(1, ini.size() - (ini.back() == '"' ? 2 : 1));
+
+    bool found = false;
+    std::vector<std::string> packages = ReadEditPackages(ini, found);
+    if (!found || packages.empty())
+        packages = {"Core", "Engine", "Editor", "UWindow", "Fire",
+                    "IpDrv", "UWeb", "UBrowser", "UnrealShare"};
+
+    const fs::path system = fs::current_path();
+    const std::string building = packages.back();
+    for (const auto& package : packages)
+        Print("--------------------" + package + "--------------------");
+
+    const fs::path packageFile = system / (building + ".u");
+    std::error_code ec;
+    if (fs::exists(packageFile, ec)) {
+        // A package that is already built is skipped.
+        Print("Success - 0 error(s), 0 warnings");
+        return 0;
+    }
+    Print("Analyzing...");
+    const fs::path classesFolder = FindNoCase(FindNoCase(system.parent_path(), building), "Classes");
+    std::vector<fs::path> sources;
+    for (fs::directory_iterator it(classesFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > 3 && Lower(name.substr(name.size() - 3)) == ".uc")
+            sources.push_back(it->path());
+    }
+    if (sources.empty())
+        Fatal("Can't find files matching ..\\" + building + "\\Classes\\*.uc");
+    std::sort(sources.begin(), sources.end(), [](const fs::path& a, const fs::path& b) {
+        return Lower(a.filename().string()) < Lower(b.filename().string());
+    });
+
+    int warnings = 0;
+    bool writePackage = true;
+    std::vector<std::string> classes;
+    for (const auto& source : sources) {
+        const std::string className = source.stem().string();
+        classes.push_back(className);
+        Print("Parsing " + className);
+        bool failed = false;
+        for (const auto& marker : ReadMarkers(source)) {
+            const auto [line, text] = LineAndText(marker.Arguments);
+            if (marker.Command == "error") {
+                Print(fs::absolute(source).string() + "(" + line + ") : Error, " + text);
+                failed = true;
+            } else if (marker.Command == "error-name") {
+                Print(source.filename().string() + "(" + line + ") : Error, " + text);
+                failed = true;
+            } else if (marker.Command == "error-relative") {
+                Print("..\\" + building + "\\Classes\\" + source.filename().string() + "(" + line +
+                      ") : Error, " + text);
+                failed = true;
+            } else if (marker.Command == "fatal") {
+                Fatal(marker.Arguments);
+            } else if (marker.Command == "failload") {
+                Print("Failed loading package: Can't find file '" + marker.Arguments + "'");
+            } else if (marker.Command == "execwarning") {
+                Print(fs::absolute(source).string() + "(" + line + ") : ExecWarning, " + text);
+                ++warnings;
+            } else if (marker.Command == "hang") {
+                for (;;)
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+            } else if (marker.Command == "crash") {
+                Print("General protection fault!");
+                Print("");
+                Print("History: UMakeCommandlet::Main");
+                std::raise(SIGKILL);
+            } else if (marker.Command == "nopackage") {
+                writePackage = false;
+            }
+        }
+        if (failed)
+            Fatal("Critical error while compiling");
+    }
+    for (const auto& className : classes)
+        Print("Compiling " + className);
+    Print("Success - 0 error(s), " + std::to_string(warnings) + " warnings");
+    if (writePackage)
+        WritePackage(packageFile, classes);
+    return 0;
+}
