@@ -213,6 +213,8 @@ public:
     // An entry of pre-encoded bytes (name and flags), for lengths no real name has.
     int32_t AddRawName(std::vector<uint8_t> entry);
     std::size_t NameCount() const { return FNames.size(); }
+    // The names as added (raw entries as an unmatchable placeholder).
+    const std::vector<std::string>& NameTexts() const { return FNameTexts; }
 
     // The reference of a new import row.
     int32_t AddImport(std::string_view classPackage, std::string_view className,
