@@ -63,8 +63,9 @@ int DefaultSearchWorkers();
 // calls OnProgress and waits for the workers; Terminate may come from any thread.
 class TTextureSearch {
 public:
-    // After the files are counted and after each file, on the thread that runs Execute.
-    std::function<void(const TTextureSearch& Search)> OnProgress;
+    // After the files are counted and after each file, on the thread that runs Execute; it
+    // may call Terminate.
+    std::function<void(TTextureSearch& Search)> OnProgress;
 
     TTextureSearch(std::vector<TSkinPackages> SkinPackages, std::vector<std::filesystem::path> Files,
                    int Workers = 0);
