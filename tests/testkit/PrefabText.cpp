@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace polyforge::testkit {
@@ -80,7 +79,11 @@ std::string ReadWholeFile(const std::filesystem::path& FileName) {
     std::ifstream in(FileName, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + FileName.string());
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 } // namespace polyforge::testkit

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "mesh/Mesh.h"
+#include "support/Errors.h"
+#include "testkit/PrefabText.h"
+#include "testkit/TestData.h"
+
+namespace polyforge {
+namespace {
+
+using testkit::PolygonText;
+using testkit::PrefabText;
+using testkit::TPolygonText;
+
+TPolygonText Square(const std::string& Texture = "Pkg.Wood.Planks", const std::string& Flags = "") {
+    TPolygonText p;
+    p.Texture = Texture;
+    p.Flags = Flags;
+    p.Vertices = {{0, 0, 0}, {128, 0, 0}, {128, 0, -128}, {0, 0, -128}};
+    return p;
+}
+
+class PrefabReader : public ::testing::Test {
+protected:
+    // Loads Text as a prefab file into Mesh.
+    void Load(const std::string& Text) {
+        testkit::WriteTextFile(File, Text);
+        Mesh.LoadPrefab(File);
+    }
+
+    testkit::TempDir Dir;
+    std::filesystem::path File = Dir.Path() / "Prefab.t3d";
+    TMesh Mesh;
+};
+
+TEST_F(PrefabReader, ReadsTheEditorsNotation) {
+    TPolygonText p = Square();
+    p.Origin = {-128.5, 0.25, 3};
+    p.Vertices = {{-128.5, 0, 0}, {1e2, -0.0, 0}, {0, 0, -7.75}};
+    Load(PrefabText({p}));
+    ASSERT_EQ(Mesh.VertexCount(), 3);
+    EXPECT_EQ(Mesh.Vertices[0].X, -128.5);
+    EXPECT_EQ(Mesh.Vertices[1].X, 100.0);
+    EXPECT_EQ(Mesh.Vertices[2].Z, -7.75);
+    EXPECT_EQ(Mesh.PolygonCount, 1);
+    EXPECT_EQ(Mesh.TriangleCount(), 1);
+}
+
+TEST_F(PrefabReader, NumberForms) {
+    const struct {
+        const char* Text;
+        double Value;
+    } cases[] = {{"+00128.500000", 128.5}, {"128.5", 128.5}, {"-0.5", -0.5}, {" 7 ", 7.0},
+                 {"1e2", 100.0},           {"1.5E-1", 0.15}, {".5", 0.5},   {"5.", 5.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Mesh.Clear();
+        Load(std::string("Begin PolyList\nBegin Polygon\nVertex 0,0,") + c.Text +
+             "\nVertex 1,0,0\nVertex 0,1,0\nEnd Polygon\nEnd PolyList\n");
+        ASSERT_EQ(Mesh.VertexCount(), 3);
+        EXPECT_EQ(Mesh.Vertices[0].Z, c.Value);
+    }
+}
+
+TEST_F(PrefabReader, TextureNameIsTheLastComponent) {
+    const struct {
+        const char* Opening;
+        const char* Texture;
+    } cases[] = {
+        {"Begin Polygon Texture=Pkg.Group.Planks Flags=0", "Planks"},
+        {"Begin Polygon Texture=Planks", "Planks"},
+        {"Begin Polygon Item=Wall texture=Pkg.Planks Link=3", "Planks"},
+        {"Begin Polygon Texture= Flags=0", "None"},
+        {"Begin Polygon Texture=Pkg.Planks.", "None"},
+        {"Begin Polygon", "None"},
+        {"Begin Polygon MyTexture=Other", "None"}, // a key counts only after a blank
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Opening);
+        Mesh.Clear();
+        Load(std::string("Begin PolyList\r\n") + c.Opening + "\r\nVertex 0,0,0\r\nEnd Polygon\r\nEnd PolyList\r\n");
+        ASSERT_EQ(Mesh.SkinCount(), 1);
+        EXPECT_EQ(Mesh.Skins[0].Name, c.Texture);
+    }
+}
+
+TEST_F(PrefabReader, FlagsKeepTheirBitPattern) {
+    const struct {
+        const char* Flags;
+        bool Added;
+        bool Masked;
+    } cases[] = {
+        {"3221225472", true, false}, // 0xC0000000: no bit of interest, not invisible
+        {"4294967294", true, true},  // 0xFFFFFFFE: masked and more, but not invisible
+        {"1", false, false},
+        {"1073741825", false, false}, // 0x40000001: invisible
+        {"", true, false},
+        {"2.9", true, true}, // truncated to 2
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Flags);
+        Mesh.Clear();
+        Load(PrefabText({Square("Planks", ""), Square("Other", c.Flags)}));
+        const bool added = Mesh.PolygonCount == 2;
+        EXPECT_EQ(added, c.Added);
+        EXPECT_EQ(Mesh.SkinCount(), c.Added ? 2 : 1); // a dropped polygon registers no skin
+        if (added) {
+            EXPECT_EQ(Mesh.Triangles.back().Flags.Has(sfMasked), c.Masked);
+        }
+    }
+}
+
+TEST_F(PrefabReader, OnlyTheFirstPolygonListCounts) {
+    Load("Begin Map\r\n" + PrefabText({Square("First")}) + PrefabText({Square("Second"), Square("Third")}));
+    EXPECT_EQ(Mesh.PolygonCount, 1);
+    ASSERT_EQ(Mesh.SkinCount(), 1);
+    EXPECT_EQ(Mesh.Skins[0].Name, "First");
+}
+
+TEST_F(PrefabReader, KeywordsInAnyCaseAndIndentation) {
+    Load("  BEGIN   POLYLIST\n\t\tbegin polygon TEXTURE=a.B flags=0\n   vertex 0,0,0\nVERTEX   128 , 0 , 0\n"
+         "VeRtEx 0,0,128\n  END polygon\nend polylist\n");
+    EXPECT_EQ(Mesh.TriangleCount(), 1);
+    EXPECT_EQ(Mesh.Skins.at(0).Name, "B");
+}
+
+TEST_F(PrefabReader, TabAfterKeywordIsNotRecognised) {
+    Load("Begin PolyList\nBegin Polygon\nVertex\t0,0,0\nVertex\t1,0,0\nVertex\t0,1,0\nEnd Polygon\nEnd PolyList\n");
+    EXPECT_EQ(Mesh.PolygonCount, 1);
+    EXPECT_EQ(Mesh.TriangleCount(), 0);
+}
+
+TEST_F(PrefabReader, LineEndings) {
+    const std::string crlf = PrefabText({Square()});
+    for (const std::string ending : {"\n", "\r"}) {
+        SCOPED_TRACE(ending == "\n" ? "LF" : "CR");
+        std::string text;
+        for (std::size_t i = 0; i < crlf.size(); ++i)
+            if (crlf.compare(i, 2, "\r\n") == 0)
+                text += ending, ++i;
+            else
+                text += crlf[i];
+        Mesh.Clear();
+        Load(text);
+        EXPECT_EQ(Mesh.TriangleCount(), 2);
+        EXPECT_EQ(Mesh.VertexCount(), 4);
+    }
+}
+
+TEST_F(PrefabReader, PolygonCutOffByTheEndOfTheFileIsAdded) {
+    std::string text = PrefabText({Square()});
+    text.resize(text.find("\tEnd Polygon"));
+    Load(text);
+    EXPECT_EQ(Mesh.TriangleCount(), 2);
+}
+
+TEST_F(PrefabReader, MissingAxesAndPanGiveZeroCoordinates) {
+    Load("Begin PolyList\nBegin Polygon\nVertex 0,0,0\nVertex 64,0,0\nVertex 0,64,0\nEnd Polygon\nEnd PolyList\n");
+    ASSERT_EQ(Mesh.TriangleCount(), 1);
+    for (const auto& c : Mesh.Triangles[0].TexCoords)
+        EXPECT_EQ(c, (TTexCoord{0, 0}));
+}
+
+TEST_F(PrefabReader, FilesWithoutVisiblePolygons) {
+    const std::string cases[] = {
+        "Begin PolyList\r\nEnd PolyList\r\n",
+        "Begin Map\r\nEnd Map\r\n",
+        PrefabText({Square("A", "1"), Square("B", "257")}),
+        "",
+    };
+    for (const auto& text : cases) {
+        SCOPED_TRACE(text);
+        Mesh.Clear();
+        try {
+            Load(text);
+            ADD_FAILURE() << "no error";
+        } catch (const EPrefabInvalidFile& e) {
+            EXPECT_EQ(e.what(), File.string());
+        }
+    }
+}
+
+// Failures of the number and vector rules: class and text without an event, code and text
+// through OnError.
+TEST_F(PrefabReader, ErrorsWithTheirCodesAndTexts) {
+    enum TKind { kNumber, kVector };
+    const struct {
+        const char* Line; // inside a polygon
+        TKind Kind;
+        const char* Text;
+    } cases[] = {
+        {"Vertex 1,2", kVector, ""},
+        {"Vertex 1;2;3", kVector, "1;2;3"},
+        {"Vertex ,2,3", kVector, ",2,3"},
+        {"Vertex 1, x ,3", kVector, "x ,3"},
+        {"Vertex 1,2,3,4", kVector, "3,4"},
+        {"Origin 1,2,3e", kVector, "3e"},
+        {"TextureU", kVector, ""},
+        {"Pan U=abc V=0", kNumber, "abc"},
+        {"Pan U=0 V=1,5", kNumber, "1,5"},
+        {"Vertex 1e999,0,0", kVector, "1e999,0,0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        const std::string text = std::string("Begin PolyList\nBegin Polygon\n") + c.Line + "\nEnd Polygon\nEnd PolyList\n";
+        Mesh.Clear();
+        Mesh.ClearEvents();
+        try {
+            Load(text);
+            ADD_FAILURE() << "no error";
+        } catch (const EPrefabInvalidNumber& e) {
+            EXPECT_EQ(c.Kind, kNumber);
+            EXPECT_EQ(e.what(), std::string(c.Text));
+        } catch (const EPrefabInvalidVector& e) {
+            EXPECT_EQ(c.Kind, kVector);
+            EXPECT_EQ(e.what(), std::string(c.Text));
+        }
+
+        int code = 0;
+        std::string reported;
+        Mesh.Clear();
+        Mesh.OnError = [&](TMesh&, int Code, const std::string& Text) { code = Code, reported = Text; };
+        const int expected = c.Kind == kNumber ? 2001 : 2002;
+        try {
+            Load(text);
+            ADD_FAILURE() << "no error";
+        } catch (const EAbort& e) {
+            EXPECT_EQ(e.what(), "[" + std::to_string(expected) + "] " + c.Text);
+        }
+        EXPECT_EQ(code, expected);
+        EXPECT_EQ(reported, c.Text);
+    }
+}
+
+TEST_F(PrefabReader, FlagsThatAreNoNumber) {
+    try {
+        Load(PrefabText({Square("A", "Masked")}));
+        FAIL() << "no error";
+    } catch (const EPrefabInvalidNumber& e) {
+        EXPECT_STREQ(e.what(), "Masked");
+    }
+}
+
+TEST_F(PrefabReader, MissingFileIsAnInputOutputError) {
+    Mesh.AddSkin("Kept");
+    try {
+        Mesh.LoadPrefab(Dir.Path() / "Missing.t3d");
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find("Missing.t3d"), std::string::npos);
+    }
+    EXPECT_EQ(Mesh.SkinCount(), 1);
+}
+
+TEST_F(PrefabReader, ReadsTheEditorsFiles) {
+    POLYFORGE_REQUIRE_SHARED_TESTDATA();
+    const struct {
+        const char* File;
+        int Polygons;
+    } cases[] = {{"BoxModel.t3d", 6}, {"test_map.t3d", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        TMesh mesh;
+        mesh.LoadPrefab(testkit::SharedTestData() / "t3d" / c.File);
+        EXPECT_EQ(mesh.PolygonCount, c.Polygons);
+        EXPECT_EQ(mesh.Skins.at(0).Name, "None");
+    }
+}
+
+} // namespace
+} // namespace polyforge
