@@ -197,6 +197,7 @@ void TUTObjectClassTexture::InterpretObject() {
     TUTObject::InterpretObject();
     FPalette.reset();
     FPaletteResolved = false;
+    FUnbackedPixels = 0;
     const TUTPropertyList& properties = TUTObject::Properties();
     ReadMips(Mips, VarToInteger(properties.GetPropertyValueDef("Format", uint8_t{0})), "mip");
     if (VarToBoolean(properties.GetPropertyValue("bHasComp")))
@@ -235,6 +236,7 @@ void TUTObjectClassTexture::ReadMips(std::vector<std::unique_ptr<TBitmap>>& List
                                  std::to_string(height) + " of " + name(i) + " of " +
                                  GetObjectName() + " is outside 0.." +
                                  std::to_string(TBitmap::MaxSide));
+        CheckMipData(Format, dataSize, width, height, name(i));
         auto bitmap = std::make_unique<TBitmap>(width, height, Format == TEXF_P8 ? 8 : 24);
         in.Seek(start);
         DecodeMip(Format, dataSize, *bitmap);
@@ -242,6 +244,29 @@ void TUTObjectClassTexture::ReadMips(std::vector<std::unique_ptr<TBitmap>>& List
         in.Seek(static_cast<std::size_t>(after));
         in.Skip(MipTrailerSize, "mip trailer");
     }
+}
+
+void TUTObjectClassTexture::CheckMipData(int32_t Format, int32_t DataSize, int32_t Width,
+                                         int32_t Height, const std::string& Name) {
+    // Bitmaps are sized from the file, so their pixels must be paid for by the file: data
+    // for at least half a byte per pixel (the least any format stores), or, for mips without
+    // data, no more than one largest bitmap per texture in all.
+    const uint64_t pixels = P8DataSize(Width, Height);
+    if (DataSize == 0) {
+        FUnbackedPixels += pixels;
+        constexpr uint64_t limit = static_cast<uint64_t>(TBitmap::MaxSide) * TBitmap::MaxSide;
+        if (FUnbackedPixels > limit)
+            throw EUTInvalidData("The mips without data of " + GetObjectName() +
+                                 " add up to more than " + std::to_string(limit) + " pixels");
+        return;
+    }
+    const uint64_t needed =
+        Format == TEXF_P8 ? pixels : DXT1DataSize(Width, Height);
+    if (needed > static_cast<uint64_t>(DataSize))
+        throw EUTInvalidData("Data of " + std::to_string(DataSize) + " bytes of " + Name +
+                             " of " + GetObjectName() + " cannot hold " +
+                             std::to_string(Width) + " x " + std::to_string(Height) +
+                             " pixels of format " + std::to_string(Format));
 }
 
 std::optional<TPalette> TUTObjectClassTexture::FindPalette() {

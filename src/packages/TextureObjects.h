@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "packages/Bitmap.h"
@@ -88,8 +89,11 @@ private:
     void ReadMips(std::vector<std::unique_ptr<TBitmap>>& List, int32_t Format, const char* What);
     // The palette of the texture's own "palette" object, when it has one.
     std::optional<TPalette> FindPalette();
+    void CheckMipData(int32_t Format, int32_t DataSize, int32_t Width, int32_t Height,
+                      const std::string& Name);
     std::optional<TPalette> FPalette;
     bool FPaletteResolved = false;
+    uint64_t FUnbackedPixels = 0;
 };
 
 class TUTObjectClassFireTexture : public TUTObjectClassTexture {
