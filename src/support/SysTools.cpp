@@ -22,8 +22,10 @@ bool EqualNoCase(const std::string& A, const std::string& B) {
            std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) { return LowerAscii(X) == LowerAscii(Y); });
 }
 
-std::string LowerCopy(std::string S) {
-    std::transform(S.begin(), S.end(), S.begin(), LowerAscii);
+// Windows (NTFS) orders names by their upper-case form, which puts "_" after the letters.
+std::string UpperCopy(std::string S) {
+    std::transform(S.begin(), S.end(), S.begin(),
+                   [](char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; });
     return S;
 }
 
@@ -112,7 +114,7 @@ void FindFiles(const std::filesystem::path& Directory, const std::string& Mask, 
         const auto folder = std::filesystem::absolute(Directory, ec);
         if (ec)
             return;
-        std::vector<std::pair<std::string, std::string>> found; // (lower-case name, name)
+        std::vector<std::pair<std::string, std::string>> found; // (upper-case name, name)
         std::filesystem::directory_iterator it(folder, ec), end;
         for (; !ec && it != end; it.increment(ec)) {
             std::error_code typeError;
@@ -120,7 +122,7 @@ void FindFiles(const std::filesystem::path& Directory, const std::string& Mask, 
                 continue;
             auto name = it->path().filename().string();
             if (MatchesMask(name, Mask))
-                found.emplace_back(LowerCopy(name), std::move(name));
+                found.emplace_back(UpperCopy(name), std::move(name));
         }
         // Windows lists a folder in name order without regard to case; ties by exact name keep
         // the result independent of the file system.

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/AtomicFile.h"
+#include "support/Errors.h"
+#include "support/SysTools.h"
+#include "testkit/TestData.h"
+
+namespace polyforge {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Touch(const fs::path& File, const std::string& Text = "") { std::ofstream(File, std::ios::binary) << Text; }
+
+std::string Read(const fs::path& File) {
+    std::ifstream in(File, std::ios::binary);
+    std::string text, line;
+    while (std::getline(in, line))
+        text += line + "\n";
+    return text;
+}
+
+TEST(RelativePath, WindowsStylePaths) {
+    const struct {
+        const char* Path;
+        const char* Base;
+        const char* Result;
+    } cases[] = {
+        {"C:\\UT\\Maps\\Box.t3d", "C:\\UT\\", "Maps\\Box.t3d"},
+        {"C:\\UT\\Box.t3d", "C:\\UT\\System\\", "..\\Box.t3d"},
+        {"C:\\Other\\Box.t3d", "C:\\UT\\", "\\Other\\Box.t3d"},
+        {"D:\\Box.t3d", "C:\\UT\\", "D:\\Box.t3d"},
+        {"C:\\UT\\Maps\\Box.t3d", "C:\\UT", "\\UT\\Maps\\Box.t3d"},
+        {"c:\\ut\\maps\\box.t3d", "C:\\UT\\", "maps\\box.t3d"},
+        {"C:\\UT\\Textures\\A.utx", "C:\\UT\\Pkg\\Sub\\", "..\\..\\Textures\\A.utx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Path) + " from " + c.Base);
+        EXPECT_EQ(RelativePath(c.Path, c.Base), c.Result);
+    }
+}
+
+TEST(RelativePath, ThisPlatformsPaths) {
+    const struct {
+        const char* Path;
+        const char* Base;
+        const char* Result;
+    } cases[] = {
+        {"/ut/Maps/Box.t3d", "/ut/", "Maps/Box.t3d"},
+        {"/ut/Box.t3d", "/ut/System/", "../Box.t3d"},
+        {"/other/Box.t3d", "/ut/", "/other/Box.t3d"}, // only the root is shared
+        {"/ut/Maps/Box.t3d", "/ut", "/ut/Maps/Box.t3d"},
+        {"/UT/Maps/Box.t3d", "/ut/", "/UT/Maps/Box.t3d"}, // names differing in case differ here
+        {"/ut/Textures/A.utx", "/ut/Pkg/./Sub/../Sub/", "../../Textures/A.utx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Path) + " from " + c.Base);
+        EXPECT_EQ(RelativePath(c.Path, c.Base), c.Result);
+    }
+    // Relative arguments are taken from the current folder.
+    const auto cwd = fs::current_path().string();
+    EXPECT_EQ(RelativePath("Maps/Box.t3d", cwd + "/"), "Maps/Box.t3d");
+}
+
+class FindFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"b.utx", "A.UTX", "c.u", "a2.utx", "_x.utx", "Notes.txt", "z.utx.bak"})
+            Touch(Dir.Path() / name);
+        fs::create_directory(Dir.Path() / "folder.utx");
+    }
+    std::vector<std::string> Names(const TFileNames& Files) {
+        std::vector<std::string> out;
+        for (const auto& f : Files) {
+            EXPECT_EQ(f.parent_path(), Dir.Path());
+            out.push_back(f.filename().string());
+        }
+        return out;
+    }
+    testkit::TempDir Dir;
+};
+
+TEST_F(FindFilesTest, MaskWithoutCaseInNameOrder) {
+    TFileNames files;
+    FindFiles(Dir.Path(), "*.utx", files);
+    // As Windows lists them: by the upper-case names, so "." before "2" and "_" after letters.
+    EXPECT_EQ(Names(files), (std::vector<std::string>{"A.UTX", "a2.utx", "b.utx", "_x.utx"}));
+}
+
+TEST_F(FindFilesTest, AppendsToWhatIsThere) {
+    TFileNames files;
+    FindFiles(Dir.Path(), "?.U", files);
+    FindFiles(Dir.Path(), "*.TXT", files);
+    FindFiles(Dir.Path() / "missing", "*", files);
+    EXPECT_EQ(Names(files), (std::vector<std::string>{"c.u", "Notes.txt"}));
+}
+
+TEST_F(FindFilesTest, RelativeFolderIsMadeAbsolute) {
+    const auto old = fs::current_path();
+    fs::current_path(Dir.Path());
+    TFileNames files;
+    FindFiles(".", "*.u", files);
+    fs::current_path(old);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].is_absolute());
+}
+
+TEST(MatchesMask, Wildcards) {
+    const struct {
+        const char* Name;
+        const char* Mask;
+        bool Match;
+    } cases[] = {
+        {"Box.t3d", "*", true},        {"Box.t3d", "*.T3D", true},  {"Box.t3d", "B?x.*", true},
+        {"Box.t3d", "*.t3", false},    {"Box", "Box*", true},       {"Box", "?Box", false},
+        {"a.b.c", "*.c", true},        {"", "*", true},             {"aaaa", "*a*a*a*a*a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " ~ " + c.Mask);
+        EXPECT_EQ(MatchesMask(c.Name, c.Mask), c.Match);
+    }
+}
+
+TEST(TempFiles, UniqueEmptyFiles) {
+    const auto dir = GetTempDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), fs::path::preferred_separator);
+    const auto a = GetTempFile("Polyforge"), b = GetTempFile("Polyforge");
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_NE(a, b);
+    for (const auto& name : {a, b}) {
+        const auto file = fs::path(name);
+        EXPECT_EQ(file.parent_path() / "", fs::path(dir));
+        EXPECT_EQ(file.filename().string().substr(0, 3), "Pol");
+        EXPECT_EQ(file.extension(), ".tmp");
+        EXPECT_EQ(fs::file_size(file), 0u);
+        fs::remove(file);
+    }
+}
+
+TEST(WriteLog, FirstLineOfARunStartsTheLogAnew) {
+    auto log = ExecutablePath();
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(fs::is_regular_file(log));
+    log.replace_extension(".log");
+    Touch(log, "[old] line of an earlier run\r\n");
+    WriteLog("first");
+    WriteLog("second");
+    const auto text = Read(log);
+    EXPECT_EQ(text.find("old"), std::string::npos);
+    const auto first = text.find("] first\r\n"), second = text.find("] second\r\n");
+    EXPECT_EQ(text.front(), '[');
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+    fs::remove(log);
+}
+
+TEST(AtomicFile, ReplacesOnlyWhenComplete) {
+    testkit::TempDir dir;
+    const auto file = dir.Path() / "Box_d.3d";
+    WriteFileAtomic(file, "old");
+    {
+        TAtomicFile unfinished(file);
+        unfinished.Write("half of the new");
+        EXPECT_TRUE(fs::exists(unfinished.TempName()));
+        EXPECT_EQ(unfinished.TempName().parent_path(), dir.Path());
+    } // no Commit: the older file stays, the temporary one goes
+    EXPECT_EQ(Read(file), "old\n");
+    WriteFileAtomic(file, "new");
+    EXPECT_EQ(Read(file), "new\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicFile, FailuresAreInputOutputErrorsNamingTheFile) {
+    testkit::TempDir dir;
+    const auto missing = dir.Path() / "missing" / "Box.uc";
+    try {
+        WriteFileAtomic(missing, "x");
+        FAIL() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find(missing.string()), std::string::npos) << e.what();
+    }
+    const auto folder = dir.Path() / "Box.uc";
+    fs::create_directories(folder / "inside");
+    EXPECT_THROW(WriteFileAtomic(folder, "x"), EInOutError);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+} // namespace
+} // namespace polyforge
