@@ -146,9 +146,11 @@ std::vector<TCase> Cases() {
                             static_cast<int32_t>(b.Layout.FileSize - 3));
          }},
         {"truncated_name_table", 0,
-         [=] {
-             auto b = sample();
-             return Cut(b.Bytes, b.Layout.NameEntryOffsets[b.Layout.NameEntryOffsets.size() / 2] + 2);
+         [] {
+             auto w = SampleWriter();
+             w.SetNameTableLast(true);
+             auto b = w.BuildWithLayout();
+             return Cut(b.Bytes, b.Layout.NameEntryOffsets.back() + 2);
          }},
         {"truncated_export_table", 0,
          [=] {

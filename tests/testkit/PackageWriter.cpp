@@ -469,11 +469,15 @@ TBuiltPackage PackageWriter::BuildWithLayout() const {
         out.Int(0); // heritage offset, patched below
     }
 
-    layout.NameTableOffset = out.Size();
-    for (const auto& entry : FNames) {
-        layout.NameEntryOffsets.push_back(out.Size());
-        out.Bytes(entry);
-    }
+    const auto writeNames = [&] {
+        layout.NameTableOffset = out.Size();
+        for (const auto& entry : FNames) {
+            layout.NameEntryOffsets.push_back(out.Size());
+            out.Bytes(entry);
+        }
+    };
+    if (!FNameTableLast)
+        writeNames();
 
     for (const auto& row : FExports) {
         const std::size_t at = out.Size();
@@ -522,6 +526,8 @@ TBuiltPackage PackageWriter::BuildWithLayout() const {
             out.Bytes(guid);
         out.PatchInt(HeaderOffset::HeritageOffset, static_cast<int32_t>(layout.HeritageTableOffset));
     }
+    if (FNameTableLast)
+        writeNames();
 
     out.PatchInt(HeaderOffset::NameCount, static_cast<int32_t>(FNames.size()));
     out.PatchInt(HeaderOffset::NameOffset, static_cast<int32_t>(layout.NameTableOffset));

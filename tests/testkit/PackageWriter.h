@@ -198,7 +198,8 @@ inline constexpr std::size_t Tag = 0, FileVersion = 4, LicenseeVersion = 6, Pack
 }
 
 // One package file being built. The file holds, in this order: header, name table, export
-// data, import table, export table, and below version 68 the heritage table.
+// data, import table, export table, and below version 68 the heritage table (the name table
+// may be moved to the end).
 class PackageWriter {
 public:
     explicit PackageWriter(uint16_t fileVersion = 69, uint16_t licenseeVersion = 0);
@@ -241,6 +242,8 @@ public:
     void SetGenerations(std::vector<std::pair<int32_t, int32_t>> generations);
     // Below version 68: the heritage GUIDs; by default one.
     void SetHeritage(std::vector<std::array<uint8_t, 16>> heritage);
+    // Puts the name table at the end of the file instead of after the header.
+    void SetNameTableLast(bool last) { FNameTableLast = last; }
 
     TBuiltPackage BuildWithLayout() const;
     std::vector<uint8_t> Build() const { return BuildWithLayout().Bytes; }
@@ -257,6 +260,7 @@ private:
     std::vector<TExportRow> FExports;
     std::optional<std::vector<std::pair<int32_t, int32_t>>> FGenerations;
     std::vector<std::array<uint8_t, 16>> FHeritage;
+    bool FNameTableLast = false;
 };
 
 // A property list with only "None", the data of objects without properties.
