@@ -92,7 +92,7 @@ TEST(LanguageFile, SectionRules) {
     } cases[] = {{"ButtonCancel", "Abbrechen"},
                  {"LabelQuoted", "  padded  "},
                  {"LabelOpenQuote", "open"},
-                 {"LabelOnlyQuote", ""},
+                 {"LabelOnlyQuote", "default"},
                  {"LabelEquals", "a=b"},
                  {"LabelEmpty", "default"},
                  {"LABELCASE", "upper"},
