@@ -296,12 +296,10 @@ void TUTPackage::ReadTablesFrom(TFileWindow& Window) {
         heritageOffset = header.ReadInteger("heritage table offset");
     }
 
+    // Each table is checked just before it is read, so that the tables before a damaged
+    // one stay read.
     const uint64_t fileSize = StreamSize();
     CheckTable(nameCount, nameOffset, MinNameEntry, fileSize, "Name");
-    CheckTable(exportCount, exportOffset, MinExportRow, fileSize, "Export");
-    CheckTable(importCount, importOffset, MinImportRow, fileSize, "Import");
-    CheckTable(heritageCount, heritageOffset, GuidSize, fileSize, "Heritage");
-
     FNames.clear();
     if (nameCount > 0) {
         TByteReader names = Window.At(static_cast<uint64_t>(nameOffset),
@@ -315,6 +313,7 @@ void TUTPackage::ReadTablesFrom(TFileWindow& Window) {
         }
     }
 
+    CheckTable(exportCount, exportOffset, MinExportRow, fileSize, "Export");
     FExports.clear();
     if (exportCount > 0) {
         TByteReader rows = Window.At(static_cast<uint64_t>(exportOffset),
@@ -334,6 +333,7 @@ void TUTPackage::ReadTablesFrom(TFileWindow& Window) {
         }
     }
 
+    CheckTable(importCount, importOffset, MinImportRow, fileSize, "Import");
     FImports.clear();
     if (importCount > 0) {
         TByteReader rows = Window.At(static_cast<uint64_t>(importOffset),
@@ -349,6 +349,7 @@ void TUTPackage::ReadTablesFrom(TFileWindow& Window) {
         }
     }
 
+    CheckTable(heritageCount, heritageOffset, GuidSize, fileSize, "Heritage");
     if (heritageCount > 0) {
         TByteReader guids = Window.At(static_cast<uint64_t>(heritageOffset),
                                       static_cast<std::size_t>(heritageCount) * GuidSize);

@@ -260,8 +260,9 @@ void TUTObjectClassTexture::CheckMipData(int32_t Format, int32_t DataSize, int32
                                  " add up to more than " + std::to_string(limit) + " pixels");
         return;
     }
-    const uint64_t needed =
-        Format == TEXF_P8 ? pixels : DXT1DataSize(Width, Height);
+    const uint64_t needed = Format == TEXF_P8     ? pixels
+                            : Format == TEXF_DXT1 ? DXT1DataSize(Width, Height)
+                                                  : (pixels + 1) / 2;
     if (needed > static_cast<uint64_t>(DataSize))
         throw EUTInvalidData("Data of " + std::to_string(DataSize) + " bytes of " + Name +
                              " of " + GetObjectName() + " cannot hold " +
