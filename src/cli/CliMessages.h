@@ -1,0 +1,36 @@
+#pragma once
+// The mesh's warnings and errors as the command line shows them: "warning CODE: TEXT", each
+// distinct warning once with its count, and "error CODE: TEXT".
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mesh/Mesh.h"
+
+namespace polyforge::cli {
+
+class TMeshMessages {
+public:
+    // Routes the mesh's events here; errors then end the operation with EAbort.
+    void Attach(TMesh& Mesh);
+    // Each distinct warning once, in order of first appearance.
+    void PrintWarnings(std::FILE* Out) const;
+
+    bool HasError() const { return FErrorCode != 0; }
+    int ErrorCode() const { return FErrorCode; }
+    const std::string& ErrorText() const { return FErrorText; }
+
+private:
+    struct TWarning {
+        int Code;
+        std::string Text;
+        int Count;
+    };
+    std::vector<TWarning> FWarnings;
+    int FErrorCode = 0;
+    std::string FErrorText;
+};
+
+} // namespace polyforge::cli

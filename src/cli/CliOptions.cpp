@@ -1,0 +1,65 @@
+#include "cli/CliOptions.h"
+
+#include <cstdio>
+
+namespace polyforge::cli {
+
+bool TOptionParser::Parse(const TArguments& Args, std::string& Error) {
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < Args.size(); ++i) {
+        const std::string& arg = Args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            FPositional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h") {
+            FSeen.insert("help");
+            continue;
+        }
+        if (arg.compare(0, 2, "--") != 0) {
+            Error = "unknown option '" + arg + "'";
+            return false;
+        }
+        const auto equals = arg.find('=');
+        const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        if (FFlags.count(name) || name == "help") {
+            if (equals != std::string::npos) {
+                Error = "option '--" + name + "' takes no value";
+                return false;
+            }
+            FSeen.insert(name);
+        } else if (FValueNames.count(name)) {
+            if (equals != std::string::npos) {
+                FValues[name] = arg.substr(equals + 1);
+            } else if (i + 1 < Args.size()) {
+                FValues[name] = Args[++i];
+            } else {
+                Error = "option '--" + name + "' needs a value";
+                return false;
+            }
+            FSeen.insert(name);
+        } else {
+            Error = "unknown option '--" + name + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> TOptionParser::Value(const std::string& Name) const {
+    const auto it = FValues.find(Name);
+    if (it == FValues.end())
+        return std::nullopt;
+    return it->second;
+}
+
+int UsageError(const std::string& Command, const std::string& Message, const char* Usage) {
+    std::fprintf(stderr, "polyforge-cli %s: %s\n\n%s", Command.c_str(), Message.c_str(), Usage);
+    return 2;
+}
+
+} // namespace polyforge::cli
