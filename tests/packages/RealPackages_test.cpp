@@ -99,10 +99,11 @@ TEST_F(RealPackages, TablesMatchTheManifest) {
             EXPECT_EQ(p->ExportCount(), r.Exports);
             EXPECT_EQ(p->ImportCount(), r.Imports);
             EXPECT_EQ(p->OpenCount(), 0);
-            if (r.Version >= 68)
+            if (r.Version >= 68) {
                 EXPECT_EQ(p->Heritage().size(), 1u);
-            else
+            } else {
                 EXPECT_FALSE(p->Heritage().empty());
+            }
         }
         for (int32_t i = 0; i < fresh.ExportCount(); ++i)
             ASSERT_EQ(fresh.GetExport(i)->GetObjectName(), reused.GetExport(i)->GetObjectName());
@@ -137,8 +138,9 @@ TEST_F(RealPackages, EveryExportInterpretsAndEveryTextureDecodes) {
             const int32_t u = VarToInteger(props.GetPropertyValue("USize"));
             const int32_t v = VarToInteger(props.GetPropertyValue("VSize"));
             const int32_t format = VarToInteger(props.GetPropertyValue("Format"));
-            if (!IsServerStripped(r.File))
+            if (!IsServerStripped(r.File)) {
                 EXPECT_GT(texture->MipCount(), 0);
+            }
             ExpectMipChain(texture->Mips, u, v, format == TEXF_P8 ? 8 : 24);
             if (VarToBoolean(props.GetPropertyValue("bHasComp"))) {
                 EXPECT_FALSE(texture->CompMips.empty());
