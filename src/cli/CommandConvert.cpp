@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "Version.h"
@@ -98,20 +99,23 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     return -1;
 }
 
+// A prefab whose polygons give no triangle: SaveMesh would silently write nothing.
+class ENoTriangles : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Writes the mesh files and the class source of a mesh that holds the prefab's geometry
 // (with whatever skins were resolved), and prints the written files.
-int SaveConverted(TMesh& Mesh, const TConvertOptions& Options) {
-    if (Mesh.TriangleCount() == 0) {
-        std::fprintf(stderr, "polyforge-cli convert: %s yields no triangle; nothing written\n", Options.Prefab.c_str());
-        return 1;
-    }
+void SaveConverted(TMesh& Mesh, const TConvertOptions& Options) {
+    if (Mesh.TriangleCount() == 0)
+        throw ENoTriangles("polyforge-cli convert: " + Options.Prefab + " yields no triangle; nothing written");
     Mesh.SaveMesh(Options.Out, Options.ClassName, Options.ParentClass, Options.Collision, Options.Origin,
                   Options.Banner);
     for (const auto& file : {Options.Out / "Models" / (Options.ClassName + "_d.3d"),
                              Options.Out / "Models" / (Options.ClassName + "_a.3d"),
                              Options.Out / "Classes" / (Options.ClassName + ".uc")})
         std::printf("%s\n", file.string().c_str());
-    return 0;
 }
 
 } // namespace
@@ -125,11 +129,12 @@ int RunConvert(const TArguments& Args) {
     mesh.Format = options.Format;
     TMeshMessages messages;
     messages.Attach(mesh);
-    int status = 1;
     std::string failure;
     try {
         mesh.LoadPrefab(options.Prefab);
-        status = SaveConverted(mesh, options);
+        SaveConverted(mesh, options);
+    } catch (const ENoTriangles& e) {
+        failure = e.what();
     } catch (const EAbort&) {
         failure = "error " + std::to_string(messages.ErrorCode()) + ": " + messages.ErrorText();
     } catch (const std::exception& e) {
@@ -138,7 +143,7 @@ int RunConvert(const TArguments& Args) {
     messages.PrintWarnings(stderr);
     if (!failure.empty())
         std::fprintf(stderr, "%s\n", failure.c_str());
-    return failure.empty() ? status : 1;
+    return failure.empty() ? 0 : 1;
 }
 
 } // namespace polyforge::cli

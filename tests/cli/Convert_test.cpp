@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "testkit/PrefabText.h"
+#include "testkit/TestData.h"
+
+namespace polyforge {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+    int Status;
+    std::string Out;
+    std::string Err;
+};
+
+std::string Quoted(const std::string& Arg) {
+    std::string out = "'";
+    for (char c : Arg)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class Convert : public ::testing::Test {
+protected:
+    TRun Run(const std::vector<std::string>& Args) {
+        std::string command = Quoted(POLYFORGE_CLI) + " convert";
+        for (const auto& a : Args)
+            command += " " + Quoted(a);
+        const auto out = Dir.Path() / "stdout", err = Dir.Path() / "stderr";
+        command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testkit::ReadWholeFile(out), testkit::ReadWholeFile(err)};
+    }
+    fs::path Sample() const { return testkit::SourceDir() / "examples" / "sample" / "Crate.t3d"; }
+
+    testkit::TempDir Dir;
+    fs::path Out = Dir.Path() / "deep" / "SampleCrate";
+};
+
+TEST_F(Convert, SampleWritesThreeFilesAndCountsWarnings) {
+    const TRun r = Run({Sample().string(), "--out", Out.string()});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, (Out / "Models" / "Crate_d.3d").string() + "\n" + (Out / "Models" / "Crate_a.3d").string() +
+                         "\n" + (Out / "Classes" / "Crate.uc").string() + "\n");
+    EXPECT_EQ(r.Err, "warning 1000: PlanksDark (4 times)\n"
+                     "warning 1000: PlanksLight\n"
+                     "warning 1000: EndGrain\n"
+                     "warning 1000: BandRust (2 times)\n"
+                     "warning 1000: Stencil\n");
+    const auto source = testkit::ReadWholeFile(Out / "Classes" / "Crate.uc");
+    EXPECT_EQ(source.rfind("// Made with Polyforge ", 0), 0u);
+    EXPECT_NE(source.find("  bBlockPlayers=True\r\n"), std::string::npos);
+}
+
+TEST_F(Convert, OptionsReachTheClassSource) {
+    const TRun r = Run({"--class", "BigCrate", "--parent", "Engine.Decoration", "--no-collision", "--format=deusex",
+                        "--origin", "prefab", "--banner", "", "--out", Out.string(), Sample().string()});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const auto source = testkit::ReadWholeFile(Out / "Classes" / "BigCrate.uc");
+    EXPECT_EQ(source.rfind("class BigCrate extends Engine.Decoration;\r\n", 0), 0u);
+    EXPECT_EQ(source.find("bBlockPlayers"), std::string::npos);
+    // Deus Ex: one scale for all axes, 33 / 32767 rounded up.
+    EXPECT_NE(source.find("x=0.00101 y=0.00101 z=0.00101"), std::string::npos) << source;
+    EXPECT_EQ(testkit::ReadWholeFile(Out / "Models" / "BigCrate_a.3d").size(), 4u + 8 * 20);
+}
+
+TEST_F(Convert, WrongUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {Sample().string()},
+        {"--out", Out.string()},
+        {Sample().string(), "--out", Out.string(), "--class", "3Crate"},
+        {Sample().string(), "--out", Out.string(), "--format", "quake"},
+        {Sample().string(), "--out", Out.string(), "--origin", "top"},
+        {Sample().string(), "--out", Out.string(), "--colour"},
+        {Sample().string(), "--out"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        const TRun r = Run(args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_NE(r.Err.find("Usage: polyforge-cli convert"), std::string::npos);
+        EXPECT_EQ(r.Out, "");
+    }
+    EXPECT_FALSE(fs::exists(Out));
+    const TRun help = Run({"--help"});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_EQ(help.Out.rfind("Usage: polyforge-cli convert", 0), 0u);
+}
+
+TEST_F(Convert, FailuresExitWithOne) {
+    const auto bad = Dir.Path() / "Bad.t3d";
+    testkit::WriteTextFile(bad, "Begin PolyList\r\nBegin Polygon\r\nVertex 1,2\r\nEnd Polygon\r\nEnd PolyList\r\n");
+    const auto flat = Dir.Path() / "Flat.t3d";
+    testkit::WriteTextFile(flat, "Begin PolyList\r\nBegin Polygon\r\nVertex 1,2,3\r\nEnd Polygon\r\nEnd PolyList\r\n");
+    const auto missing = Dir.Path() / "Missing.t3d";
+    const struct {
+        fs::path Prefab;
+        std::string Err;
+    } cases[] = {
+        {bad, "error 2002: \n"},
+        {Dir.Path() / "Empty.t3d", "error 2000: " + (Dir.Path() / "Empty.t3d").string() + "\n"},
+        {flat, "warning 1000: None\npolyforge-cli convert: " + flat.string() + " yields no triangle; nothing written\n"},
+        {missing, "error: Cannot open file " + missing.string() + ": No such file or directory\n"},
+    };
+    testkit::WriteTextFile(Dir.Path() / "Empty.t3d", "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Prefab.string());
+        const TRun r = Run({c.Prefab.string(), "--out", Out.string()});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, c.Err);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_FALSE(fs::exists(Out));
+    }
+}
+
+} // namespace
+} // namespace polyforge
