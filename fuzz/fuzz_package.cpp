@@ -1,0 +1,123 @@
+// Fuzz target of the package reader: opens the input as a package, reads and interprets
+// every export, shows every property and decodes every texture. Format errors of the
+// reader's own families are expected; anything else (another exception, a crash, a leak,
+// a hang) is a finding.
+
+#include "packages/Package.h"
+#include "packages/PackageErrors.h"
+#include "packages/PackageObject.h"
+#include "packages/Properties.h"
+#include "packages/TextureObjects.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace polyforge;
+
+// The reader opens files only, so each input goes to one file of this process.
+const std::filesystem::path& InputPath() {
+    static const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("polyforge-fuzz-package-" + std::to_string(::getpid()) + ".utx");
+    return path;
+}
+
+bool WriteInput(const uint8_t* Data, std::size_t Size) {
+    std::FILE* f = std::fopen(InputPath().c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = (Size == 0 || std::fwrite(Data, 1, Size, f) == Size);
+    return std::fclose(f) == 0 && ok;
+}
+
+void Touch(const std::string& Text) {
+    // Keeps the texts from being optimised away.
+    volatile std::size_t sink = Text.size();
+    (void)sink;
+}
+
+void ShowRows(const TUTPackage& Package) {
+    for (int32_t i = 0; i < Package.ExportCount(); ++i) {
+        const auto* row = Package.GetExport(i);
+        try {
+            Touch(row->GetClassName());
+            Touch(row->GetObjectName());
+            Touch(row->GetGroupPath());
+        } catch (const EUTPackage&) {
+        }
+    }
+    for (int32_t i = 0; i < Package.ImportCount(); ++i) {
+        const auto* row = Package.GetImport(i);
+        try {
+            Touch(row->GetClassName());
+            Touch(row->GetGroupPath());
+        } catch (const EUTPackage&) {
+        }
+    }
+    try {
+        Touch(std::to_string(Package.FindObject(utExport, umObjectName | umClassName, "",
+                                                "Texture", "Texture")));
+    } catch (const EUTPackage&) {
+    }
+}
+
+void ShowObject(TUTObject& Object) {
+    for (const auto& property : Object.Properties()) {
+        try {
+            const auto value = property->GetValue(-1);
+            Touch(value.Text);
+            Touch(VarToString(value.Variant));
+            for (int32_t member = 0; member < 9; ++member)
+                Touch(property->GetValue(member).Text);
+        } catch (const EUTPackage&) {
+        }
+    }
+    if (auto* texture = dynamic_cast<TUTObjectClassTexture*>(&Object)) {
+        for (int32_t i = 0; i < texture->MipCount(); ++i) {
+            const TBitmap* mip = texture->GetMip(i);
+            if (mip && !mip->Empty())
+                Touch(std::to_string(mip->Pixel(mip->Width() - 1, mip->Height() - 1).R));
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
+    static const bool registered = (RegisterKnownClasses(), true);
+    (void)registered;
+    if (!WriteInput(Data, Size))
+        return 0;
+    try {
+        TUTPackage package(InputPath());
+        ShowRows(package);
+        for (int32_t i = 0; i < package.ExportCount(); ++i) {
+            TUTObject& object = package.GetExport(i)->UTObject();
+            try {
+                object.ReadObject(true);
+                ShowObject(object);
+            } catch (const EUTPackage&) {
+            }
+            object.ReleaseObject();
+        }
+        // Reading again from the released state must hold up too.
+        if (package.ExportCount() > 0) {
+            try {
+                TUTObject& first = package.GetExport(0)->UTObject();
+                first.ReadObject(false);
+                first.ReleaseObject();
+            } catch (const EUTPackage&) {
+            }
+        }
+        package.ReleaseObjects();
+    } catch (const EUTPackage&) {
+    } catch (const EInOutError&) {
+    }
+    return 0;
+}
