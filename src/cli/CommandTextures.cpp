@@ -1,12 +1,170 @@
-#include <cstdio>
+// polyforge-cli textures: which game packages hold the textures of a prefab.
 
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "app/GameFolder.h"
+#include "app/TextureSearch.h"
+#include "app/Thumbnails.h"
+#include "app/Names.h"
 #include "cli/Commands.h"
+#include "cli/GameTextures.h"
+#include "mesh/Mesh.h"
+#include "packages/TextureObjects.h"
+#include "support/Errors.h"
 
 namespace polyforge::cli {
 
-int RunTextures(const TArguments&) {
-    std::fputs("polyforge-cli textures: not available yet\n", stderr);
-    return 1;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: polyforge-cli textures PREFAB --game DIR [--thumbnails OUTDIR]\n"
+    "\n"
+    "Searches the packages of the game folder DIR for the textures of the prefab and prints\n"
+    "one line per texture: TEXTURE, PACKAGE (the chosen one), STATUS (found, missing or\n"
+    "multiple) and each candidate package file relative to DIR, separated by tabs.\n"
+    "\n"
+    "  --game DIR          the game's base folder (holding System)\n"
+    "  --thumbnails OUTDIR write each candidate's thumbnail as OUTDIR/TEXTURE.PACKAGE.png\n"
+    "  --workers N         package readers working at once (default: one per core)\n"
+    "  -h, --help          show this text\n";
+
+struct TOptions {
+    std::string Prefab;
+    std::string Game;
+    std::string Thumbnails;
+    int Workers = 0;
+};
+
+int UsageError(const std::string& Message) {
+    std::fprintf(stderr, "polyforge-cli textures: %s\n%s", Message.c_str(), Usage);
+    return 2;
+}
+
+// Returns -1 when the options are good, else the exit status.
+int ParseOptions(const TArguments& Args, TOptions& Options) {
+    for (std::size_t I = 0; I < Args.size(); ++I) {
+        std::string Arg = Args[I], Value;
+        bool HasValue = false;
+        if (Arg.rfind("--", 0) == 0 && Arg.find('=') != std::string::npos) {
+            Value = Arg.substr(Arg.find('=') + 1);
+            Arg = Arg.substr(0, Arg.find('='));
+            HasValue = true;
+        }
+        auto TakeValue = [&](std::string& Target) {
+            if (!HasValue) {
+                if (I + 1 >= Args.size())
+                    return false;
+                Value = Args[++I];
+            }
+            Target = Value;
+            return true;
+        };
+        if (Arg == "-h" || Arg == "--help") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (Arg == "--game" || Arg == "--thumbnails" || Arg == "--workers") {
+            std::string Text;
+            if (!TakeValue(Text) || Text.empty())
+                return UsageError("option " + Arg + " needs a value");
+            if (Arg == "--game")
+                Options.Game = Text;
+            else if (Arg == "--thumbnails")
+                Options.Thumbnails = Text;
+            else {
+                try {
+                    Options.Workers = std::stoi(Text);
+                } catch (const std::exception&) {
+                    Options.Workers = -1;
+                }
+                if (Options.Workers < 1 || Options.Workers > 64)
+                    return UsageError("--workers takes a number from 1 to 64");
+            }
+        } else if (!Arg.empty() && Arg[0] == '-' && Arg != "-") {
+            return UsageError("unknown option " + Arg);
+        } else if (Options.Prefab.empty()) {
+            Options.Prefab = Arg;
+        } else {
+            return UsageError("more than one prefab given");
+        }
+    }
+    if (Options.Prefab.empty())
+        return UsageError("no prefab given");
+    if (Options.Game.empty())
+        return UsageError("--game is required");
+    return -1;
+}
+
+
+void WriteThumbnails(const std::vector<TSkinPackages>& Entries, const fs::path& Folder) {
+    std::error_code Error;
+    fs::create_directories(Folder, Error);
+    if (Error)
+        throw EInOutError("Unable to create " + Folder.string() + ": " + Error.message());
+    const TBitmap Placeholder = CreateNoThumbnail();
+    for (const TSkinPackages& Entry : Entries)
+        for (int I = 0; I < Entry.Count(); ++I) {
+            const auto Index = static_cast<std::size_t>(I);
+            const TBitmap& Picture = Entry.Thumbnails[Index] ? *Entry.Thumbnails[Index] : Placeholder;
+            SaveBitmapPng(Picture, Folder / (Entry.TextureName + "." +
+                                             ExtractBaseName(Entry.PackageFiles[Index]) + ".png"));
+        }
+}
+
+} // namespace
+
+int RunTextures(const TArguments& Args) {
+    TOptions Options;
+    if (const int Status = ParseOptions(Args, Options); Status >= 0)
+        return Status;
+    if (!IsUnrealDirectory(Options.Game)) {
+        std::fprintf(stderr, "polyforge-cli textures: %s is not a game folder (no System/Core.dll, "
+                             "System/Core.so or System/Core.u)\n",
+                     Options.Game.c_str());
+        return 1;
+    }
+    RegisterKnownClasses();
+    TMesh Mesh;
+    try {
+        Mesh.Clear();
+        Mesh.ClearEvents();
+        Mesh.LoadPrefab(Options.Prefab);
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "polyforge-cli textures: %s: %s\n", Options.Prefab.c_str(), E.what());
+        return 1;
+    }
+
+    const std::vector<TSkinPackages> Entries = SearchGameTextures(Mesh, Options.Game, Options.Workers);
+    for (const TSkinPackages& Entry : Entries) {
+        std::string Line = Entry.TextureName + "\t" +
+                           (Entry.Count() > 0 ? ExtractBaseName(Entry.SelectedFile()) : "") + "\t" +
+                           TextureStatusText(Entry).Default;
+        for (const std::string& File : Entry.PackageFiles)
+            Line += "\t" + GameRelativePath(Options.Game, File);
+        std::printf("%s\n", Line.c_str());
+    }
+    std::fflush(stdout);
+
+    int Result = 0;
+    if (!Options.Thumbnails.empty()) {
+        try {
+            WriteThumbnails(Entries, Options.Thumbnails);
+        } catch (const std::exception& E) {
+            std::fprintf(stderr, "polyforge-cli textures: %s\n", E.what());
+            Result = 1;
+        }
+    }
+    const TTexturesStatus Status = GetTexturesStatus(Entries);
+    if (!Status.CanProceed) {
+        std::fprintf(stderr, "%s\n", Status.Message->Default);
+        Result = 1;
+    }
+    return Result;
 }
 
 } // namespace polyforge::cli

@@ -1,0 +1,77 @@
+#include "cli/GameTextures.h"
+
+#include <cstdio>
+
+#include <QImage>
+#include <QSaveFile>
+#include <QString>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "app/GameFolder.h"
+#include "mesh/Mesh.h"
+#include "packages/Bitmap.h"
+#include "support/Errors.h"
+
+namespace polyforge::cli {
+
+namespace fs = std::filesystem;
+
+bool StandardErrorIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+fs::path NormalGameFolder(const fs::path& Game) {
+    std::error_code Error;
+    const fs::path Absolute = fs::absolute(Game, Error);
+    return (Error ? Game : Absolute).lexically_normal();
+}
+
+std::vector<TSkinPackages> SearchGameTextures(const TMesh& Mesh, const fs::path& Game, int Workers) {
+    const fs::path Folder = NormalGameFolder(Game);
+    TTextureSearch Search(MakeSkinPackages(Mesh),
+                          CollectSearchFiles(Folder, ReadPackagePaths(Folder)), Workers);
+    const bool Progress = StandardErrorIsTerminal();
+    if (Progress)
+        Search.OnProgress = [](TTextureSearch& Sender) {
+            std::fprintf(stderr, "\rSearching packages: %d/%d", Sender.FilesDone(), Sender.FilesTotal());
+            std::fflush(stderr);
+        };
+    Search.Execute();
+    if (Progress)
+        std::fputs("\r\033[K", stderr);
+    return Search.TakeSkinPackages();
+}
+
+std::string GameRelativePath(const fs::path& Game, const std::string& File) {
+    const fs::path Relative = fs::path(File).lexically_relative(NormalGameFolder(Game));
+    if (Relative.empty() || *Relative.begin() == "..")
+        return fs::path(File).generic_string();
+    return Relative.generic_string();
+}
+
+void SaveBitmapPng(const TBitmap& Bitmap, const fs::path& File) {
+    QImage Image(Bitmap.Width(), Bitmap.Height(), QImage::Format_RGB888);
+    for (int32_t Y = 0; Y < Bitmap.Height(); ++Y) {
+        uchar* Row = Image.scanLine(Y);
+        for (int32_t X = 0; X < Bitmap.Width(); ++X) {
+            const TRGB Colour = Bitmap.Pixel(X, Y);
+            *Row++ = Colour.R;
+            *Row++ = Colour.G;
+            *Row++ = Colour.B;
+        }
+    }
+    QSaveFile Out(QString::fromStdString(File.string()));
+    if (!Out.open(QIODevice::WriteOnly) || !Image.save(&Out, "PNG") || !Out.commit())
+        throw EInOutError("Unable to write " + File.string() + ": " + Out.errorString().toStdString());
+}
+
+} // namespace polyforge::cli

@@ -1,0 +1,35 @@
+#pragma once
+// What the textures and convert commands share when they work against a game folder: the
+// texture search with progress on a terminal, candidate paths for output, and thumbnails
+// as PNG files.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/TextureSearch.h"
+
+namespace polyforge {
+class TBitmap;
+class TMesh;
+} // namespace polyforge
+
+namespace polyforge::cli {
+
+// The folder as an absolute, normalised path (the form candidate paths are given in).
+std::filesystem::path NormalGameFolder(const std::filesystem::path& Game);
+
+// The search for the skins of Mesh over the packages of the game's search patterns. Shows
+// its progress on standard error when that is a terminal.
+std::vector<TSkinPackages> SearchGameTextures(const TMesh& Mesh, const std::filesystem::path& Game,
+                                              int Workers = 0);
+
+// File relative to Game with "/" between folders; File itself when it lies elsewhere.
+std::string GameRelativePath(const std::filesystem::path& Game, const std::string& File);
+
+// Writes Bitmap as a PNG file (through a temporary name beside it); EInOutError on failure.
+void SaveBitmapPng(const TBitmap& Bitmap, const std::filesystem::path& File);
+
+bool StandardErrorIsTerminal();
+
+} // namespace polyforge::cli
