@@ -1,0 +1,75 @@
+#include "testkit/TextureCorpus.h"
+
+#include "testkit/PackageContent.h"
+#include "testkit/PackageWriter.h"
+
+#include <random>
+#include <string>
+
+namespace polyforge::testkit {
+
+namespace {
+
+// Sides of real texture packages: mostly 64 to 256, some narrow.
+const std::pair<int32_t, int32_t> Sizes[] = {{256, 256}, {256, 256}, {128, 128}, {128, 128},
+                                            {128, 128}, {128, 64},   {64, 64},   {64, 64},
+                                            {64, 64},   {256, 128},  {32, 32},   {64, 32}};
+
+std::string Numbered(const char* prefix, int n, int width) {
+    std::string digits = std::to_string(n);
+    if (static_cast<int>(digits.size()) < width)
+        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+    return prefix + digits;
+}
+
+} // namespace
+
+TTextureCorpus WriteTextureCorpus(const std::filesystem::path& Folder,
+                                  const TTextureCorpusOptions& Options) {
+    std::filesystem::create_directories(Folder);
+    std::mt19937 random(Options.Seed);
+    const auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    TTextureCorpus corpus;
+    for (int p = 0; p < Options.PackageCount; ++p) {
+        PackageWriter writer(static_cast<uint16_t>(pick(61, 69)));
+        const int groupCount = pick(1, 4);
+        std::vector<int32_t> groups;
+        for (int g = 0; g < groupCount; ++g)
+            groups.push_back(writer.AddGroup(Numbered("Group", g, 1)));
+        std::vector<int32_t> palettes;
+        for (int k = pick(1, 3); k > 0; --k)
+            palettes.push_back(AddPalette(writer, Numbered("Pal", k, 1),
+                                          ProceduralPalette(static_cast<uint32_t>(random())),
+                                          groups.front()));
+        const int textures = pick(Options.MinTextures, Options.MaxTextures);
+        for (int t = 0; t < textures; ++t) {
+            const auto [w, h] = Sizes[pick(0, static_cast<int>(std::size(Sizes)) - 1)];
+            TTextureSpec spec;
+            spec.Width = w;
+            spec.Height = h;
+            spec.Seed = static_cast<uint32_t>(random());
+            if (pick(0, 99) < Options.Dxt1Percent) {
+                spec.Format = FormatDXT1;
+            } else {
+                spec.Format = FormatP8;
+                spec.Palette = palettes[static_cast<std::size_t>(pick(0, static_cast<int>(palettes.size()) - 1))];
+            }
+            spec.ExtraProperties = [](PropertyListBuilder& props) {
+                props.Float("DrawScale", 1.0f).Int("PolyFlags", 0x40);
+            };
+            AddTexture(writer, Numbered("Tex", t, 2), spec,
+                       groups[static_cast<std::size_t>(pick(0, groupCount - 1))]);
+            ++corpus.TextureCount;
+        }
+        const auto path = Folder / (Numbered("Tex", p, 3) + ".utx");
+        const auto bytes = writer.Build();
+        WriteBytes(path, bytes);
+        corpus.TotalBytes += bytes.size();
+        corpus.Files.push_back(path);
+    }
+    return corpus;
+}
+
+} // namespace polyforge::testkit
