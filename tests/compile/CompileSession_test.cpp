@@ -97,6 +97,8 @@ struct TScenario {
     std::vector<std::string> Errors; // an error must contain its text
 };
 
+void PrintTo(const TScenario& scenario, std::ostream* out) { *out << scenario.Name; }
+
 class CompileScenario : public CompileSessionTest,
                         public ::testing::WithParamInterface<TScenario> {};
 

@@ -48,6 +48,8 @@ struct TOutputCase {
     std::uint32_t ExitCode;
 };
 
+void PrintTo(const TOutputCase& c, std::ostream* out) { *out << c.Name; }
+
 class PipedProcessOutput : public ::testing::TestWithParam<TOutputCase> {};
 
 TEST_P(PipedProcessOutput, DeliversStreamsThenTheEnd) {
