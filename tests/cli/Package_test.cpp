@@ -1,0 +1,150 @@
+// polyforge-cli package over real packages and damaged files: exact output, exit status.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "testkit/PrefabText.h"
+#include "testkit/TestData.h"
+
+namespace polyforge {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+    int Status;
+    std::string Out;
+    std::string Err;
+};
+
+std::string Quoted(const std::string& Arg) {
+    std::string out = "'";
+    for (char c : Arg)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class PackageCommand : public ::testing::Test {
+protected:
+    TRun Run(const std::vector<std::string>& Args) {
+        std::string command = Quoted(POLYFORGE_CLI) + " package";
+        for (const auto& a : Args)
+            command += " " + Quoted(a);
+        const auto out = Dir.Path() / "stdout", err = Dir.Path() / "stderr";
+        command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testkit::ReadWholeFile(out),
+                testkit::ReadWholeFile(err)};
+    }
+    static std::string Real(const char* Name) {
+        return (testkit::SharedTestData() / "packages" / Name).string();
+    }
+    testkit::TempDir Dir;
+};
+
+TEST_F(PackageCommand, TablesOfARealPackage) {
+    POLYFORGE_REQUIRE_SHARED_TESTDATA();
+    const auto crypt = Real("Crypt.utx");
+    TRun r = Run({"info", crypt});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "tag\t0x9E2A83C1\nversion\t61\nlicensee\t0\nflags\t1\nnames\t24\n"
+                     "exports\t5\nimports\t5\nheritage\t1\ngenerations\t0\n");
+    r = Run({"exports", crypt});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "0\tPalette\tPalette3\t1027\t331\n"
+                     "1\tPalette\tPalette1\t1027\t1358\n"
+                     "2\tTexture\tMask.C_chnm2\t22017\t2385\n"
+                     "3\tTexture\tcRivtStl\t22001\t24402\n"
+                     "4\tPackage\tMask\t1\t46403\n");
+    r = Run({"imports", crypt});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "0\tPackage\t\tEngine\n1\tClass\tEngine\tTexture\n2\tClass\tEngine\tPalette\n"
+                     "3\tClass\tCore\tPackage\n4\tPackage\t\tCore\n");
+    r = Run({"names", crypt});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(0, r.Out.find('\n', r.Out.find('\n') + 1) + 1),
+              "0\tNone\t67568656\n1\tInternalTime\t458768\n");
+}
+
+TEST_F(PackageCommand, PropertiesWithStructsArraysAndObjects) {
+    POLYFORGE_REQUIRE_SHARED_TESTDATA();
+    TRun r = Run({"props", Real("Crypt.utx"), "mask.c_CHNM2"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Palette=Palette'Palette3'\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("USize=64\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("MipZero=(R="), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("InternalTime(1)="), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("None"), std::string::npos) << r.Out;
+}
+
+TEST_F(PackageCommand, TextureMipBecomesAPng) {
+    POLYFORGE_REQUIRE_SHARED_TESTDATA();
+    const auto png = Dir.Path() / "mip.png";
+    TRun r = Run({"texture", Real("Crypt.utx"), "Mask.C_chnm2", "-o", png.string(), "--mip", "1"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    const std::string bytes = testkit::ReadWholeFile(png);
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+    // IHDR: width and height, big-endian, at 16 and 20.
+    EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\0\x20\0\0\0\x80", 8));
+    EXPECT_FALSE(fs::exists(png.string() + ".tmp"));
+
+    r = Run({"texture", Real("NivenFX.utx"), "Water_Niv", "-o", png.string()});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "polyforge-cli package: Water_Niv has no palette of its own; written in "
+                     "grey levels\n");
+
+    r = Run({"texture", Real("Crypt.utx"), "Mask.C_chnm2", "-o", png.string(), "--mip", "40"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "polyforge-cli package: Mask.C_chnm2 has 9 mips; there is no mip 40\n");
+}
+
+TEST_F(PackageCommand, CheckReportsOkOrTheFirstError) {
+    POLYFORGE_REQUIRE_SHARED_TESTDATA();
+    TRun r = Run({"check", Real("Engine_469d.u")});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "ok\t5668\n");
+
+    const auto bad = Dir.Path() / "bad.utx";
+    std::ofstream(bad, std::ios::binary) << "not a package at all";
+    r = Run({"check", bad.string()});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "error\tException processing package " + bad.string() +
+                         " ERROR! This isn't an Unreal package\n");
+}
+
+TEST_F(PackageCommand, WrongUseExitsWith2AndFailuresWith1) {
+    struct TCase {
+        std::vector<std::string> Args;
+        int Status;
+    };
+    const std::vector<TCase> cases = {
+        {{}, 2},
+        {{"frobnicate", "x.utx"}, 2},
+        {{"info"}, 2},
+        {{"props", "x.utx"}, 2},
+        {{"texture", "x.utx", "Tex"}, 2},
+        {{"texture", "x.utx", "Tex", "-o", "a.png", "--mip", "one"}, 2},
+        {{"info", (Dir.Path() / "missing.utx").string()}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.empty() ? std::string("(none)") : c.Args[0]);
+        const TRun r = Run(c.Args);
+        EXPECT_EQ(r.Status, c.Status) << r.Err;
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err.rfind("polyforge-cli package: ", 0), 0u) << r.Err;
+    }
+    const TRun help = Run({"--help"});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_EQ(help.Out.rfind("Usage: polyforge-cli package", 0), 0u);
+}
+
+} // namespace
+} // namespace polyforge
