@@ -24,7 +24,8 @@ void TByteReader::Fail(std::size_t Count, std::string_view What) const {
 }
 
 void TByteReader::Need(std::size_t Count, std::string_view What) {
-    if (Count <= FSize - FPos)
+    // Seek and Skip may move past the loaded part of a window.
+    if (FPos <= FSize && Count <= FSize - FPos)
         return;
     if (Count > FLimit - FPos || FSource == nullptr)
         Fail(Count, What);

@@ -1,0 +1,91 @@
+// The byte cursor: little-endian values, the compact index's 5-byte cap, errors that name
+// what was read and where, and windows grown on demand.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "packages/ByteReader.h"
+#include "packages/PackageErrors.h"
+
+namespace polyforge {
+namespace {
+
+TEST(ByteReader, CompactIndexNeverReadsMoreThanFiveBytes) {
+    const std::vector<uint8_t> bytes = {0x40, 0xFF, 0xFF, 0xFF, 0xFF, 0xAA};
+    TByteReader in(bytes);
+    in.ReadCompactIndex();
+    EXPECT_EQ(in.Position(), 5u);
+    EXPECT_EQ(in.ReadByte(), 0xAA);
+}
+
+TEST(ByteReader, ValuesAreLittleEndianAndSizedStringsKeepTheLowLengthByte) {
+    std::vector<uint8_t> bytes = {0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0xC0, 0x3F,
+                                  0x6C, 0x04}; // compact 300, then 44 bytes
+    bytes.resize(bytes.size() + 44, 'x');
+    TByteReader in(bytes);
+    EXPECT_EQ(in.ReadWord(), 0x1234);
+    EXPECT_EQ(in.ReadInteger(), 0x12345678);
+    EXPECT_EQ(in.ReadFloat(), 1.5f);
+    EXPECT_EQ(in.ReadSizedString(), std::string(44, 'x'));
+    EXPECT_EQ(in.Remaining(), 0u);
+}
+
+TEST(ByteReader, RunningOutNamesWhatAndTheFileOffset) {
+    const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6};
+    TByteReader in(bytes, 1000);
+    in.Skip(4);
+    try {
+        in.ReadInteger("name count");
+        FAIL() << "no error";
+    } catch (const EUTReadError& e) {
+        EXPECT_STREQ(e.what(), "Stream read error: name count at offset 1004 needs 4 bytes, 2 left");
+    }
+    EXPECT_EQ(in.Position(), 4u); // nothing consumed by the failed read
+    EXPECT_THROW(in.Seek(7), EUTReadError);
+    EXPECT_THROW(in.Require(3, "table"), EUTReadError);
+    EXPECT_THROW(TByteReader(bytes).ReadZString(), EUTReadError); // no terminating zero
+}
+
+// Hands out a file of Size bytes in windows of at least Step bytes.
+class TSteppedSource : public IByteWindowSource {
+public:
+    TSteppedSource(std::vector<uint8_t> File, std::size_t Step) : FFile(std::move(File)), FStep(Step) {}
+    TByteReader Reader() {
+        FWindow.assign(FFile.begin(), FFile.begin() + static_cast<std::ptrdiff_t>(FStep));
+        return TByteReader(*this, FWindow.data(), FWindow.size(), FFile.size(), 0);
+    }
+    bool Extend(std::size_t MinimumSize, const uint8_t*& Data, std::size_t& Size) override {
+        ++Extensions;
+        if (MinimumSize > FFile.size())
+            return false;
+        const std::size_t size = std::min(FFile.size(), std::max(MinimumSize, FWindow.size() + FStep));
+        FWindow.assign(FFile.begin(), FFile.begin() + static_cast<std::ptrdiff_t>(size));
+        Data = FWindow.data();
+        Size = FWindow.size();
+        return true;
+    }
+    int Extensions = 0;
+
+private:
+    std::vector<uint8_t> FFile, FWindow;
+    std::size_t FStep;
+};
+
+TEST(ByteReader, WindowsGrowOnDemandUpToTheirLimit) {
+    std::vector<uint8_t> file(100, 'a');
+    file[60] = 0;
+    TSteppedSource source(file, 16);
+    TByteReader in = source.Reader();
+    EXPECT_EQ(in.Size(), 100u);
+    EXPECT_EQ(in.ReadZString(), std::string(60, 'a')); // the zero lies three windows on
+    EXPECT_GE(source.Extensions, 1);
+    in.Skip(39);
+    const int before = source.Extensions;
+    EXPECT_THROW(in.ReadWord(), EUTReadError);
+    EXPECT_EQ(source.Extensions, before); // past the limit the source is not even asked
+}
+
+} // namespace
+} // namespace polyforge
