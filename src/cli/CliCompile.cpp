@@ -1,17 +1,16 @@
 #include "cli/CliCompile.h"
 
+#include "app/GameFolder.h"
+#include "compile/ClassFiles.h"
+#include "compile/CompilerLocator.h"
+#include "compile/CompileSession.h"
+#include "compile/UserLanguage.h"
+
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
-
 #include <QCoreApplication>
-
-#include "app/GameFolder.h"
-#include "compile/ClassFiles.h"
-#include "compile/CompileSession.h"
-#include "compile/CompilerLocator.h"
-#include "compile/UserLanguage.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -27,7 +26,9 @@ namespace polyforge::cli {
 
 namespace {
 
-bool IsTerminal(std::FILE* stream) { return POLYFORGE_ISATTY(POLYFORGE_FILENO(stream)) != 0; }
+bool IsTerminal(std::FILE* stream) {
+    return POLYFORGE_ISATTY(POLYFORGE_FILENO(stream)) != 0;
+}
 
 // Message texts end their lines with CR LF; a terminal wants LF.
 std::string TerminalText(std::string text) {
@@ -114,8 +115,8 @@ TDecorationResult CompileDecoration(const std::filesystem::path& GameDirectory,
         result.Built = true;
         result.PackageFile = session.BuiltPackageFile;
     } else {
-        result.Message = messages.empty() ? "The package " + PackageName + ".u was not built."
-                                          : messages;
+        result.Message =
+            messages.empty() ? "The package " + PackageName + ".u was not built." : messages;
     }
     return result;
 }

@@ -1,19 +1,18 @@
 #include "compile/CompileSession.h"
 
+#include "compile/ClassFiles.h"
+#include "support/Localization.h"
+#include "support/SysTools.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <random>
-#include <system_error>
-
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
-
-#include "compile/ClassFiles.h"
-#include "support/Localization.h"
-#include "support/SysTools.h"
+#include <random>
+#include <system_error>
 
 #if defined(_WIN32)
 #define NOMINMAX
@@ -50,7 +49,9 @@ constexpr const char* KMessagePackageMissing =
 // Three letters that tell our temporary files apart.
 constexpr const char* KTempPrefix = "PFx";
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
@@ -163,7 +164,9 @@ void TCompileSession::SetProgress(int Position) {
         OnProgress(ProgressPosition, ProgressMaximum);
 }
 
-void TCompileSession::Step() { SetProgress(ProgressPosition + 1); }
+void TCompileSession::Step() {
+    SetProgress(ProgressPosition + 1);
+}
 
 void TCompileSession::Start() {
     if (FActive)
@@ -222,24 +225,25 @@ bool TCompileSession::Prepare() {
     if (!home.isEmpty()) {
         const auto user = std::filesystem::path(home.toStdString()) / ".utpg" / "System";
         if (user != system)
-            FPackageFiles.emplace_back(user / (PackageName + ".u"), user / (PackageName + ".u.old"));
+            FPackageFiles.emplace_back(user / (PackageName + ".u"),
+                                       user / (PackageName + ".u.old"));
     }
 #endif
     for (const auto& [package, backup] : FPackageFiles) {
         Remove(backup);
         if (Exists(package) && !Rename(package, backup)) {
-            ShowError(FormatText(Localize(FormName, "MessageErrorPackageDelete",
-                                          KMessagePackageDelete),
-                                 {PackageName}));
+            ShowError(
+                FormatText(Localize(FormName, "MessageErrorPackageDelete", KMessagePackageDelete),
+                           {PackageName}));
             Cleanup();
             Finish(mrAbort);
             return false;
         }
     }
 
-    const auto classes =
-        FindEntryNoCase(FindEntryNoCase(UnrealDirectory, PackageName), "Classes");
-    ProgressMaximum = static_cast<int>(EditPackages.size() + 2 * ListClassFiles(classes).size() + 2);
+    const auto classes = FindEntryNoCase(FindEntryNoCase(UnrealDirectory, PackageName), "Classes");
+    ProgressMaximum =
+        static_cast<int>(EditPackages.size() + 2 * ListClassFiles(classes).size() + 2);
     SetProgress(0);
 
     if (!WriteMakeIni()) {
@@ -275,13 +279,15 @@ bool TCompileSession::Prepare() {
 
 bool TCompileSession::WriteMakeIni() {
     const std::string temp = BlankFreeTempDirectory();
-    MakeIniFile = temp.empty() ? std::filesystem::path() : std::filesystem::path(GetTempFile(KTempPrefix));
+    MakeIniFile =
+        temp.empty() ? std::filesystem::path() : std::filesystem::path(GetTempFile(KTempPrefix));
     if (MakeIniFile.empty())
         MakeIniFile = CreateTempFileIn(SystemDirectory());
     if (MakeIniFile.empty())
         return false;
 
-    std::string text = "[Engine.Engine]\r\nEditorEngine=Editor.EditorEngine\r\n\r\n[Core.System]\r\n";
+    std::string text =
+        "[Engine.Engine]\r\nEditorEngine=Editor.EditorEngine\r\n\r\n[Core.System]\r\n";
     for (std::string path : PackagePaths) {
         std::replace(path.begin(), path.end(), '\\', '/');
         text += "Paths=" + path + "\r\n";
@@ -338,9 +344,9 @@ void TCompileSession::HandleLine(const std::string& Line) {
         FLineBeforeHistory = FLastLine;
     else
         FLastLine = trimmed;
-    if (FImportProblem.empty() &&
-        (Line.find(": ExecWarning,") != std::string::npos || StartsWithNoCase(Line, "ExecWarning") ||
-         Line.find("Can't find file") != std::string::npos))
+    if (FImportProblem.empty() && (Line.find(": ExecWarning,") != std::string::npos ||
+                                   StartsWithNoCase(Line, "ExecWarning") ||
+                                   Line.find("Can't find file") != std::string::npos))
         FImportProblem = trimmed;
 
     if (Line.front() == '-') {
@@ -395,7 +401,9 @@ void TCompileSession::HandleLine(const std::string& Line) {
     }
 }
 
-void TCompileSession::ProcessTerminated() { FTimerClose->start(); }
+void TCompileSession::ProcessTerminated() {
+    FTimerClose->start();
+}
 
 std::filesystem::path TCompileSession::ResolveErrorFile() const {
     std::string printed = ErrorFile;
@@ -423,8 +431,7 @@ std::filesystem::path TCompileSession::ResolveErrorFile() const {
     const std::string name = FileNamePart(ErrorFile);
     if (name.empty())
         return {};
-    const auto classes =
-        FindEntryNoCase(FindEntryNoCase(UnrealDirectory, PackageName), "Classes");
+    const auto classes = FindEntryNoCase(FindEntryNoCase(UnrealDirectory, PackageName), "Classes");
     const auto candidate = FindEntryNoCase(classes, name);
     return IsFile(candidate) ? candidate : std::filesystem::path();
 }
@@ -490,9 +497,9 @@ void TCompileSession::TimerCloseTimer() {
             // "History:" tell the reason.
             if (!FErrorSeen && !FLineBeforeHistory.empty())
                 ErrorMessage = FLineBeforeHistory;
-            ShowError(FormatText(
-                Localize(FormName, "MessageErrorCompileGeneric", KMessageCompileGeneric),
-                {ErrorMessage}));
+            ShowError(
+                FormatText(Localize(FormName, "MessageErrorCompileGeneric", KMessageCompileGeneric),
+                           {ErrorMessage}));
             WriteLog("Compiler error: " + ErrorMessage);
             WriteLog("History: " + History);
         }

@@ -3,15 +3,15 @@
 // compiler's configuration, the compiler's output followed for progress and errors, a
 // failing class offered for skipping, and the outcome. Front ends see it through callbacks.
 
+#include "compile/CompilerLocator.h"
+#include "compile/PipedProcess.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "compile/CompilerLocator.h"
-#include "compile/PipedProcess.h"
 
 class QEventLoop;
 class QTimer;
@@ -68,9 +68,9 @@ public:
     int Result = mrAbort;
     int ProgressPosition = 0;
     int ProgressMaximum = 0;
-    std::filesystem::path PackageFile; // <base>System/<Package>.u
-    std::filesystem::path BackupFile;  // <base>System/<Package>.u.old
-    std::filesystem::path MakeIniFile; // the temporary configuration
+    std::filesystem::path PackageFile;      // <base>System/<Package>.u
+    std::filesystem::path BackupFile;       // <base>System/<Package>.u.old
+    std::filesystem::path MakeIniFile;      // the temporary configuration
     std::filesystem::path BuiltPackageFile; // where the new package was found after success
     bool Cancelled = false;
     std::string Output; // everything the compiler printed

@@ -17,8 +17,8 @@ public:
 };
 
 struct TCompilerCommand {
-    std::filesystem::path Compiler;  // the game's compiler program
-    std::filesystem::path Launcher;  // wine, when the compiler is a Windows program here
+    std::filesystem::path Compiler; // the game's compiler program
+    std::filesystem::path Launcher; // wine, when the compiler is a Windows program here
     // The compiler's own folder, where the configuration's relative "Paths=" lines resolve.
     std::filesystem::path WorkingDirectory;
 

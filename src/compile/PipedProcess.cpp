@@ -8,7 +8,9 @@ namespace polyforge {
 
 namespace {
 
-QString DecodePath(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
+QString DecodePath(const std::string& text) {
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
 
 } // namespace
 
@@ -59,10 +61,9 @@ void TPipedProcess::Execute() {
                      [this] { DeliverAvailable(false); });
     QObject::connect(raw, &QProcess::readyReadStandardError, raw,
                      [this] { DeliverAvailable(true); });
-    QObject::connect(raw, &QProcess::finished, raw,
-                     [this](int code, QProcess::ExitStatus status) {
-                         Finished(code, status == QProcess::CrashExit);
-                     });
+    QObject::connect(raw, &QProcess::finished, raw, [this](int code, QProcess::ExitStatus status) {
+        Finished(code, status == QProcess::CrashExit);
+    });
 
     raw->start();
     if (!raw->waitForStarted(-1)) {

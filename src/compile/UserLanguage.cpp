@@ -1,8 +1,8 @@
 #include "compile/UserLanguage.h"
 
-#include <QLocale>
-
 #include "support/Localization.h"
+
+#include <QLocale>
 
 namespace polyforge {
 

@@ -1,10 +1,10 @@
 #include "support/Localization.h"
 
+#include "support/SysTools.h"
+
 #include <algorithm>
 #include <fstream>
 #include <utility>
-
-#include "support/SysTools.h"
 
 namespace polyforge {
 
@@ -20,7 +20,9 @@ std::uint8_t& UserLanguageId() {
     return id;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string LowerCase(std::string_view text) {
     std::string out(text);
@@ -28,7 +30,9 @@ std::string LowerCase(std::string_view text) {
     return out;
 }
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlankOrControl(text.front()))
@@ -51,14 +55,13 @@ constexpr std::pair<std::uint8_t, const char*> KLanguageCodes[] = {
 // ISO 639 language codes of locale names and their primary language identifiers. Serbian
 // and Bosnian share Croatian's identifier, the Norwegian variants share one.
 constexpr std::pair<const char*, std::uint8_t> KLocaleLanguages[] = {
-    {"ar", 1},  {"bg", 2},  {"ca", 3},  {"zh", 4},  {"cs", 5},  {"da", 6},  {"de", 7},
-    {"el", 8},  {"en", 9},  {"es", 10}, {"fi", 11}, {"fr", 12}, {"he", 13}, {"iw", 13},
-    {"hu", 14}, {"is", 15}, {"it", 16}, {"ja", 17}, {"ko", 18}, {"nl", 19}, {"no", 20},
-    {"nb", 20}, {"nn", 20}, {"pl", 21}, {"pt", 22}, {"ro", 24}, {"ru", 25}, {"hr", 26},
-    {"sr", 26}, {"bs", 26}, {"sk", 27}, {"sq", 28}, {"sv", 29}, {"th", 30}, {"tr", 31},
-    {"ur", 32}, {"id", 33}, {"in", 33}, {"uk", 34}, {"be", 35}, {"sl", 36}, {"et", 37},
-    {"lv", 38}, {"lt", 39}, {"fa", 41}, {"vi", 42}, {"eu", 45}, {"af", 54}, {"fo", 56},
-    {"hi", 57},
+    {"ar", 1},  {"bg", 2},  {"ca", 3},  {"zh", 4},  {"cs", 5},  {"da", 6},  {"de", 7},  {"el", 8},
+    {"en", 9},  {"es", 10}, {"fi", 11}, {"fr", 12}, {"he", 13}, {"iw", 13}, {"hu", 14}, {"is", 15},
+    {"it", 16}, {"ja", 17}, {"ko", 18}, {"nl", 19}, {"no", 20}, {"nb", 20}, {"nn", 20}, {"pl", 21},
+    {"pt", 22}, {"ro", 24}, {"ru", 25}, {"hr", 26}, {"sr", 26}, {"bs", 26}, {"sk", 27}, {"sq", 28},
+    {"sv", 29}, {"th", 30}, {"tr", 31}, {"ur", 32}, {"id", 33}, {"in", 33}, {"uk", 34}, {"be", 35},
+    {"sl", 36}, {"et", 37}, {"lv", 38}, {"lt", 39}, {"fa", 41}, {"vi", 42}, {"eu", 45}, {"af", 54},
+    {"fo", 56}, {"hi", 57},
 };
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -71,9 +74,13 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 } // namespace
 
-void SetLanguage(const std::string& Code) { LanguageOverride() = Code; }
+void SetLanguage(const std::string& Code) {
+    LanguageOverride() = Code;
+}
 
-void SetUserLanguageId(std::uint8_t PrimaryLanguageId) { UserLanguageId() = PrimaryLanguageId; }
+void SetUserLanguageId(std::uint8_t PrimaryLanguageId) {
+    UserLanguageId() = PrimaryLanguageId;
+}
 
 std::uint8_t LanguageIdFromLocaleName(std::string_view LocaleName) {
     const std::size_t end = LocaleName.find_first_of("_-.@");

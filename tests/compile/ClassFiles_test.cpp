@@ -1,11 +1,9 @@
 #include "compile/ClassFiles.h"
+#include "testkit/TestData.h"
 
 #include <fstream>
-#include <sstream>
-
 #include <gtest/gtest.h>
-
-#include "testkit/TestData.h"
+#include <sstream>
 
 namespace polyforge {
 namespace {
@@ -23,10 +21,12 @@ TEST(ClassHeader, EditPackagesRules) {
          {"Core", "Engine", "MyTex"}},
         {"NameEndsAtNonIdentifier", "//EditPackages=My_Tex2.u\r\n", {"Core", "Engine", "My_Tex2"}},
         {"CoreInOtherCaseAddsNothing", "// Include EditPackages=core in x\r\n", {"Core", "Engine"}},
-        {"RepeatedOnce", "// EditPackages=A\r\n// EditPackages=a\r\n# EditPackages=B\r\n",
+        {"RepeatedOnce",
+         "// EditPackages=A\r\n// EditPackages=a\r\n# EditPackages=B\r\n",
          {"Core", "Engine", "A", "B"}},
         {"AfterTheFirstCodeLineIsNotSeen",
-         "class A extends Decoration;\r\n\r\nvar int X; // EditPackages=Late\r\n// EditPackages=Later\r\n",
+         "class A extends Decoration;\r\n\r\nvar int X; // EditPackages=Late\r\n// "
+         "EditPackages=Later\r\n",
          {"Core", "Engine"}},
         {"IndentedAndBlankLines", "   \r\n\t// EditPackages=Deep\r\n", {"Core", "Engine", "Deep"}},
         {"MarkerIsCaseSensitive", "// editpackages=Lower\r\n", {"Core", "Engine"}},

@@ -1,16 +1,14 @@
 #include "compile/CompileSession.h"
+#include "TestEvents.h"
+#include "testkit/TestData.h"
 
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "TestEvents.h"
-#include "testkit/TestData.h"
 
 namespace polyforge {
 namespace {
@@ -19,8 +17,8 @@ namespace fs = std::filesystem;
 using testing::WaitUntil;
 
 const std::vector<std::string> KDefaultPaths{"..\\System\\*.u", "..\\Maps\\*.unr",
-                                            "..\\Textures\\*.utx", "..\\Sounds\\*.uax",
-                                            "..\\Music\\*.umx"};
+                                             "..\\Textures\\*.utx", "..\\Sounds\\*.uax",
+                                             "..\\Music\\*.umx"};
 constexpr const char* KGeneric = "\r\n\r\nCheck Polyforge.log for details.";
 constexpr const char* KSkip = "\r\n\r\nDo you want to skip this class and recompile the package?";
 
@@ -97,7 +95,9 @@ struct TScenario {
     std::vector<std::string> Errors; // an error must contain its text
 };
 
-void PrintTo(const TScenario& scenario, std::ostream* out) { *out << scenario.Name; }
+void PrintTo(const TScenario& scenario, std::ostream* out) {
+    *out << scenario.Name;
+}
 
 class CompileScenario : public CompileSessionTest,
                         public ::testing::WithParamInterface<TScenario> {};
@@ -128,68 +128,81 @@ INSTANTIATE_TEST_SUITE_P(
         TScenario{"ClassErrorAnsweredNo",
                   {{"Crate", "// fakeucc: error 12 Bad or missing expression in '='\r\n"}},
                   {false},
-                  mrAbort, false,
+                  mrAbort,
+                  false,
                   {std::string("Error compiling class Crate: Bad or missing expression in '=' in "
-                               "line 12.") + KSkip},
+                               "line 12.") +
+                   KSkip},
                   {std::string("Compiler error: Bad or missing expression in '='") + KGeneric}},
         TScenario{"TwoErrorsOfferTheLast",
                   {{"Crate", "// fakeucc: error 3 First problem\r\n"
                              "// fakeucc: error 9 Second problem\r\n"}},
                   {false},
-                  mrAbort, false,
+                  mrAbort,
+                  false,
                   {std::string("Error compiling class Crate: Second problem in line 9.") + KSkip},
                   {"Compiler error: Second problem"}},
         TScenario{"YesThenAnErrorInAnotherClass",
                   {{"Alpha", "// fakeucc: error 2 Broken alpha\r\n"},
                    {"Beta", "// fakeucc: error 5 Broken beta\r\n"}},
                   {true, false},
-                  mrAbort, false,
+                  mrAbort,
+                  false,
                   {std::string("Error compiling class Alpha: Broken alpha in line 2.") + KSkip,
                    std::string("Error compiling class Beta: Broken beta in line 5.") + KSkip},
                   {"Compiler error: Broken beta"}},
         TScenario{"YesThenSuccess",
                   {{"Alpha", "// fakeucc: error 2 Broken alpha\r\n"}, {"Beta", ""}},
                   {true},
-                  mrOk, true,
+                  mrOk,
+                  true,
                   {std::string("Error compiling class Alpha: Broken alpha in line 2.") + KSkip},
                   {}},
         // The 469 compiler prints the file name alone; others a path relative to System.
         TScenario{"FileNameAloneIsFoundInClasses",
                   {{"Alpha", "// fakeucc: error-name 4 Bad\r\n"}, {"Beta", ""}},
                   {true},
-                  mrOk, true,
+                  mrOk,
+                  true,
                   {std::string("Error compiling class Alpha: Bad in line 4.") + KSkip},
                   {}},
         TScenario{"PathRelativeToSystem",
                   {{"Alpha", "// fakeucc: error-relative 4 Bad\r\n"}, {"Beta", ""}},
                   {true},
-                  mrOk, true,
+                  mrOk,
+                  true,
                   {std::string("Error compiling class Alpha: Bad in line 4.") + KSkip},
                   {}},
-        TScenario{"FatalErrorWithoutMarker",
-                  {{"Crate", "// fakeucc: fatal Superclass NoSuchParent of class Crate not found\r\n"}},
-                  {},
-                  mrAbort, false,
-                  {},
-                  {std::string("Compiler error: Superclass NoSuchParent of class Crate not found") +
-                   KGeneric}},
-        TScenario{"NoClassFiles",
-                  {},
-                  {},
-                  mrAbort, false,
-                  {},
-                  {std::string("Compiler error: Can't find files matching ..\\MyDecos\\Classes\\*.uc") +
-                   KGeneric}},
+        TScenario{
+            "FatalErrorWithoutMarker",
+            {{"Crate", "// fakeucc: fatal Superclass NoSuchParent of class Crate not found\r\n"}},
+            {},
+            mrAbort,
+            false,
+            {},
+            {std::string("Compiler error: Superclass NoSuchParent of class Crate not found") +
+             KGeneric}},
+        TScenario{
+            "NoClassFiles",
+            {},
+            {},
+            mrAbort,
+            false,
+            {},
+            {std::string("Compiler error: Can't find files matching ..\\MyDecos\\Classes\\*.uc") +
+             KGeneric}},
         TScenario{"Crash",
                   {{"Crate", "// fakeucc: crash\r\n"}},
                   {},
-                  mrAbort, false,
+                  mrAbort,
+                  false,
                   {},
                   {std::string("Compiler error: General protection fault!") + KGeneric}},
         TScenario{"FailedLoadingPackage",
                   {{"Crate", "// fakeucc: failload ..\\Gone\\NoSuchTex.utx\r\n"}},
                   {},
-                  mrAbort, true,
+                  mrAbort,
+                  true,
                   {},
                   {"The compiler wasn't able to load the following packages:\r\n\r\n"
                    "\tNoSuchTex.utx\r\n\r\nClose all other applications"}},
@@ -197,16 +210,19 @@ INSTANTIATE_TEST_SUITE_P(
         TScenario{"ExecWarning",
                   {{"Crate", "// fakeucc: execwarning 6 Bad MESH ORIGIN\r\n"}},
                   {},
-                  mrAbort, true,
+                  mrAbort,
+                  true,
                   {},
                   {"Crate.uc(6) : ExecWarning, Bad MESH ORIGIN"}},
-        TScenario{"SuccessWithoutPackageFile",
-                  {{"Crate", "// fakeucc: nopackage\r\n"}},
-                  {},
-                  mrAbort, false,
-                  {},
-                  {"The compiler ended without an error but wrote no package file "
-                   "'System\\MyDecos.u'.\r\n\r\nIts last output: Success - 0 error(s), 0 warnings"}}),
+        TScenario{
+            "SuccessWithoutPackageFile",
+            {{"Crate", "// fakeucc: nopackage\r\n"}},
+            {},
+            mrAbort,
+            false,
+            {},
+            {"The compiler ended without an error but wrote no package file "
+             "'System\\MyDecos.u'.\r\n\r\nIts last output: Success - 0 error(s), 0 warnings"}}),
     [](const auto& param) { return std::string(param.param.Name); });
 
 TEST_F(CompileSessionTest, ProgressFigures) {

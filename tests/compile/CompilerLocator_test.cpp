@@ -1,10 +1,8 @@
 #include "compile/CompilerLocator.h"
+#include "testkit/TestData.h"
 
 #include <fstream>
-
 #include <gtest/gtest.h>
-
-#include "testkit/TestData.h"
 
 namespace polyforge {
 namespace {
@@ -75,8 +73,8 @@ TEST(CompilerLocator, Override) {
     Touch(dir.Path() / "bin" / "ucc.exe");
     EXPECT_EQ(FindCompiler(dir.Path(), (dir.Path() / "bin" / "my-ucc").string(), "").Compiler,
               dir.Path() / "bin" / "my-ucc");
-    EXPECT_TRUE(FindCompiler(dir.Path(), (dir.Path() / "bin" / "ucc.exe").string(), "/w")
-                    .ThroughWine());
+    EXPECT_TRUE(
+        FindCompiler(dir.Path(), (dir.Path() / "bin" / "ucc.exe").string(), "/w").ThroughWine());
     const std::string missing = (dir.Path() / "nope").string();
     try {
         FindCompiler(dir.Path(), missing, "");

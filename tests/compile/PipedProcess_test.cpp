@@ -1,12 +1,10 @@
 #include "compile/PipedProcess.h"
+#include "TestEvents.h"
 
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "TestEvents.h"
 
 namespace polyforge {
 namespace {
@@ -48,7 +46,9 @@ struct TOutputCase {
     std::uint32_t ExitCode;
 };
 
-void PrintTo(const TOutputCase& c, std::ostream* out) { *out << c.Name; }
+void PrintTo(const TOutputCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class PipedProcessOutput : public ::testing::TestWithParam<TOutputCase> {};
 
@@ -74,13 +74,13 @@ TEST_P(PipedProcessOutput, DeliversStreamsThenTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PipedProcessOutput,
-    ::testing::Values(
-        TOutputCase{"NoOutput", "exit 3", "", "", 3},
-        TOutputCase{"OneLineWithoutEnd", "printf 'hello'", "hello", "", 0},
-        TOutputCase{"StandardError", "printf 'oops' >&2; exit 1", "", "oops", 1},
-        TOutputCase{"BothStreams", "echo one; echo two >&2; echo three", "one\nthree\n", "two\n", 0},
-        // No standard input: a child that reads one gets its end at once.
-        TOutputCase{"NoStandardInput", "read x; echo \"got:$x\"", "got:\n", "", 0}),
+    ::testing::Values(TOutputCase{"NoOutput", "exit 3", "", "", 3},
+                      TOutputCase{"OneLineWithoutEnd", "printf 'hello'", "hello", "", 0},
+                      TOutputCase{"StandardError", "printf 'oops' >&2; exit 1", "", "oops", 1},
+                      TOutputCase{"BothStreams", "echo one; echo two >&2; echo three",
+                                  "one\nthree\n", "two\n", 0},
+                      // No standard input: a child that reads one gets its end at once.
+                      TOutputCase{"NoStandardInput", "read x; echo \"got:$x\"", "got:\n", "", 0}),
     [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(PipedProcess, LargeOutputArrivesWhole) {

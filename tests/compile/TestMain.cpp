@@ -1,8 +1,7 @@
 // Test main with the application object that child processes and timers need.
 
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -1,10 +1,8 @@
 #include "support/Localization.h"
+#include "testkit/TestData.h"
 
 #include <fstream>
-
 #include <gtest/gtest.h>
-
-#include "testkit/TestData.h"
 
 namespace polyforge {
 namespace {
@@ -18,8 +16,8 @@ TEST(LanguageCode, MapsPrimaryLanguageIdentifiers) {
     const struct {
         std::uint8_t Id;
         const char* Code;
-    } cases[] = {{7, "de"}, {9, "int"}, {12, "fr"}, {33, "in"}, {20, "no"}, {23, "int"},
-                 {56, "fo"}, {57, "int"}, {255, "int"}};
+    } cases[] = {{7, "de"},   {9, "int"}, {12, "fr"},  {33, "in"},  {20, "no"},
+                 {23, "int"}, {56, "fo"}, {57, "int"}, {255, "int"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.Id));
         EXPECT_EQ(GetLanguageCode(c.Id), c.Code);
@@ -41,8 +39,8 @@ TEST(LanguageCode, LocaleNames) {
     const struct {
         const char* Name;
         std::uint8_t Id;
-    } cases[] = {{"de_DE", 7}, {"pt-BR", 22}, {"nb_NO", 20}, {"sr", 26},
-                 {"en_US.UTF-8", 9}, {"C", 0}, {"", 0}, {"xx_YY", 0}};
+    } cases[] = {{"de_DE", 7},       {"pt-BR", 22}, {"nb_NO", 20}, {"sr", 26},
+                 {"en_US.UTF-8", 9}, {"C", 0},      {"", 0},       {"xx_YY", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(LanguageIdFromLocaleName(c.Name), c.Id);
@@ -89,15 +87,10 @@ TEST(LanguageFile, SectionRules) {
     const struct {
         const char* Key;
         const char* Expected;
-    } cases[] = {{"ButtonCancel", "Abbrechen"},
-                 {"LabelQuoted", "  padded  "},
-                 {"LabelOpenQuote", "open"},
-                 {"LabelOnlyQuote", "default"},
-                 {"LabelEquals", "a=b"},
-                 {"LabelEmpty", "default"},
-                 {"LABELCASE", "upper"},
-                 {"LabelAfter", "default"},
-                 {"LabelSecond", "default"}};
+    } cases[] = {
+        {"ButtonCancel", "Abbrechen"}, {"LabelQuoted", "  padded  "}, {"LabelOpenQuote", "open"},
+        {"LabelOnlyQuote", "default"}, {"LabelEquals", "a=b"},        {"LabelEmpty", "default"},
+        {"LABELCASE", "upper"},        {"LabelAfter", "default"},     {"LabelSecond", "default"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Key);
         EXPECT_EQ(Localize("FormTestSection", c.Key, "default"), c.Expected);

@@ -12,6 +12,8 @@
 //   // fakeucc: nopackage                  report success without writing the package
 // All error lines of one class are printed, then the run ends, as the real one does.
 
+#include "testkit/PackageWriter.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -22,8 +24,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "testkit/PackageWriter.h"
 
 namespace {
 
@@ -114,8 +114,8 @@ std::vector<std::string> ReadEditPackages(const std::string& ini, bool& found) {
 void WritePackage(const fs::path& file, const std::vector<std::string>& classes) {
     polyforge::testkit::PackageWriter writer;
     for (const auto& name : classes) {
-        const int32_t cls = writer.AddExport("", name, 0,
-                                             {polyforge::testkit::EmptyPropertyList(writer), {}});
+        const int32_t cls =
+            writer.AddExport("", name, 0, {polyforge::testkit::EmptyPropertyList(writer), {}});
         writer.AddExport("TextBuffer", "ScriptText", cls,
                          {polyforge::testkit::EmptyPropertyList(writer), {}});
     }
@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
     bool found = false;
     std::vector<std::string> packages = ReadEditPackages(ini, found);
     if (!found || packages.empty())
-        packages = {"Core", "Engine", "Editor", "UWindow", "Fire",
-                    "IpDrv", "UWeb", "UBrowser", "UnrealShare"};
+        packages = {"Core",  "Engine", "Editor",   "UWindow",    "Fire",
+                    "IpDrv", "UWeb",   "UBrowser", "UnrealShare"};
 
     const fs::path system = fs::current_path();
     const std::string building = packages.back();
@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     Print("Analyzing...");
-    const fs::path classesFolder = FindNoCase(FindNoCase(system.parent_path(), building), "Classes");
+    const fs::path classesFolder =
+        FindNoCase(FindNoCase(system.parent_path(), building), "Classes");
     std::vector<fs::path> sources;
     for (fs::directory_iterator it(classesFolder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
