@@ -112,6 +112,8 @@ const std::vector<THostileCase>& HostileCases() {
         {"blank_mip_side_too_large", O::ReadFails, K::InvalidData, {"Size 9000 x 4 of mip 0 of Rock"}},
         {"mip_dimensions_exceed_data", O::ReadFails, K::InvalidData,
          {"Data of 16 bytes of mip 0 of Rock cannot hold 4096 x 4096 pixels"}},
+        {"mips_without_data_too_large", O::ReadFails, K::InvalidData,
+         {"The mips without data of Rock add up to more than 67108864 pixels"}},
         {"mip_negative_side", O::ReadFails, K::InvalidData, {"Size -16 x 16 of mip 0 of Rock"}},
         {"dxt1_data_too_short", O::ReadFails, K::InvalidData,
          {"Data of 8 bytes of mip 0 of Ice cannot hold 16 x 16 pixels"}},

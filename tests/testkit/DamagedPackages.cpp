@@ -283,6 +283,13 @@ std::vector<TCase> Cases() {
          }},
         {"mip_dimensions_exceed_data", Rock,
          [] { return Changed([](PackageWriter& w) { w.Export(Rock).Data = RockWithMips(w, {Mip(4096, 4096, 16)}); }); }},
+        {"mips_without_data_too_large", Rock,
+         [] {
+             return Changed([](PackageWriter& w) {
+                 std::vector<TMip> mips(200, Mip(4096, 4096, 0));
+                 w.Export(Rock).Data = RockWithMips(w, mips);
+             });
+         }},
         {"mip_negative_side", Rock,
          [] { return Changed([](PackageWriter& w) { w.Export(Rock).Data = RockWithMips(w, {Mip(-16, 16, 256)}); }); }},
         {"dxt1_data_too_short", Ice,
