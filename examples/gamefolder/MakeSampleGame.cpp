@@ -49,7 +49,7 @@ void WriteCrateTextures(const fs::path& File) {
     const int32_t Wood = Package.AddGroup("Wood");
     AddPalettised(Package, "PlanksDark", Planks(128, 128, TColour{150, 98, 52}, false, 11), Wood);
     AddPalettised(Package, "PlanksLight", Planks(128, 128, TColour{205, 160, 100}, false, 12), Wood);
-    AddPalettised(Package, "EndGrain", EndGrain(64, 64, 13), Wood);
+    AddPalettised(Package, "EndGrain", EndGrain(128, 128, 13), Wood);
     const int32_t Metal = Package.AddGroup("Metal");
     AddDxt1(Package, "BandRust", RustyBands(128, 128, 14), Metal);
 

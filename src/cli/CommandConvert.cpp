@@ -5,13 +5,19 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Version.h"
+#include "app/GameFolder.h"
 #include "app/Names.h"
+#include "app/TextureSearch.h"
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
+#include "cli/GameTextures.h"
 #include "mesh/Mesh.h"
+#include "packages/TextureObjects.h"
 #include "support/Errors.h"
 
 namespace polyforge::cli {
@@ -22,15 +28,21 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: polyforge-cli convert PREFAB --out DIR [options]\n"
+    "       polyforge-cli convert PREFAB --game DIR [--package NAME] [--texture NAME=FILE ...] [options]\n"
     "\n"
     "Converts an UnrealEd prefab (.t3d) into DIR/Models/CLASS_d.3d, DIR/Models/CLASS_a.3d and\n"
     "DIR/Classes/CLASS.uc, and prints the three paths. DIR is created when missing.\n"
     "\n"
     "  --out DIR                 the package folder to write into\n"
+    "  --game DIR                look the textures up in the game folder's packages and write\n"
+    "                            into DIR/PACKAGE (unless --out names another folder)\n"
+    "  --package NAME            the package, with --game (default: the class name)\n"
+    "  --texture NAME=FILE       with --game: take texture NAME from the package file FILE\n"
+    "                            instead of the first package found (repeatable)\n"
     "  --class NAME              class and mesh name (default: made from the prefab's name)\n"
     "  --parent CLASS            the class it extends (default: Decoration)\n"
     "  --no-collision            leave out the collision and blocking defaults\n"
-    "  --format unreal|deusex    vertex format (default: unreal)\n"
+    "  --format unreal|deusex    vertex format (default: deusex in a Deus Ex folder, else unreal)\n"
     "  --origin center|prefab    mesh origin: bounding box centre or the prefab's own (default: center)\n"
     "  --banner TEXT             first comment line of the class (default names Polyforge; \"\" for none)\n"
     "  -h, --help                show this text\n";
@@ -44,7 +56,43 @@ struct TConvertOptions {
     TMeshFormat Format = mfUnreal;
     TMeshOrigin Origin = moCenter;
     std::string Banner = std::string("Made with Polyforge ") + POLYFORGE_VERSION;
+    fs::path Game;
+    std::string Package;
+    std::vector<std::pair<std::string, std::string>> Textures; // --texture NAME=FILE
 };
+
+// "--texture" may repeat, which the shared parser keeps only once: its values are taken out
+// of the arguments first.
+bool TakeTextureOptions(TArguments& Args, TConvertOptions& Options, std::string& Error) {
+    TArguments Rest;
+    for (std::size_t i = 0; i < Args.size(); ++i) {
+        if (Args[i] == "--") {
+            Rest.insert(Rest.end(), Args.begin() + static_cast<std::ptrdiff_t>(i), Args.end());
+            break;
+        }
+        std::string value;
+        if (Args[i] == "--texture") {
+            if (i + 1 >= Args.size()) {
+                Error = "option '--texture' needs a value";
+                return false;
+            }
+            value = Args[++i];
+        } else if (Args[i].rfind("--texture=", 0) == 0) {
+            value = Args[i].substr(10);
+        } else {
+            Rest.push_back(Args[i]);
+            continue;
+        }
+        const auto equals = value.find('=');
+        if (equals == 0 || equals == std::string::npos || equals + 1 == value.size()) {
+            Error = "--texture takes NAME=PACKAGEFILE";
+            return false;
+        }
+        Options.Textures.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    }
+    Args = std::move(Rest);
+    return true;
+}
 
 // A class name, optionally behind its package: Decoration, Engine.Decoration.
 bool IsQualifiedName(const std::string& Name) {
@@ -62,11 +110,12 @@ bool IsQualifiedName(const std::string& Name) {
 // -1 when the options are good, else the exit status.
 int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     TOptionParser parser;
-    for (const char* name : {"out", "class", "parent", "format", "origin", "banner"})
+    for (const char* name : {"out", "class", "parent", "format", "origin", "banner", "game", "package"})
         parser.AddValue(name);
     parser.AddFlag("no-collision");
     std::string error;
-    if (!parser.Parse(Args, error))
+    TArguments args = Args;
+    if (!TakeTextureOptions(args, Options, error) || !parser.Parse(args, error))
         return UsageError("convert", error, kUsage);
     if (parser.Has("help")) {
         std::fputs(kUsage, stdout);
@@ -76,18 +125,25 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
         return UsageError("convert", parser.Positional().empty() ? "no prefab given" : "more than one prefab given",
                           kUsage);
     Options.Prefab = parser.Positional()[0];
+    Options.Game = parser.Value("game").value_or("");
     const auto out = parser.Value("out");
-    if (!out || out->empty())
-        return UsageError("convert", "--out DIR is required", kUsage);
-    Options.Out = *out;
+    if ((!out || out->empty()) && Options.Game.empty())
+        return UsageError("convert", "--out DIR or --game DIR is required", kUsage);
+    if (Options.Game.empty() && (parser.Has("package") || !Options.Textures.empty()))
+        return UsageError("convert", "--package and --texture need --game", kUsage);
     Options.ClassName = parser.Value("class").value_or(MakeIdentifier(ExtractBaseName(Options.Prefab), "Deco"));
     if (!IsIdentifierName(Options.ClassName))
         return UsageError("convert", "'" + Options.ClassName + "' is not a valid class name", kUsage);
+    Options.Package = parser.Value("package").value_or(Options.ClassName);
+    if (!IsIdentifierName(Options.Package))
+        return UsageError("convert", "'" + Options.Package + "' is not a valid package name", kUsage);
+    Options.Out = out && !out->empty() ? fs::path(*out) : ResolveGamePath(Options.Game, Options.Package);
     Options.ParentClass = parser.Value("parent").value_or(Options.ParentClass);
     if (!IsQualifiedName(Options.ParentClass))
         return UsageError("convert", "'" + Options.ParentClass + "' is not a valid class name", kUsage);
     Options.Collision = !parser.Has("no-collision");
-    const auto format = parser.Value("format").value_or("unreal");
+    const auto format =
+        parser.Value("format").value_or(!Options.Game.empty() && IsDeusExDirectory(Options.Game) ? "deusex" : "unreal");
     if (format != "unreal" && format != "deusex")
         return UsageError("convert", "--format takes unreal or deusex", kUsage);
     Options.Format = format == "deusex" ? mfDeusEx : mfUnreal;
@@ -118,6 +174,81 @@ void SaveConverted(TMesh& Mesh, const TConvertOptions& Options) {
         std::printf("%s\n", file.string().c_str());
 }
 
+// A texture mapping that does not allow the conversion; the message is shown as it stands.
+class EMapping : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string LowerAscii(std::string Text) {
+    for (char& c : Text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return Text;
+}
+
+// Fills the two "%s" of a message text in order.
+std::string FormatText(std::string Text, const std::string& First, const std::string& Second) {
+    for (const std::string* Value : {&First, &Second})
+        if (const auto at = Text.find("%s"); at != std::string::npos)
+            Text.replace(at, 2, *Value);
+    return Text;
+}
+
+// The texture choices of --texture, each through the same check as a package picked by hand.
+void ApplyTextureChoices(std::vector<TSkinPackages>& Entries, const TConvertOptions& Options) {
+    for (const auto& [name, file] : Options.Textures) {
+        TSkinPackages* entry = nullptr;
+        for (TSkinPackages& candidate : Entries)
+            if (LowerAscii(candidate.TextureName) == LowerAscii(name))
+                entry = &candidate;
+        if (entry == nullptr)
+            throw EMapping("polyforge-cli convert: the prefab uses no texture " + name);
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(file, ec).lexically_normal();
+        if (!SelectPackage(*entry, (ec ? fs::path(file) : absolute).string()))
+            throw EMapping("polyforge-cli convert: " + name + " from " + file + ": " +
+                           TextErrorTextureLoadBrowse.Default);
+    }
+}
+
+// The wizard's road without its window: read the prefab, search the game's packages, take
+// the chosen package of each texture, check the mapping, load the skins and read the prefab
+// again so that texture coordinates use the real sizes. Warnings of the last reading only.
+void LoadWithGameTextures(TMesh& Mesh, const TConvertOptions& Options, TMeshMessages& Messages) {
+    if (!IsUnrealDirectory(Options.Game))
+        throw EMapping("polyforge-cli convert: " + Options.Game.string() +
+                       " is not a game folder (no System/Core.dll, System/Core.so or System/Core.u)");
+    RegisterKnownClasses();
+    Mesh.Clear();
+    Mesh.ClearEvents();
+    Messages.Attach(Mesh);
+    Mesh.LoadPrefab(Options.Prefab);
+    // Before the mapping every texture is unresolved; those warnings say nothing yet.
+    Messages = TMeshMessages();
+
+    std::vector<TSkinPackages> entries = SearchGameTextures(Mesh, Options.Game);
+    ApplyTextureChoices(entries, Options);
+    const TTexturesStatus status = GetTexturesStatus(entries);
+    if (!status.CanProceed) {
+        std::string text = status.Message->Default;
+        if (status.Message == &TextStatusTexturesUnresolved)
+            for (const TSkinPackages& entry : entries)
+                if (entry.Count() == 0)
+                    text += "\nmissing: " + entry.TextureName;
+        throw EMapping(text);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!Mesh.LoadSkin(Mesh.Skins[i], ssPackage, entries[i].SelectedFile()))
+            throw EMapping(FormatText(TextErrorTextureLoadProceed.Default, entries[i].TextureName,
+                                      entries[i].SelectedFile()));
+
+    Mesh.ClearGeometry();
+    Mesh.ClearEvents();
+    Messages.Attach(Mesh);
+    Mesh.LoadPrefab(Options.Prefab);
+}
+
 } // namespace
 
 int RunConvert(const TArguments& Args) {
@@ -128,11 +259,17 @@ int RunConvert(const TArguments& Args) {
     TMesh mesh;
     mesh.Format = options.Format;
     TMeshMessages messages;
-    messages.Attach(mesh);
     std::string failure;
     try {
-        mesh.LoadPrefab(options.Prefab);
+        if (!options.Game.empty()) {
+            LoadWithGameTextures(mesh, options, messages);
+        } else {
+            messages.Attach(mesh);
+            mesh.LoadPrefab(options.Prefab);
+        }
         SaveConverted(mesh, options);
+    } catch (const EMapping& e) {
+        failure = e.what();
     } catch (const ENoTriangles& e) {
         failure = e.what();
     } catch (const EAbort&) {

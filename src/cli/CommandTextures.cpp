@@ -1,5 +1,6 @@
 // polyforge-cli textures: which game packages hold the textures of a prefab.
 
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "app/TextureSearch.h"
 #include "app/Thumbnails.h"
 #include "app/Names.h"
+#include "cli/CliOptions.h"
 #include "cli/Commands.h"
 #include "cli/GameTextures.h"
 #include "mesh/Mesh.h"
@@ -40,66 +42,35 @@ struct TOptions {
     int Workers = 0;
 };
 
-int UsageError(const std::string& Message) {
-    std::fprintf(stderr, "polyforge-cli textures: %s\n%s", Message.c_str(), Usage);
-    return 2;
-}
-
-// Returns -1 when the options are good, else the exit status.
+// -1 when the options are good, else the exit status.
 int ParseOptions(const TArguments& Args, TOptions& Options) {
-    for (std::size_t I = 0; I < Args.size(); ++I) {
-        std::string Arg = Args[I], Value;
-        bool HasValue = false;
-        if (Arg.rfind("--", 0) == 0 && Arg.find('=') != std::string::npos) {
-            Value = Arg.substr(Arg.find('=') + 1);
-            Arg = Arg.substr(0, Arg.find('='));
-            HasValue = true;
-        }
-        auto TakeValue = [&](std::string& Target) {
-            if (!HasValue) {
-                if (I + 1 >= Args.size())
-                    return false;
-                Value = Args[++I];
-            }
-            Target = Value;
-            return true;
-        };
-        if (Arg == "-h" || Arg == "--help") {
-            std::fputs(Usage, stdout);
-            return 0;
-        }
-        if (Arg == "--game" || Arg == "--thumbnails" || Arg == "--workers") {
-            std::string Text;
-            if (!TakeValue(Text) || Text.empty())
-                return UsageError("option " + Arg + " needs a value");
-            if (Arg == "--game")
-                Options.Game = Text;
-            else if (Arg == "--thumbnails")
-                Options.Thumbnails = Text;
-            else {
-                try {
-                    Options.Workers = std::stoi(Text);
-                } catch (const std::exception&) {
-                    Options.Workers = -1;
-                }
-                if (Options.Workers < 1 || Options.Workers > 64)
-                    return UsageError("--workers takes a number from 1 to 64");
-            }
-        } else if (!Arg.empty() && Arg[0] == '-' && Arg != "-") {
-            return UsageError("unknown option " + Arg);
-        } else if (Options.Prefab.empty()) {
-            Options.Prefab = Arg;
-        } else {
-            return UsageError("more than one prefab given");
-        }
+    TOptionParser Parser;
+    for (const char* Name : {"game", "thumbnails", "workers"})
+        Parser.AddValue(Name);
+    std::string Error;
+    if (!Parser.Parse(Args, Error))
+        return UsageError("textures", Error, Usage);
+    if (Parser.Has("help")) {
+        std::fputs(Usage, stdout);
+        return 0;
     }
-    if (Options.Prefab.empty())
-        return UsageError("no prefab given");
+    if (Parser.Positional().size() != 1)
+        return UsageError("textures",
+                          Parser.Positional().empty() ? "no prefab given" : "more than one prefab given", Usage);
+    Options.Prefab = Parser.Positional()[0];
+    Options.Game = Parser.Value("game").value_or("");
     if (Options.Game.empty())
-        return UsageError("--game is required");
+        return UsageError("textures", "--game DIR is required", Usage);
+    Options.Thumbnails = Parser.Value("thumbnails").value_or("");
+    if (Parser.Has("workers")) {
+        const std::string Text = *Parser.Value("workers");
+        const auto [End, Failure] = std::from_chars(Text.data(), Text.data() + Text.size(), Options.Workers);
+        if (Failure != std::errc() || End != Text.data() + Text.size() || Options.Workers < 1 ||
+            Options.Workers > 64)
+            return UsageError("textures", "--workers takes a number from 1 to 64", Usage);
+    }
     return -1;
 }
-
 
 void WriteThumbnails(const std::vector<TSkinPackages>& Entries, const fs::path& Folder) {
     std::error_code Error;
