@@ -6,11 +6,13 @@
 #include "compile/CompileSession.h"
 #include "compile/UserLanguage.h"
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <QCoreApplication>
+#include <QTimer>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -25,6 +27,12 @@
 namespace polyforge::cli {
 
 namespace {
+
+volatile std::sig_atomic_t GInterrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+    GInterrupted = 1;
+}
 
 bool IsTerminal(std::FILE* stream) {
     return POLYFORGE_ISATTY(POLYFORGE_FILENO(stream)) != 0;
@@ -108,15 +116,27 @@ TDecorationResult CompileDecoration(const std::filesystem::path& GameDirectory,
             drawn = true;
         };
 
+    // Ctrl+C stops the compiler through the session, so the old package comes back and no
+    // temporary file stays behind.
+    GInterrupted = 0;
+    const auto previous = std::signal(SIGINT, OnInterrupt);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (GInterrupted && session.IsActive())
+            session.Cancel();
+    });
+    watch.start(100);
     const int outcome = session.Compile();
+    watch.stop();
+    std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
     if (drawn)
         std::fputs("\n", stderr);
     if (outcome == mrOk) {
         result.Built = true;
         result.PackageFile = session.BuiltPackageFile;
     } else {
-        result.Message =
-            messages.empty() ? "The package " + PackageName + ".u was not built." : messages;
+        const std::string reason = GInterrupted ? "Interrupted: the package " : "The package ";
+        result.Message = messages.empty() ? reason + PackageName + ".u was not built." : messages;
     }
     return result;
 }
