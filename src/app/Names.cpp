@@ -3,9 +3,15 @@
 namespace polyforge {
 namespace {
 
-bool IsLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); }
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
-bool IsIdentifierChar(char C) { return IsLetter(C) || IsDigit(C) || C == '_'; }
+bool IsLetter(char C) {
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
+}
+bool IsDigit(char C) {
+    return C >= '0' && C <= '9';
+}
+bool IsIdentifierChar(char C) {
+    return IsLetter(C) || IsDigit(C) || C == '_';
+}
 
 } // namespace
 

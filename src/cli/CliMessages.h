@@ -2,12 +2,12 @@
 // The mesh's warnings and errors as the command line shows them: "warning CODE: TEXT", each
 // distinct warning once with its count, and "error CODE: TEXT".
 
+#include "mesh/Mesh.h"
+
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "mesh/Mesh.h"
 
 namespace polyforge::cli {
 

@@ -25,7 +25,8 @@ bool TOptionParser::Parse(const TArguments& Args, std::string& Error) {
             return false;
         }
         const auto equals = arg.find('=');
-        const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        const std::string name =
+            arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         if (FFlags.count(name) || name == "help") {
             if (equals != std::string::npos) {
                 Error = "option '--" + name + "' takes no value";

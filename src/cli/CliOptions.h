@@ -2,13 +2,13 @@
 // GNU-style option parsing shared by the commands: "--name VALUE", "--name=VALUE", flags,
 // "--" ending the options, "-h" for "--help", everything else positional.
 
+#include "cli/Commands.h"
+
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
-
-#include "cli/Commands.h"
 
 namespace polyforge::cli {
 

@@ -1,18 +1,20 @@
 // The UnrealScript class that imports the mesh and shows it with its skins.
 
+#include "mesh/MeshFiles.h"
+#include "support/SysTools.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-
-#include "mesh/MeshFiles.h"
-#include "support/SysTools.h"
 
 namespace polyforge {
 namespace {
 
 constexpr const char* kEol = "\r\n";
 
-bool IsControl(unsigned char C) { return C < 32 || C == 127; }
+bool IsControl(unsigned char C) {
+    return C < 32 || C == 127;
+}
 
 // The value as it can be shown in a message: control characters become \xNN.
 std::string Printable(const std::string& Value) {
@@ -30,10 +32,12 @@ std::string Printable(const std::string& Value) {
 }
 
 // A value from outside must not end its line, its string or its Texture'...' reference.
-void CheckText(TMesh& Mesh, const std::string& What, const std::string& Value, const char* AlsoUnsafe) {
+void CheckText(TMesh& Mesh, const std::string& What, const std::string& Value,
+               const char* AlsoUnsafe) {
     for (unsigned char c : Value) {
-        if (IsControl(c) || std::char_traits<char>::find(AlsoUnsafe, std::char_traits<char>::length(AlsoUnsafe),
-                                                         static_cast<char>(c))) {
+        if (IsControl(c) ||
+            std::char_traits<char>::find(AlsoUnsafe, std::char_traits<char>::length(AlsoUnsafe),
+                                         static_cast<char>(c))) {
             Mesh.Error(mcUnsafeText, What + " unfit for the class source: " + Printable(Value));
             return;
         }
@@ -80,13 +84,14 @@ std::string TextureReference(const TMesh& Mesh, const TSkin& Skin) {
 
 std::string FormatFixed5(double Value) {
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed, 5);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::fixed, 5);
     return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0.00000");
 }
 
 std::string BuildClassSource(TMesh& Mesh, const TMeshLayout& Layout, const std::string& Directory,
-                             const std::string& ClassName, const std::string& ParentClass, bool Collision,
-                             const std::string& Banner) {
+                             const std::string& ClassName, const std::string& ParentClass,
+                             bool Collision, const std::string& Banner) {
     CheckText(Mesh, "Banner", Banner, "");
     CheckText(Mesh, "Class name", ClassName, "\"'/\\");
     CheckText(Mesh, "Parent class", ParentClass, kQuotes);
@@ -108,11 +113,12 @@ std::string BuildClassSource(TMesh& Mesh, const TMeshLayout& Layout, const std::
         if (LowerExtension(package.FileName) == ".u")
             line("// Include EditPackages=" + package.Name + " in UnrealTournament.ini");
         else
-            line("#exec obj load file=" + QuotedWhenBlank(rel) + " package=" + QuotedWhenBlank(package.Name));
+            line("#exec obj load file=" + QuotedWhenBlank(rel) +
+                 " package=" + QuotedWhenBlank(package.Name));
     }
     line("");
-    line("#exec mesh import mesh=" + ClassName + " anivfile=Models\\" + ClassName + "_a.3d datafile=Models\\" +
-         ClassName + "_d.3d x=0 y=0 z=0 mlod=0");
+    line("#exec mesh import mesh=" + ClassName + " anivfile=Models\\" + ClassName +
+         "_a.3d datafile=Models\\" + ClassName + "_d.3d x=0 y=0 z=0 mlod=0");
     line("#exec mesh origin mesh=" + ClassName + " x=0 y=0 z=0");
     line("#exec mesh sequence mesh=" + ClassName + " seq=All startframe=0 numframes=1");
     line("");

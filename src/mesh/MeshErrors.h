@@ -15,9 +15,9 @@ enum TMeshCode : int {
     mcInvalidVector = 2002,
     mcInvalidModel = 2100,
     mcTooManySkins = 2200,
-    mcTooLarge = 2201,         // more vertices or triangles than the 16-bit mesh files hold
-    mcUnsafeText = 2202,       // text that would change what the game's compiler reads
-    mcInvalidSkinSize = 2203,  // a skin whose width or height is not positive
+    mcTooLarge = 2201,        // more vertices or triangles than the 16-bit mesh files hold
+    mcUnsafeText = 2202,      // text that would change what the game's compiler reads
+    mcInvalidSkinSize = 2203, // a skin whose width or height is not positive
 };
 
 class EPrefab : public std::runtime_error {

@@ -3,10 +3,10 @@
 // coordinates, and the bytes of the data file, the animation file and the class source.
 // SaveMesh checks first and writes last, so everything here works in memory.
 
+#include "mesh/Mesh.h"
+
 #include <cstdint>
 #include <string>
-
-#include "mesh/Mesh.h"
 
 namespace polyforge {
 
@@ -39,8 +39,8 @@ std::string BuildAnimationFile(const TMesh& Mesh, const TMeshLayout& Layout);
 // The class source; raises error 2202 (through Mesh.Error) for a value that would change what
 // the game's compiler reads.
 std::string BuildClassSource(TMesh& Mesh, const TMeshLayout& Layout, const std::string& Directory,
-                             const std::string& ClassName, const std::string& ParentClass, bool Collision,
-                             const std::string& Banner);
+                             const std::string& ClassName, const std::string& ParentClass,
+                             bool Collision, const std::string& Banner);
 
 // "%.5f" with "." whatever the locale.
 std::string FormatFixed5(double Value);

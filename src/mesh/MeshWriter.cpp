@@ -1,13 +1,13 @@
 // SaveMesh and the two vertex mesh files.
 
-#include <algorithm>
-#include <cmath>
-#include <system_error>
-
 #include "mesh/MeshFiles.h"
 #include "mesh/MeshMath.h"
 #include "support/AtomicFile.h"
 #include "support/Errors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
 
 namespace polyforge {
 namespace {
@@ -24,15 +24,20 @@ void PutU32(std::string& Out, std::size_t At, std::uint32_t Value) {
 
 // The scale is rounded up to the five decimals the class source prints, so that the vertices
 // are stored with the very scale the game applies.
-double RoundScaleUp(long double T) { return static_cast<double>(std::ceil(T * 100000.0L) / 100000.0L); }
+double RoundScaleUp(long double T) {
+    return static_cast<double>(std::ceil(T * 100000.0L) / 100000.0L);
+}
 
-long double Larger(long double A, long double B) { return B > A ? B : A; }
+long double Larger(long double A, long double B) {
+    return B > A ? B : A;
+}
 
 void CreateFolder(const std::filesystem::path& Folder) {
     std::error_code ec;
     std::filesystem::create_directories(Folder, ec);
     if (ec || !std::filesystem::is_directory(Folder, ec))
-        throw EInOutError("Cannot create folder " + Folder.string() + (ec ? ": " + ec.message() : std::string()));
+        throw EInOutError("Cannot create folder " + Folder.string() +
+                          (ec ? ": " + ec.message() : std::string()));
 }
 
 } // namespace
@@ -54,7 +59,8 @@ TMeshLayout ComputeMeshLayout(TMesh& Mesh, TMeshOrigin Origin) {
         if (l.EnvSkin < 0)
             l.EnvSkin = t.Skin;
         else if (t.Skin >= 0 && t.Skin < Mesh.SkinCount())
-            Mesh.Warning(mcSecondEnvironmentSkin, Mesh.Skins[static_cast<std::size_t>(t.Skin)].Name);
+            Mesh.Warning(mcSecondEnvironmentSkin,
+                         Mesh.Skins[static_cast<std::size_t>(t.Skin)].Name);
     }
 
     if (Mesh.Vertices.empty())
@@ -69,14 +75,17 @@ TMeshLayout ComputeMeshLayout(TMesh& Mesh, TMeshOrigin Origin) {
         l.Max.Z = std::max(l.Max.Z, v.Z);
     }
 
-    const auto half = [](double A, double B) { return static_cast<double>((static_cast<long double>(A) + B) / 2); };
+    const auto half = [](double A, double B) {
+        return static_cast<double>((static_cast<long double>(A) + B) / 2);
+    };
     const auto halfSize = [](double A, double B) {
         return static_cast<double>((static_cast<long double>(B) - A) / 2);
     };
     const auto larger = [](double A, double B) { return std::max(std::fabs(A), std::fabs(B)); };
     if (Origin == moCenter) {
         l.Center = {half(l.Min.X, l.Max.X), half(l.Min.Y, l.Max.Y), half(l.Min.Z, l.Max.Z)};
-        l.Extent = {halfSize(l.Min.X, l.Max.X), halfSize(l.Min.Y, l.Max.Y), halfSize(l.Min.Z, l.Max.Z)};
+        l.Extent = {halfSize(l.Min.X, l.Max.X), halfSize(l.Min.Y, l.Max.Y),
+                    halfSize(l.Min.Z, l.Max.Z)};
     } else {
         l.Center = {};
         l.Extent = {larger(l.Min.X, l.Max.X), larger(l.Min.Y, l.Max.Y), larger(l.Min.Z, l.Max.Z)};
@@ -87,8 +96,9 @@ TMeshLayout ComputeMeshLayout(TMesh& Mesh, TMeshOrigin Origin) {
             static_cast<long double>(std::max({l.Extent.X, l.Extent.Y, l.Extent.Z})) / 32767;
         l.ScaleX = l.ScaleY = l.ScaleZ = RoundScaleUp(t);
     } else {
-        const long double t = Larger(static_cast<long double>(std::max(l.Extent.X, l.Extent.Y)) / 1023,
-                                     static_cast<long double>(l.Extent.Z) / 511);
+        const long double t =
+            Larger(static_cast<long double>(std::max(l.Extent.X, l.Extent.Y)) / 1023,
+                   static_cast<long double>(l.Extent.Z) / 511);
         l.ScaleX = l.ScaleY = RoundScaleUp(t);
         l.ScaleZ = 2 * l.ScaleX;
     }
@@ -129,9 +139,12 @@ std::string BuildDataFile(const TMesh& Mesh, const TMeshLayout& Layout) {
     std::size_t at = header;
     for (const auto& t : Mesh.Triangles) {
         for (int c = 0; c < 3; ++c) {
-            PutU16(out, at + 2 * static_cast<std::size_t>(c), static_cast<std::uint32_t>(t.Vertex[c]) & 0xFFFF);
-            out[at + 8 + 2 * static_cast<std::size_t>(c)] = static_cast<char>(t.TexCoords[c].U & 0xFF);
-            out[at + 9 + 2 * static_cast<std::size_t>(c)] = static_cast<char>(t.TexCoords[c].V & 0xFF);
+            PutU16(out, at + 2 * static_cast<std::size_t>(c),
+                   static_cast<std::uint32_t>(t.Vertex[c]) & 0xFFFF);
+            out[at + 8 + 2 * static_cast<std::size_t>(c)] =
+                static_cast<char>(t.TexCoords[c].U & 0xFF);
+            out[at + 9 + 2 * static_cast<std::size_t>(c)] =
+                static_cast<char>(t.TexCoords[c].V & 0xFF);
         }
         out[at + 6] = static_cast<char>(TriangleType(t.Flags));
         out[at + 14] = static_cast<char>(Layout.SkinSlot(std::max(0, t.Skin)) & 0xFF);
@@ -167,7 +180,8 @@ std::string BuildAnimationFile(const TMesh& Mesh, const TMeshLayout& Layout) {
 }
 
 void TMesh::SaveMesh(const std::filesystem::path& Directory, const std::string& ClassName,
-                     const std::string& ParentClass, bool Collision, TMeshOrigin Origin, const std::string& Banner) {
+                     const std::string& ParentClass, bool Collision, TMeshOrigin Origin,
+                     const std::string& Banner) {
     if (Triangles.empty())
         return;
     if (SkinCount() > 8)
@@ -187,7 +201,8 @@ void TMesh::SaveMesh(const std::filesystem::path& Directory, const std::string& 
     // Everything is made (and checked) before the first folder or file is touched.
     const std::string data = BuildDataFile(*this, layout);
     const std::string animation = BuildAnimationFile(*this, layout);
-    const std::string source = BuildClassSource(*this, layout, base, ClassName, ParentClass, Collision, Banner);
+    const std::string source =
+        BuildClassSource(*this, layout, base, ClassName, ParentClass, Collision, Banner);
 
     const auto models = Directory / "Models";
     const auto classes = Directory / "Classes";

@@ -1,5 +1,10 @@
 // LoadPrefab: reads the first polygon list of an UnrealEd prefab, line by line, into the mesh.
 
+#include "mesh/Mesh.h"
+#include "mesh/MeshMath.h"
+#include "support/Errors.h"
+#include "support/StringFields.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -9,15 +14,12 @@
 #include <string>
 #include <string_view>
 
-#include "mesh/Mesh.h"
-#include "mesh/MeshMath.h"
-#include "support/Errors.h"
-#include "support/StringFields.h"
-
 namespace polyforge {
 namespace {
 
-bool IsBlankOrControl(char C) { return static_cast<unsigned char>(C) <= 32; }
+bool IsBlankOrControl(char C) {
+    return static_cast<unsigned char>(C) <= 32;
+}
 
 std::string_view TrimLeft(std::string_view S) {
     std::size_t i = 0;
@@ -34,7 +36,9 @@ std::string_view Trim(std::string_view S) {
     return S.substr(0, n);
 }
 
-char Lower(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; }
+char Lower(char C) {
+    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
+}
 
 std::string LowerCopy(std::string_view S) {
     std::string out(S);
@@ -72,7 +76,8 @@ TKeywordLine SplitKeyword(std::string_view Line) {
     const auto takeWord = [&rest]() {
         const auto blank = rest.find(' ');
         std::string word = LowerCopy(rest.substr(0, blank));
-        rest = blank == std::string_view::npos ? std::string_view() : TrimLeft(rest.substr(blank + 1));
+        rest =
+            blank == std::string_view::npos ? std::string_view() : TrimLeft(rest.substr(blank + 1));
         return word;
     };
     out.Keyword = takeWord();
@@ -98,7 +103,9 @@ std::optional<std::string_view> GetKeyValue(std::string_view Line, std::string_v
     return Line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+bool IsDigit(char C) {
+    return C >= '0' && C <= '9';
+}
 
 // A decimal floating-point number with optional blanks around it; "." is the only decimal
 // separator whatever the locale. Empty text is not a number here.
@@ -150,12 +157,14 @@ std::optional<double> ReadNumber(std::string_view Text) {
 
 class TPrefabReader {
 public:
-    TPrefabReader(TMesh& Mesh, const std::filesystem::path& FileName) : FMesh(Mesh), FFileName(FileName) {}
+    TPrefabReader(TMesh& Mesh, const std::filesystem::path& FileName)
+        : FMesh(Mesh), FFileName(FileName) {}
 
     void Run() {
         FFile.open(FFileName, std::ios::binary);
         if (!FFile)
-            throw EInOutError("Cannot open file " + FFileName.string() + ": " + std::strerror(errno));
+            throw EInOutError("Cannot open file " + FFileName.string() + ": " +
+                              std::strerror(errno));
         while (ReadPrefabLine())
             if (ParsePolyList())
                 break;
@@ -178,7 +187,8 @@ private:
         }
         const auto cr = FBuffer.find('\r', FPendingAt);
         const std::string_view whole(FBuffer);
-        FLine = Trim(whole.substr(FPendingAt, cr == std::string::npos ? std::string_view::npos : cr - FPendingAt));
+        FLine = Trim(whole.substr(FPendingAt, cr == std::string::npos ? std::string_view::npos
+                                                                      : cr - FPendingAt));
         FPendingAt = cr == std::string::npos ? std::string::npos : cr + 1;
         return true;
     }
@@ -257,8 +267,9 @@ private:
         if (!y)
             FailVector(afterX);
         v.Y = *y;
-        const std::string_view afterY =
-            secondComma == std::string_view::npos ? std::string_view() : TrimLeft(afterX.substr(secondComma + 1));
+        const std::string_view afterY = secondComma == std::string_view::npos
+                                            ? std::string_view()
+                                            : TrimLeft(afterX.substr(secondComma + 1));
         const auto z = ReadNumber(afterY);
         if (!z)
             FailVector(afterY);

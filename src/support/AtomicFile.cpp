@@ -1,5 +1,7 @@
 #include "support/AtomicFile.h"
 
+#include "support/Errors.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -7,12 +9,12 @@
 #include <string>
 #include <system_error>
 
-#include "support/Errors.h"
-
 namespace polyforge {
 namespace {
 
-std::string Reason(int Error) { return Error ? std::strerror(Error) : "unknown error"; }
+std::string Reason(int Error) {
+    return Error ? std::strerror(Error) : "unknown error";
+}
 
 std::string UniqueSuffix() {
     static std::atomic<unsigned> counter{0};
@@ -77,8 +79,8 @@ void TAtomicFile::Commit() {
     std::filesystem::rename(FTempName, FFileName, ec);
     if (ec) {
         Discard();
-        throw EInOutError("Cannot rename " + FTempName.string() + " to " + FFileName.string() + ": " +
-                          ec.message());
+        throw EInOutError("Cannot rename " + FTempName.string() + " to " + FFileName.string() +
+                          ": " + ec.message());
     }
     FCommitted = true;
 }

@@ -15,17 +15,21 @@
 namespace polyforge {
 namespace {
 
-char LowerAscii(char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; }
+char LowerAscii(char C) {
+    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
+}
 
 bool EqualNoCase(const std::string& A, const std::string& B) {
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) { return LowerAscii(X) == LowerAscii(Y); });
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+               return LowerAscii(X) == LowerAscii(Y);
+           });
 }
 
 // Windows (NTFS) orders names by their upper-case form, which puts "_" after the letters.
 std::string UpperCopy(std::string S) {
-    std::transform(S.begin(), S.end(), S.begin(),
-                   [](char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; });
+    std::transform(S.begin(), S.end(), S.begin(), [](char C) {
+        return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
+    });
     return S;
 }
 
@@ -142,7 +146,8 @@ struct TPathStyle {
 };
 
 bool HasDrive(const std::string& P) {
-    return P.size() >= 2 && P[1] == ':' && ((P[0] >= 'A' && P[0] <= 'Z') || (P[0] >= 'a' && P[0] <= 'z'));
+    return P.size() >= 2 && P[1] == ':' &&
+           ((P[0] >= 'A' && P[0] <= 'Z') || (P[0] >= 'a' && P[0] <= 'z'));
 }
 
 TPathStyle StyleOf(const std::string& Path, const std::string& Base) {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/Names.h"
+
+#include <gtest/gtest.h>
 
 namespace polyforge {
 namespace {
@@ -20,7 +20,7 @@ TEST(Names, IsIdentifierName) {
 TEST(Names, ExtractBaseName) {
     EXPECT_EQ(ExtractBaseName("Maps\\Lamp.t3d"), "Lamp");
     EXPECT_EQ(ExtractBaseName("/home/ut/Maps/2fort-gate.t3d"), "2fort-gate");
-    EXPECT_EQ(ExtractBaseName("Box.tar.t3d"), "Box.tar"); // only the last extension goes
+    EXPECT_EQ(ExtractBaseName("Box.tar.t3d"), "Box.tar");   // only the last extension goes
     EXPECT_EQ(ExtractBaseName("C:\\Maps.d\\Lamp"), "Lamp"); // a dot in a folder is no extension
     EXPECT_EQ(ExtractBaseName(""), "");
 }

@@ -1,13 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 #include "testkit/PrefabText.h"
 #include "testkit/TestData.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
 
 namespace polyforge {
 namespace {
@@ -36,7 +34,8 @@ protected:
         const auto out = Dir.Path() / "stdout", err = Dir.Path() / "stderr";
         command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
         const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testkit::ReadWholeFile(out), testkit::ReadWholeFile(err)};
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testkit::ReadWholeFile(out),
+                testkit::ReadWholeFile(err)};
     }
     fs::path Sample() const { return testkit::SourceDir() / "examples" / "sample" / "Crate.t3d"; }
 
@@ -47,8 +46,9 @@ protected:
 TEST_F(Convert, SampleWritesThreeFilesAndCountsWarnings) {
     const TRun r = Run({Sample().string(), "--out", Out.string()});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, (Out / "Models" / "Crate_d.3d").string() + "\n" + (Out / "Models" / "Crate_a.3d").string() +
-                         "\n" + (Out / "Classes" / "Crate.uc").string() + "\n");
+    EXPECT_EQ(r.Out, (Out / "Models" / "Crate_d.3d").string() + "\n" +
+                         (Out / "Models" / "Crate_a.3d").string() + "\n" +
+                         (Out / "Classes" / "Crate.uc").string() + "\n");
     EXPECT_EQ(r.Err, "warning 1000: PlanksDark (4 times)\n"
                      "warning 1000: PlanksLight\n"
                      "warning 1000: EndGrain\n"
@@ -60,8 +60,9 @@ TEST_F(Convert, SampleWritesThreeFilesAndCountsWarnings) {
 }
 
 TEST_F(Convert, OptionsReachTheClassSource) {
-    const TRun r = Run({"--class", "BigCrate", "--parent", "Engine.Decoration", "--no-collision", "--format=deusex",
-                        "--origin", "prefab", "--banner", "", "--out", Out.string(), Sample().string()});
+    const TRun r = Run({"--class", "BigCrate", "--parent", "Engine.Decoration", "--no-collision",
+                        "--format=deusex", "--origin", "prefab", "--banner", "", "--out",
+                        Out.string(), Sample().string()});
     ASSERT_EQ(r.Status, 0) << r.Err;
     const auto source = testkit::ReadWholeFile(Out / "Classes" / "BigCrate.uc");
     EXPECT_EQ(source.rfind("class BigCrate extends Engine.Decoration;\r\n", 0), 0u);
@@ -96,9 +97,11 @@ TEST_F(Convert, WrongUsage) {
 
 TEST_F(Convert, FailuresExitWithOne) {
     const auto bad = Dir.Path() / "Bad.t3d";
-    testkit::WriteTextFile(bad, "Begin PolyList\r\nBegin Polygon\r\nVertex 1,2\r\nEnd Polygon\r\nEnd PolyList\r\n");
+    testkit::WriteTextFile(
+        bad, "Begin PolyList\r\nBegin Polygon\r\nVertex 1,2\r\nEnd Polygon\r\nEnd PolyList\r\n");
     const auto flat = Dir.Path() / "Flat.t3d";
-    testkit::WriteTextFile(flat, "Begin PolyList\r\nBegin Polygon\r\nVertex 1,2,3\r\nEnd Polygon\r\nEnd PolyList\r\n");
+    testkit::WriteTextFile(
+        flat, "Begin PolyList\r\nBegin Polygon\r\nVertex 1,2,3\r\nEnd Polygon\r\nEnd PolyList\r\n");
     const auto missing = Dir.Path() / "Missing.t3d";
     const struct {
         fs::path Prefab;
@@ -106,7 +109,8 @@ TEST_F(Convert, FailuresExitWithOne) {
     } cases[] = {
         {bad, "error 2002: \n"},
         {Dir.Path() / "Empty.t3d", "error 2000: " + (Dir.Path() / "Empty.t3d").string() + "\n"},
-        {flat, "warning 1000: None\npolyforge-cli convert: " + flat.string() + " yields no triangle; nothing written\n"},
+        {flat, "warning 1000: None\npolyforge-cli convert: " + flat.string() +
+                   " yields no triangle; nothing written\n"},
         {missing, "error: Cannot open file " + missing.string() + ": No such file or directory\n"},
     };
     testkit::WriteTextFile(Dir.Path() / "Empty.t3d", "");

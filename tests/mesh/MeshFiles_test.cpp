@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <cstdint>
-#include <functional>
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "mesh/Mesh.h"
 #include "mesh/MeshFiles.h"
 #include "support/Errors.h"
 #include "testkit/PrefabText.h"
 #include "testkit/TestData.h"
+
+#include <cstdint>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace polyforge {
 namespace {
@@ -18,9 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 
 std::uint32_t U16(const std::string& Bytes, std::size_t At) {
-    return static_cast<unsigned char>(Bytes.at(At)) | static_cast<unsigned>(static_cast<unsigned char>(Bytes.at(At + 1))) << 8;
+    return static_cast<unsigned char>(Bytes.at(At)) |
+           static_cast<unsigned>(static_cast<unsigned char>(Bytes.at(At + 1))) << 8;
 }
-std::uint32_t U32(const std::string& Bytes, std::size_t At) { return U16(Bytes, At) | U16(Bytes, At + 2) << 16; }
+std::uint32_t U32(const std::string& Bytes, std::size_t At) {
+    return U16(Bytes, At) | U16(Bytes, At + 2) << 16;
+}
 
 // Sign-extends the low Bits bits of Value.
 std::int32_t Signed(std::uint32_t Value, int Bits) {
@@ -93,10 +95,13 @@ TEST(MeshFiles, EnvironmentSkinTakesTheLastSlot) {
     for (int skin : {0, 1, 3, 1, 3, 2})
         mesh.AddTriangle({0, 1, 2}, {}, skin, skin == 1 || skin == 3 ? env : TSkinFlags{});
     std::vector<std::pair<int, std::string>> warnings;
-    mesh.OnWarning = [&](TMesh&, int Code, const std::string& Text) { warnings.emplace_back(Code, Text); };
+    mesh.OnWarning = [&](TMesh&, int Code, const std::string& Text) {
+        warnings.emplace_back(Code, Text);
+    };
     const TMeshLayout layout = ComputeMeshLayout(mesh, moCenter);
     EXPECT_EQ(layout.EnvSkin, 1);
-    EXPECT_EQ(warnings, (std::vector<std::pair<int, std::string>>{{1100, "Skin3"}, {1100, "Skin3"}}));
+    EXPECT_EQ(warnings,
+              (std::vector<std::pair<int, std::string>>{{1100, "Skin3"}, {1100, "Skin3"}}));
     const int slots[] = {0, 4, 1, 2, 3};
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(layout.SkinSlot(k), slots[k]) << k;
@@ -127,8 +132,10 @@ TEST(MeshFiles, OriginExtentAndScale) {
         EXPECT_EQ(l.Extent.Y, c.Extent.Y);
         EXPECT_EQ(l.Extent.Z, c.Extent.Z);
         const auto text = BuildClassSource(mesh, l, "/", "Box", "Decoration", true, "");
-        EXPECT_TRUE(HasLine(Lines(text), std::string("#exec meshmap scale meshmap=Box ") + c.Scale)) << text;
-        EXPECT_EQ(FormatFixed5(l.ScaleZ), FormatFixed5(c.Format == mfUnreal ? 2 * l.ScaleX : l.ScaleX));
+        EXPECT_TRUE(HasLine(Lines(text), std::string("#exec meshmap scale meshmap=Box ") + c.Scale))
+            << text;
+        EXPECT_EQ(FormatFixed5(l.ScaleZ),
+                  FormatFixed5(c.Format == mfUnreal ? 2 * l.ScaleX : l.ScaleX));
     }
     // The printed scale is the stored one: a scale of exactly five decimals is kept.
     TMesh unit = BoxMesh({-1023, -1023, -511}, {1023, 1023, 511});
@@ -198,7 +205,8 @@ TEST(ClassSource, WholeText) {
                     "class Box extends Decoration;\r\n"
                     "\r\n"
                     "\r\n"
-                    "#exec mesh import mesh=Box anivfile=Models\\Box_a.3d datafile=Models\\Box_d.3d x=0 y=0 z=0 mlod=0\r\n"
+                    "#exec mesh import mesh=Box anivfile=Models\\Box_a.3d "
+                    "datafile=Models\\Box_d.3d x=0 y=0 z=0 mlod=0\r\n"
                     "#exec mesh origin mesh=Box x=0 y=0 z=0\r\n"
                     "#exec mesh sequence mesh=Box seq=All startframe=0 numframes=1\r\n"
                     "\r\n"
@@ -222,7 +230,8 @@ TEST(ClassSource, WholeText) {
 
 TEST(ClassSource, WithoutBannerAndCollision) {
     TMesh mesh = BoxMesh({0, 0, 0}, {256, 128, 64});
-    const auto lines = Lines(BuildClassSource(mesh, ComputeMeshLayout(mesh, moCenter), "/", "Box", "Actor", false, ""));
+    const auto lines = Lines(
+        BuildClassSource(mesh, ComputeMeshLayout(mesh, moCenter), "/", "Box", "Actor", false, ""));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], "class Box extends Actor;");
     EXPECT_FALSE(HasLine(lines, "  bCollideActors=True"));
@@ -235,7 +244,8 @@ TEST(ClassSource, WithoutBannerAndCollision) {
 // skin referred to by name.
 TMesh MeshWithPackages(const std::vector<std::string>& Files) {
     TMesh mesh = BoxMesh({0, 0, 0}, {64, 64, 64}, 0);
-    const auto skin = [&mesh](const std::string& Name, TSkinSource Source, int Package, const std::string& Group) {
+    const auto skin = [&mesh](const std::string& Name, TSkinSource Source, int Package,
+                              const std::string& Group) {
         const auto k = static_cast<std::size_t>(mesh.AddSkin(Name));
         mesh.Skins[k].Source = Source;
         mesh.Skins[k].Package = Package;
@@ -264,7 +274,8 @@ TEST(ClassSource, PackagesAndSkins) {
         std::string Directory;
         std::vector<std::string> Lines;
     } cases[] = {
-        {{"/game/Textures/CrateTex.utx", "/game/My Textures/My Tex.utx", "/game/System/CrateScripts.U"},
+        {{"/game/Textures/CrateTex.utx", "/game/My Textures/My Tex.utx",
+          "/game/System/CrateScripts.U"},
          "/game/CratePkg/",
          {"#exec obj load file=../Textures/CrateTex.utx package=CrateTex",
           "#exec obj load file=\"../My Textures/My Tex.utx\" package=\"My Tex\"",
@@ -279,19 +290,20 @@ TEST(ClassSource, PackagesAndSkins) {
         SCOPED_TRACE(c.Directory);
         TMesh mesh = MeshWithPackages(c.Files);
         mesh.Packages.push_back({nullptr, false, "NotUsed", "/game/Textures/NotUsed.utx"});
-        const auto lines = Lines(BuildClassSource(mesh, ComputeMeshLayout(mesh, moCenter), c.Directory, "Crate",
-                                                  "Decoration", true, ""));
+        const auto lines = Lines(BuildClassSource(mesh, ComputeMeshLayout(mesh, moCenter),
+                                                  c.Directory, "Crate", "Decoration", true, ""));
         ASSERT_GE(lines.size(), 6u);
         EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 5), c.Lines);
         EXPECT_EQ(lines[5], "");
         EXPECT_EQ(lines[6].substr(0, 18), "#exec mesh import ");
         const std::string second = c.Files[1].substr(c.Files[1].find_last_of("/\\") + 1);
         const std::vector<std::string> skins(lines.end() - 5, lines.end() - 1);
-        EXPECT_EQ(skins, (std::vector<std::string>{"  MultiSkins(0)=Texture'CrateTex.Wood.PlanksDark'",
-                                                   "  MultiSkins(2)=Texture'CrateTex.Stencil'",
-                                                   "  MultiSkins(3)=Texture'Engine.DefaultTexture'",
-                                                   "  MultiSkins(4)=Texture'" +
-                                                       second.substr(0, second.rfind('.')) + ".Fx.Lights.Glow'"}));
+        EXPECT_EQ(skins, (std::vector<std::string>{
+                             "  MultiSkins(0)=Texture'CrateTex.Wood.PlanksDark'",
+                             "  MultiSkins(2)=Texture'CrateTex.Stencil'",
+                             "  MultiSkins(3)=Texture'Engine.DefaultTexture'",
+                             "  MultiSkins(4)=Texture'" + second.substr(0, second.rfind('.')) +
+                                 ".Fx.Lights.Glow'"}));
     }
 }
 
@@ -302,17 +314,20 @@ TEST(ClassSource, SkinLinesFollowTheSlots) {
     TSkinFlags env;
     env.Include(sfEnvironment);
     mesh.AddTriangle({0, 2, 1}, {}, 1, env);
-    const auto text = BuildClassSource(mesh, ComputeMeshLayout(mesh, moCenter), "/", "C", "Decoration", true, "");
+    const auto text =
+        BuildClassSource(mesh, ComputeMeshLayout(mesh, moCenter), "/", "C", "Decoration", true, "");
     const auto lines = Lines(text);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end() - 1),
-              (std::vector<std::string>{"  MultiSkins(0)=Texture'Skin0'", "  MultiSkins(3)=Texture'Skin1'",
-                                        "  MultiSkins(1)=Texture'Skin2'", "  MultiSkins(2)=Texture'Skin3'"}));
+              (std::vector<std::string>{
+                  "  MultiSkins(0)=Texture'Skin0'", "  MultiSkins(3)=Texture'Skin1'",
+                  "  MultiSkins(1)=Texture'Skin2'", "  MultiSkins(2)=Texture'Skin3'"}));
 }
 
 class SaveMesh : public ::testing::Test {
 protected:
     std::vector<fs::path> Written() const {
-        return {Out / "Models" / "Crate_d.3d", Out / "Models" / "Crate_a.3d", Out / "Classes" / "Crate.uc"};
+        return {Out / "Models" / "Crate_d.3d", Out / "Models" / "Crate_a.3d",
+                Out / "Classes" / "Crate.uc"};
     }
     void Save(TMesh& Mesh, const std::string& ClassName = "Crate", const std::string& Banner = "") {
         Mesh.SaveMesh(Out, ClassName, "Decoration", true, moCenter, Banner);
@@ -327,7 +342,8 @@ TEST_F(SaveMesh, WritesTheThreeFilesIntoNewFolders) {
     Save(mesh);
     for (const auto& file : Written())
         EXPECT_TRUE(fs::is_regular_file(file)) << file;
-    EXPECT_EQ(testkit::ReadWholeFile(Written()[0]), BuildDataFile(mesh, ComputeMeshLayout(mesh, moCenter)));
+    EXPECT_EQ(testkit::ReadWholeFile(Written()[0]),
+              BuildDataFile(mesh, ComputeMeshLayout(mesh, moCenter)));
 
     // Writing again replaces the files and leaves no temporary file behind.
     TMesh other = BoxMesh({0, 0, 0}, {32, 16, 8});
@@ -335,7 +351,8 @@ TEST_F(SaveMesh, WritesTheThreeFilesIntoNewFolders) {
     Save(other);
     EXPECT_EQ(U16(testkit::ReadWholeFile(Written()[0]), 0), 2u);
     for (const auto& folder : {Out / "Models", Out / "Classes"})
-        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), folder == Out / "Models" ? 2 : 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+                  folder == Out / "Models" ? 2 : 1);
 }
 
 TEST_F(SaveMesh, WithoutTrianglesNothingIsWritten) {
@@ -360,20 +377,35 @@ TEST_F(SaveMesh, RefusalsWriteNothing) {
         std::string Banner;
         std::string Message;
     } cases[] = {
-        {"nine skins", [](TMesh& M) { for (int i = 1; i < 9; ++i) M.AddSkin("S" + std::to_string(i)); },
+        {"nine skins",
+         [](TMesh& M) {
+             for (int i = 1; i < 9; ++i)
+                 M.AddSkin("S" + std::to_string(i));
+         },
          "Crate", "", "9"},
-        {"vertices", [](TMesh& M) { M.Vertices.resize(65536, TVector{5, 5, 5}); }, "Crate", "",
-         "65536 vertices exceed the limit of 65535 of the mesh files"},
+        {"vertices",
+         [](TMesh& M) {
+             M.Vertices.resize(65536, TVector{5, 5, 5});
+         },
+         "Crate", "", "65536 vertices exceed the limit of 65535 of the mesh files"},
         {"triangles", [](TMesh& M) { M.Triangles.resize(65536, M.Triangles[0]); }, "Crate", "",
          "65536 triangles exceed the limit of 65535 of the mesh files"},
-        {"apostrophe in a texture", [&](TMesh& M) { package(M, "Tex", "/t/Tex.utx"); M.Skins[0].Name = "Plank's"; },
+        {"apostrophe in a texture",
+         [&](TMesh& M) {
+             package(M, "Tex", "/t/Tex.utx");
+             M.Skins[0].Name = "Plank's";
+         },
          "Crate", "", "Texture unfit for the class source: Tex.Plank's"},
-        {"line break in a group", [&](TMesh& M) { package(M, "Tex", "/t/Tex.utx"); M.Skins[0].Group = "Wood\nX"; },
+        {"line break in a group",
+         [&](TMesh& M) {
+             package(M, "Tex", "/t/Tex.utx");
+             M.Skins[0].Group = "Wood\nX";
+         },
          "Crate", "", "Texture unfit for the class source: Tex.Wood\\x0AX.Skin0"},
-        {"quote in a package name", [&](TMesh& M) { package(M, "Te\"x", "/t/Tex.utx"); }, "Crate", "",
-         "Package name unfit for the class source: Te\"x"},
-        {"control character in a path", [&](TMesh& M) { package(M, "Tex", "/t\x01/Tex.utx"); }, "Crate", "",
-         "Package file unfit for the class source: /t\\x01/Tex.utx"},
+        {"quote in a package name", [&](TMesh& M) { package(M, "Te\"x", "/t/Tex.utx"); }, "Crate",
+         "", "Package name unfit for the class source: Te\"x"},
+        {"control character in a path", [&](TMesh& M) { package(M, "Tex", "/t\x01/Tex.utx"); },
+         "Crate", "", "Package file unfit for the class source: /t\\x01/Tex.utx"},
         {"apostrophe in the class name", [](TMesh&) {}, "Cra'te", "",
          "Class name unfit for the class source: Cra'te"},
         {"line break in the banner", [](TMesh&) {}, "Crate", "one\r\ntwo",
@@ -406,7 +438,8 @@ TEST_F(SaveMesh, FailedWriteKeepsTheOlderFile) {
     other.AddTriangle({2, 1, 0}, {}, 0, {});
     EXPECT_THROW(Save(other), EInOutError);
     EXPECT_EQ(std::distance(fs::directory_iterator(Out / "Classes"), fs::directory_iterator()), 1);
-    EXPECT_NE(testkit::ReadWholeFile(Written()[0]), before); // the data file was complete and renamed
+    EXPECT_NE(testkit::ReadWholeFile(Written()[0]),
+              before); // the data file was complete and renamed
 
     fs::remove_all(Out / "Models");
     testkit::WriteTextFile(Out / "Models", "a file where the folder goes");

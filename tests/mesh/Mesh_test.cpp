@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
+#include "mesh/Mesh.h"
+#include "support/Errors.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "mesh/Mesh.h"
-#include "support/Errors.h"
 
 namespace polyforge {
 namespace {
@@ -14,7 +13,9 @@ namespace {
 using TMessages = std::vector<std::pair<int, std::string>>;
 
 void RecordWarnings(TMesh& Mesh, TMessages& Into) {
-    Mesh.OnWarning = [&Into](TMesh&, int Code, const std::string& Text) { Into.emplace_back(Code, Text); };
+    Mesh.OnWarning = [&Into](TMesh&, int Code, const std::string& Text) {
+        Into.emplace_back(Code, Text);
+    };
 }
 
 // The square of the worked example: 128 units in X and -Z, U along X, V along -Z.
@@ -48,8 +49,8 @@ TEST(FitPan, Examples) {
     const struct {
         int Pan, Min, Max, Result;
     } cases[] = {
-        {0, 10, 100, 0},    {300, 10, 100, 44},  {0, 200, 300, -45},  {0, 250, 450, -250},
-        {0, -300, -200, 300}, {0, 128, 383, -128}, {0, 0, 256, 0},      {17, 5, 1000, -5},
+        {0, 10, 100, 0},      {300, 10, 100, 44},  {0, 200, 300, -45}, {0, 250, 450, -250},
+        {0, -300, -200, 300}, {0, 128, 383, -128}, {0, 0, 256, 0},     {17, 5, 1000, -5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Pan << " " << c.Min << ".." << c.Max);
@@ -145,7 +146,8 @@ TEST(AddPolygon, FanTriangulation) {
 TEST(AddPolygon, SharedAndRepeatedPositions) {
     TMesh mesh;
     TPrefabPolygon a = Square(), b = Square();
-    b.Vertices = {{128, 0, 0}, {256, 0, 0}, {256, 0, -128}, {128, 0, -128}}; // shares an edge with a
+    b.Vertices = {
+        {128, 0, 0}, {256, 0, 0}, {256, 0, -128}, {128, 0, -128}}; // shares an edge with a
     mesh.AddPolygon(a);
     mesh.AddPolygon(b);
     EXPECT_EQ(mesh.VertexCount(), 6);
@@ -164,8 +166,9 @@ TEST(AddPolygon, PolygonFlagsAddSkinFlags) {
     const struct {
         std::uint32_t Polygon;
         TSkinFlag Skin;
-    } cases[] = {{0x2, sfMasked},       {0x4, sfTransparent}, {0x40, sfModulate},        {0x100, sfTwoSided},
-                 {0x800, sfNoSmooth},   {0x400000, sfUnlit},  {0x8000000, sfEnvironment}};
+    } cases[] = {{0x2, sfMasked},           {0x4, sfTransparent}, {0x40, sfModulate},
+                 {0x100, sfTwoSided},       {0x800, sfNoSmooth},  {0x400000, sfUnlit},
+                 {0x8000000, sfEnvironment}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Polygon);
         TMesh mesh;
@@ -188,8 +191,8 @@ TEST(AddPolygon, SkinWithoutSizeEndsTheLoad) {
         mesh.Skins[0].Source = ssPackage;
         mesh.Skins[0].USize = size.first;
         mesh.Skins[0].VSize = size.second;
-        const std::string text = "Texture Planks has an invalid size " + std::to_string(size.first) + " x " +
-                                 std::to_string(size.second);
+        const std::string text = "Texture Planks has an invalid size " +
+                                 std::to_string(size.first) + " x " + std::to_string(size.second);
         try {
             mesh.AddPolygon(Square());
             ADD_FAILURE() << "no error";
@@ -276,7 +279,9 @@ TEST(Mesh, ErrorRaisesTheClassOfItsCode) {
 TEST(Mesh, ErrorWithAnEventAborts) {
     TMesh mesh;
     TMessages errors;
-    mesh.OnError = [&errors](TMesh&, int Code, const std::string& Text) { errors.emplace_back(Code, Text); };
+    mesh.OnError = [&errors](TMesh&, int Code, const std::string& Text) {
+        errors.emplace_back(Code, Text);
+    };
     try {
         mesh.Error(2001, "12x");
         FAIL() << "no error";

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-
 #include "mesh/Mesh.h"
 #include "support/Errors.h"
 #include "testkit/PrefabText.h"
 #include "testkit/TestData.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace polyforge {
 namespace {
@@ -54,7 +53,7 @@ TEST_F(PrefabReader, NumberForms) {
         const char* Text;
         double Value;
     } cases[] = {{"+00128.500000", 128.5}, {"128.5", 128.5}, {"-0.5", -0.5}, {" 7 ", 7.0},
-                 {"1e2", 100.0},           {"1.5E-1", 0.15}, {".5", 0.5},   {"5.", 5.0}};
+                 {"1e2", 100.0},           {"1.5E-1", 0.15}, {".5", 0.5},    {"5.", 5.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
         Mesh.Clear();
@@ -81,7 +80,8 @@ TEST_F(PrefabReader, TextureNameIsTheLastComponent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Opening);
         Mesh.Clear();
-        Load(std::string("Begin PolyList\r\n") + c.Opening + "\r\nVertex 0,0,0\r\nEnd Polygon\r\nEnd PolyList\r\n");
+        Load(std::string("Begin PolyList\r\n") + c.Opening +
+             "\r\nVertex 0,0,0\r\nEnd Polygon\r\nEnd PolyList\r\n");
         ASSERT_EQ(Mesh.SkinCount(), 1);
         EXPECT_EQ(Mesh.Skins[0].Name, c.Texture);
     }
@@ -95,10 +95,8 @@ TEST_F(PrefabReader, FlagsKeepTheirBitPattern) {
     } cases[] = {
         {"3221225472", true, false}, // 0xC0000000: no bit of interest, not invisible
         {"4294967294", true, true},  // 0xFFFFFFFE: masked and more, but not invisible
-        {"1", false, false},
-        {"1073741825", false, false}, // 0x40000001: invisible
-        {"", true, false},
-        {"2.9", true, true}, // truncated to 2
+        {"1", false, false},         {"1073741825", false, false}, // 0x40000001: invisible
+        {"", true, false},           {"2.9", true, true},          // truncated to 2
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Flags);
@@ -114,21 +112,24 @@ TEST_F(PrefabReader, FlagsKeepTheirBitPattern) {
 }
 
 TEST_F(PrefabReader, OnlyTheFirstPolygonListCounts) {
-    Load("Begin Map\r\n" + PrefabText({Square("First")}) + PrefabText({Square("Second"), Square("Third")}));
+    Load("Begin Map\r\n" + PrefabText({Square("First")}) +
+         PrefabText({Square("Second"), Square("Third")}));
     EXPECT_EQ(Mesh.PolygonCount, 1);
     ASSERT_EQ(Mesh.SkinCount(), 1);
     EXPECT_EQ(Mesh.Skins[0].Name, "First");
 }
 
 TEST_F(PrefabReader, KeywordsInAnyCaseAndIndentation) {
-    Load("  BEGIN   POLYLIST\n\t\tbegin polygon TEXTURE=a.B flags=0\n   vertex 0,0,0\nVERTEX   128 , 0 , 0\n"
+    Load("  BEGIN   POLYLIST\n\t\tbegin polygon TEXTURE=a.B flags=0\n   vertex 0,0,0\nVERTEX   128 "
+         ", 0 , 0\n"
          "VeRtEx 0,0,128\n  END polygon\nend polylist\n");
     EXPECT_EQ(Mesh.TriangleCount(), 1);
     EXPECT_EQ(Mesh.Skins.at(0).Name, "B");
 }
 
 TEST_F(PrefabReader, TabAfterKeywordIsNotRecognised) {
-    Load("Begin PolyList\nBegin Polygon\nVertex\t0,0,0\nVertex\t1,0,0\nVertex\t0,1,0\nEnd Polygon\nEnd PolyList\n");
+    Load("Begin PolyList\nBegin Polygon\nVertex\t0,0,0\nVertex\t1,0,0\nVertex\t0,1,0\nEnd "
+         "Polygon\nEnd PolyList\n");
     EXPECT_EQ(Mesh.PolygonCount, 1);
     EXPECT_EQ(Mesh.TriangleCount(), 0);
 }
@@ -158,7 +159,8 @@ TEST_F(PrefabReader, PolygonCutOffByTheEndOfTheFileIsAdded) {
 }
 
 TEST_F(PrefabReader, MissingAxesAndPanGiveZeroCoordinates) {
-    Load("Begin PolyList\nBegin Polygon\nVertex 0,0,0\nVertex 64,0,0\nVertex 0,64,0\nEnd Polygon\nEnd PolyList\n");
+    Load("Begin PolyList\nBegin Polygon\nVertex 0,0,0\nVertex 64,0,0\nVertex 0,64,0\nEnd "
+         "Polygon\nEnd PolyList\n");
     ASSERT_EQ(Mesh.TriangleCount(), 1);
     for (const auto& c : Mesh.Triangles[0].TexCoords)
         EXPECT_EQ(c, (TTexCoord{0, 0}));
@@ -192,20 +194,16 @@ TEST_F(PrefabReader, ErrorsWithTheirCodesAndTexts) {
         TKind Kind;
         const char* Text;
     } cases[] = {
-        {"Vertex 1,2", kVector, ""},
-        {"Vertex 1;2;3", kVector, "1;2;3"},
-        {"Vertex ,2,3", kVector, ",2,3"},
-        {"Vertex 1, x ,3", kVector, "x ,3"},
-        {"Vertex 1,2,3,4", kVector, "3,4"},
-        {"Origin 1,2,3e", kVector, "3e"},
-        {"TextureU", kVector, ""},
-        {"Pan U=abc V=0", kNumber, "abc"},
-        {"Pan U=0 V=1,5", kNumber, "1,5"},
-        {"Vertex 1e999,0,0", kVector, "1e999,0,0"},
+        {"Vertex 1,2", kVector, ""},        {"Vertex 1;2;3", kVector, "1;2;3"},
+        {"Vertex ,2,3", kVector, ",2,3"},   {"Vertex 1, x ,3", kVector, "x ,3"},
+        {"Vertex 1,2,3,4", kVector, "3,4"}, {"Origin 1,2,3e", kVector, "3e"},
+        {"TextureU", kVector, ""},          {"Pan U=abc V=0", kNumber, "abc"},
+        {"Pan U=0 V=1,5", kNumber, "1,5"},  {"Vertex 1e999,0,0", kVector, "1e999,0,0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);
-        const std::string text = std::string("Begin PolyList\nBegin Polygon\n") + c.Line + "\nEnd Polygon\nEnd PolyList\n";
+        const std::string text = std::string("Begin PolyList\nBegin Polygon\n") + c.Line +
+                                 "\nEnd Polygon\nEnd PolyList\n";
         Mesh.Clear();
         Mesh.ClearEvents();
         try {
@@ -222,7 +220,9 @@ TEST_F(PrefabReader, ErrorsWithTheirCodesAndTexts) {
         int code = 0;
         std::string reported;
         Mesh.Clear();
-        Mesh.OnError = [&](TMesh&, int Code, const std::string& Text) { code = Code, reported = Text; };
+        Mesh.OnError = [&](TMesh&, int Code, const std::string& Text) {
+            code = Code, reported = Text;
+        };
         const int expected = c.Kind == kNumber ? 2001 : 2002;
         try {
             Load(text);

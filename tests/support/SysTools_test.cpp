@@ -1,20 +1,21 @@
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <string>
-#include <vector>
-
 #include "support/AtomicFile.h"
 #include "support/Errors.h"
 #include "support/SysTools.h"
 #include "testkit/TestData.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace polyforge {
 namespace {
 
 namespace fs = std::filesystem;
 
-void Touch(const fs::path& File, const std::string& Text = "") { std::ofstream(File, std::ios::binary) << Text; }
+void Touch(const fs::path& File, const std::string& Text = "") {
+    std::ofstream(File, std::ios::binary) << Text;
+}
 
 std::string Read(const fs::path& File) {
     std::ifstream in(File, std::ios::binary);
@@ -69,7 +70,8 @@ TEST(RelativePath, ThisPlatformsPaths) {
 class FindFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"b.utx", "A.UTX", "c.u", "a2.utx", "_x.utx", "Notes.txt", "z.utx.bak"})
+        for (const char* name :
+             {"b.utx", "A.UTX", "c.u", "a2.utx", "_x.utx", "Notes.txt", "z.utx.bak"})
             Touch(Dir.Path() / name);
         fs::create_directory(Dir.Path() / "folder.utx");
     }
@@ -115,9 +117,11 @@ TEST(MatchesMask, Wildcards) {
         const char* Mask;
         bool Match;
     } cases[] = {
-        {"Box.t3d", "*", true},        {"Box.t3d", "*.T3D", true},  {"Box.t3d", "B?x.*", true},
-        {"Box.t3d", "*.t3", false},    {"Box", "Box*", true},       {"Box", "?Box", false},
-        {"a.b.c", "*.c", true},        {"", "*", true},             {"aaaa", "*a*a*a*a*a", false},
+        {"Box.t3d", "*", true},        {"Box.t3d", "*.T3D", true},
+        {"Box.t3d", "B?x.*", true},    {"Box.t3d", "*.t3", false},
+        {"Box", "Box*", true},         {"Box", "?Box", false},
+        {"a.b.c", "*.c", true},        {"", "*", true},
+        {"aaaa", "*a*a*a*a*a", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + " ~ " + c.Mask);

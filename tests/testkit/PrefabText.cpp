@@ -9,7 +9,8 @@ namespace polyforge::testkit {
 
 std::string PrefabNumber(double Value) {
     char digits[64];
-    const auto r = std::to_chars(digits, digits + sizeof digits, std::fabs(Value), std::chars_format::fixed, 6);
+    const auto r = std::to_chars(digits, digits + sizeof digits, std::fabs(Value),
+                                 std::chars_format::fixed, 6);
     std::string body(digits, r.ptr);
     const auto dot = body.find('.');
     if (dot < 5)
@@ -53,7 +54,9 @@ std::string GridPrefab(int Columns, int Rows, const std::vector<std::string>& Te
     for (int r = 0; r < Rows; ++r) {
         for (int c = 0; c < Columns; ++c) {
             TPolygonText p;
-            p.Texture = Textures.empty() ? std::string() : Textures[static_cast<std::size_t>(r * Columns + c) % Textures.size()];
+            p.Texture = Textures.empty()
+                            ? std::string()
+                            : Textures[static_cast<std::size_t>(r * Columns + c) % Textures.size()];
             const double x = c * 16.0, y = r * 16.0;
             p.Origin = {x, y, 0};
             p.Normal = {0, 0, 1};

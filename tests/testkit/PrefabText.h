@@ -1,17 +1,17 @@
 #pragma once
 // Prefab text as UnrealEd writes it, for tests, benchmarks and fuzz seeds.
 
+#include "mesh/Prefab.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "mesh/Prefab.h"
-
 namespace polyforge::testkit {
 
 struct TPolygonText {
-    std::string Texture;  // value of the texture item; none when empty
-    std::string Flags;    // value of the flags item; none when empty
+    std::string Texture; // value of the texture item; none when empty
+    std::string Flags;   // value of the flags item; none when empty
     TVector Origin;
     TVector Normal;
     TVector TextureU{1, 0, 0};
