@@ -12,6 +12,7 @@
 #include "app/GameFolder.h"
 #include "app/Names.h"
 #include "app/TextureSearch.h"
+#include "cli/CliCompile.h"
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
@@ -39,6 +40,11 @@ constexpr const char* kUsage =
     "  --package NAME            the package, with --game (default: the class name)\n"
     "  --texture NAME=FILE       with --game: take texture NAME from the package file FILE\n"
     "                            instead of the first package found (repeatable)\n"
+    "  --decoration              with --game: also build the decoration package\n"
+    "                            GAME/System/PACKAGE.u with the game's compiler\n"
+    "  --compiler PATH           with --decoration: the compiler to run (default: the game's own)\n"
+    "  --skip-failing-classes    with --decoration: skip a class that does not compile and build\n"
+    "                            again (asked on the terminal when standard input is one)\n"
     "  --class NAME              class and mesh name (default: made from the prefab's name)\n"
     "  --parent CLASS            the class it extends (default: Decoration)\n"
     "  --no-collision            leave out the collision and blocking defaults\n"
@@ -59,6 +65,9 @@ struct TConvertOptions {
     fs::path Game;
     std::string Package;
     std::vector<std::pair<std::string, std::string>> Textures; // --texture NAME=FILE
+    bool Decoration = false;
+    std::string Compiler;
+    bool SkipFailingClasses = false;
 };
 
 // "--texture" may repeat, which the shared parser keeps only once: its values are taken out
@@ -113,6 +122,9 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     for (const char* name : {"out", "class", "parent", "format", "origin", "banner", "game", "package"})
         parser.AddValue(name);
     parser.AddFlag("no-collision");
+    parser.AddValue("compiler");
+    parser.AddFlag("decoration");
+    parser.AddFlag("skip-failing-classes");
     std::string error;
     TArguments args = Args;
     if (!TakeTextureOptions(args, Options, error) || !parser.Parse(args, error))
@@ -131,6 +143,14 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
         return UsageError("convert", "--out DIR or --game DIR is required", kUsage);
     if (Options.Game.empty() && (parser.Has("package") || !Options.Textures.empty()))
         return UsageError("convert", "--package and --texture need --game", kUsage);
+    Options.Decoration = parser.Has("decoration");
+    Options.Compiler = parser.Value("compiler").value_or("");
+    Options.SkipFailingClasses = parser.Has("skip-failing-classes");
+    if (Options.Decoration && (Options.Game.empty() || (out && !out->empty())))
+        return UsageError("convert", "--decoration needs --game and builds in the game folder (no --out)",
+                          kUsage);
+    if (!Options.Decoration && (parser.Has("compiler") || Options.SkipFailingClasses))
+        return UsageError("convert", "--compiler and --skip-failing-classes need --decoration", kUsage);
     Options.ClassName = parser.Value("class").value_or(MakeIdentifier(ExtractBaseName(Options.Prefab), "Deco"));
     if (!IsIdentifierName(Options.ClassName))
         return UsageError("convert", "'" + Options.ClassName + "' is not a valid class name", kUsage);
@@ -268,6 +288,14 @@ int RunConvert(const TArguments& Args) {
             mesh.LoadPrefab(options.Prefab);
         }
         SaveConverted(mesh, options);
+        if (options.Decoration) {
+            const TDecorationResult built = CompileDecoration(options.Game, options.Package, options.Compiler,
+                                                              options.SkipFailingClasses);
+            if (built.Built)
+                std::printf("%s\n", built.PackageFile.string().c_str());
+            else
+                failure = built.Message;
+        }
     } catch (const EMapping& e) {
         failure = e.what();
     } catch (const ENoTriangles& e) {
