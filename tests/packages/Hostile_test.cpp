@@ -133,6 +133,7 @@ const std::vector<THostileCase>& HostileCases() {
         {"palette_loop", O::Reads},
         {"palette_reference_out_of_range", O::Reads},
         {"class_reference_out_of_range", O::Reads},
+        {"import_outer_loop", O::Reads},
 
         {"outer_self_reference", O::PathFails, K::InvalidData, {"object reference 3", "loops"}},
         {"outer_chain_loop", O::PathFails, K::InvalidData, {"object reference 3", "loops"}},
@@ -268,6 +269,21 @@ TEST_F(HostileTextures, AnUnknownClassReferenceGivesAPlainObject) {
     EXPECT_EQ(package.GetExport(Sample::Info - 1)->GetClassName(), "");
     TObjectRead read(package, Sample::Info);
     EXPECT_EQ(read.Object().Properties().Count(), 4);
+}
+
+TEST_F(HostileTextures, AnImportOuterChainThatLoopsFailsOnlyItsPath) {
+    const auto fixture = DamagedPackage("import_outer_loop");
+    TUTPackage package(WritePackageFile(Dir, fixture.Name, fixture.Bytes));
+    const int32_t palette = package.FindObject(utImport, umObjectName, "", "Palette", "");
+    ASSERT_GE(palette, 0);
+    EXPECT_EQ(package.GetImport(palette)->GetClassName(), "Class");
+    try {
+        (void)package.GetImport(palette)->GetGroupPath();
+        FAIL() << "no error";
+    } catch (const EUTInvalidData& e) {
+        EXPECT_NE(std::string(e.what()).find("loops back on itself"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(package.GetExport(Sample::Pal - 1)->GetClassName(), "Palette");
 }
 
 TEST_F(HostileTextures, ANameValueOutsideTheTableFailsOnlyWhenShown) {

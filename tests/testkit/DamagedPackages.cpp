@@ -412,6 +412,13 @@ std::vector<TCase> Cases() {
          [] { return Changed([](PackageWriter& w) { w.Export(Base).Outer = Base; }); }},
         {"outer_chain_loop", Rock,
          [] { return Changed([](PackageWriter& w) { w.Export(Base).Outer = Rock; }); }},
+        {"import_outer_loop", Pal,
+         [] {
+             return Changed([](PackageWriter& w) {
+                 // Engine's outer becomes its own class import Engine.Palette.
+                 w.Import(w.ImportPackage("Engine")).Outer = w.ImportClass("Engine", "Palette");
+             });
+         }},
         {"class_reference_out_of_range", Info,
          [] { return Changed([](PackageWriter& w) { w.Export(Info).Class = 1000; }); }},
     };

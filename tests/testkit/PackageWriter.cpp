@@ -435,6 +435,12 @@ TExportRow& PackageWriter::Export(int32_t reference) {
     return FExports[static_cast<std::size_t>(reference - 1)];
 }
 
+TImportRow& PackageWriter::Import(int32_t reference) {
+    if (reference >= 0 || static_cast<std::size_t>(-static_cast<int64_t>(reference)) > FImports.size())
+        throw std::out_of_range("no import with this reference");
+    return FImports[static_cast<std::size_t>(-static_cast<int64_t>(reference) - 1)];
+}
+
 void PackageWriter::SetGenerations(std::vector<std::pair<int32_t, int32_t>> generations) {
     FGenerations = std::move(generations);
 }

@@ -235,6 +235,7 @@ public:
     // A group (an export of class Package) holding only an empty property list.
     int32_t AddGroup(std::string_view name, int32_t outer = 0);
     TExportRow& Export(int32_t reference);
+    TImportRow& Import(int32_t reference);
     std::size_t ExportCount() const { return FExports.size(); }
     std::size_t ImportCount() const { return FImports.size(); }
 
