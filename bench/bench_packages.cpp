@@ -9,7 +9,6 @@
 #include "testkit/TextureCorpus.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <fstream>
 #include <map>

@@ -61,8 +61,8 @@ void ShowRows(const TUTPackage& Package) {
         }
     }
     try {
-        Touch(std::to_string(Package.FindObject(utExport, umObjectName | umClassName, "",
-                                                "Texture", "Texture")));
+        Touch(std::to_string(
+            Package.FindObject(utExport, umObjectName | umClassName, "", "Texture", "Texture")));
     } catch (const EUTPackage&) {
     }
 }

@@ -11,7 +11,6 @@
 #include "testkit/TestData.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 #include <vector>
@@ -32,11 +31,16 @@ enum class TKind { Package, ReadError, InvalidData, Property, IndexError };
 
 bool IsKind(const std::exception& e, TKind kind) {
     switch (kind) {
-    case TKind::Package: return dynamic_cast<const EUTPackage*>(&e) != nullptr;
-    case TKind::ReadError: return dynamic_cast<const EUTReadError*>(&e) != nullptr;
-    case TKind::InvalidData: return dynamic_cast<const EUTInvalidData*>(&e) != nullptr;
-    case TKind::Property: return dynamic_cast<const EUTProperty*>(&e) != nullptr;
-    case TKind::IndexError: return dynamic_cast<const EUTIndexError*>(&e) != nullptr;
+    case TKind::Package:
+        return dynamic_cast<const EUTPackage*>(&e) != nullptr;
+    case TKind::ReadError:
+        return dynamic_cast<const EUTReadError*>(&e) != nullptr;
+    case TKind::InvalidData:
+        return dynamic_cast<const EUTInvalidData*>(&e) != nullptr;
+    case TKind::Property:
+        return dynamic_cast<const EUTProperty*>(&e) != nullptr;
+    case TKind::IndexError:
+        return dynamic_cast<const EUTIndexError*>(&e) != nullptr;
     }
     return false;
 }
@@ -70,9 +74,15 @@ const std::vector<THostileCase>& HostileCases() {
         {"truncated_header", O::OpenFails, K::Package, {"Stream read error"}},
         {"name_count_too_large", O::OpenFails, K::Package, {"Name count 2147483647", "cannot fit"}},
         {"name_count_negative", O::OpenFails, K::Package, {"Name count -1 is negative"}},
-        {"export_count_too_large", O::OpenFails, K::Package, {"Export count 268435456", "cannot fit"}},
+        {"export_count_too_large",
+         O::OpenFails,
+         K::Package,
+         {"Export count 268435456", "cannot fit"}},
         {"export_count_negative", O::OpenFails, K::Package, {"Export count -2 is negative"}},
-        {"import_count_too_large", O::OpenFails, K::Package, {"Import count 268435456", "cannot fit"}},
+        {"import_count_too_large",
+         O::OpenFails,
+         K::Package,
+         {"Import count 268435456", "cannot fit"}},
         {"name_table_offset_past_end", O::OpenFails, K::Package, {"Name table offset"}},
         {"export_table_offset_negative", O::OpenFails, K::Package, {"Export table offset -8"}},
         {"import_table_past_end", O::OpenFails, K::Package, {"Import count", "cannot fit"}},
@@ -87,44 +97,94 @@ const std::vector<THostileCase>& HostileCases() {
         {"serial_size_too_large", O::ReadFails, K::ReadError, {"Stream read error", "Rock"}},
         {"state_frame_past_object", O::ReadFails, K::ReadError, {"Stream read error"}},
 
-        {"property_size_past_object", O::ReadFails, K::Property, {"Exception reading property Big"},
+        {"property_size_past_object",
+         O::ReadFails,
+         K::Property,
+         {"Exception reading property Big"},
          {"Stream read error"}},
-        {"string_size_past_object", O::ReadFails, K::Property,
-         {"Exception reading property Title"}, {"Stream read error"}},
-        {"str_length_past_object", O::ReadFails, K::Property, {"Exception reading property Title"},
+        {"string_size_past_object",
+         O::ReadFails,
+         K::Property,
+         {"Exception reading property Title"},
          {"Stream read error"}},
-        {"property_name_index_out_of_range", O::ReadFails, K::Property,
-         {"Exception reading property 5000"}, {"List index out of bounds (5000)"}},
-        {"struct_name_index_out_of_range", O::ReadFails, K::Property,
-         {"Exception reading property Where"}, {"List index out of bounds (5000)"}},
-        {"compact_index_too_long", O::ReadFails, K::Property, {"Exception reading property -1"},
+        {"str_length_past_object",
+         O::ReadFails,
+         K::Property,
+         {"Exception reading property Title"},
+         {"Stream read error"}},
+        {"property_name_index_out_of_range",
+         O::ReadFails,
+         K::Property,
+         {"Exception reading property 5000"},
+         {"List index out of bounds (5000)"}},
+        {"struct_name_index_out_of_range",
+         O::ReadFails,
+         K::Property,
+         {"Exception reading property Where"},
+         {"List index out of bounds (5000)"}},
+        {"compact_index_too_long",
+         O::ReadFails,
+         K::Property,
+         {"Exception reading property -1"},
          {"List index out of bounds (-1)"}},
-        {"compact_index_past_object", O::ReadFails, K::Property, {"Exception reading property"},
+        {"compact_index_past_object",
+         O::ReadFails,
+         K::Property,
+         {"Exception reading property"},
          {"Stream read error"}},
-        {"array_index_past_object", O::ReadFails, K::Property,
-         {"Exception reading property AmbientBrightness"}, {"Stream read error", "array index"}},
-        {"truncated_property_list", O::ReadFails, K::Property,
-         {"Exception reading property Gravity"}, {"Stream read error"}},
+        {"array_index_past_object",
+         O::ReadFails,
+         K::Property,
+         {"Exception reading property AmbientBrightness"},
+         {"Stream read error", "array index"}},
+        {"truncated_property_list",
+         O::ReadFails,
+         K::Property,
+         {"Exception reading property Gravity"},
+         {"Stream read error"}},
 
-        {"mip_larger_than_data", O::ReadFails, K::InvalidData,
+        {"mip_larger_than_data",
+         O::ReadFails,
+         K::InvalidData,
          {"Data size 100000 of mip 0 of Rock runs past its object"}},
         {"mip_side_too_large", O::ReadFails, K::InvalidData, {"Size 9000 x 9000 of mip 0 of Rock"}},
-        {"blank_mip_side_too_large", O::ReadFails, K::InvalidData, {"Size 9000 x 4 of mip 0 of Rock"}},
-        {"mip_dimensions_exceed_data", O::ReadFails, K::InvalidData,
+        {"blank_mip_side_too_large",
+         O::ReadFails,
+         K::InvalidData,
+         {"Size 9000 x 4 of mip 0 of Rock"}},
+        {"mip_dimensions_exceed_data",
+         O::ReadFails,
+         K::InvalidData,
          {"Data of 16 bytes of mip 0 of Rock cannot hold 4096 x 4096 pixels"}},
-        {"mips_without_data_too_large", O::ReadFails, K::InvalidData,
+        {"mips_without_data_too_large",
+         O::ReadFails,
+         K::InvalidData,
          {"The mips without data of Rock add up to more than 67108864 pixels"}},
         {"mip_negative_side", O::ReadFails, K::InvalidData, {"Size -16 x 16 of mip 0 of Rock"}},
-        {"dxt1_data_too_short", O::ReadFails, K::InvalidData,
+        {"dxt1_data_too_short",
+         O::ReadFails,
+         K::InvalidData,
          {"Data of 8 bytes of mip 0 of Ice cannot hold 16 x 16 pixels"}},
-        {"mip_position_outside_object", O::ReadFails, K::InvalidData,
+        {"mip_position_outside_object",
+         O::ReadFails,
+         K::InvalidData,
          {"End position of mip 0 of Rock lies outside its object"}},
-        {"mip_position_before_object", O::ReadFails, K::InvalidData,
+        {"mip_position_before_object",
+         O::ReadFails,
+         K::InvalidData,
          {"End position of mip 0 of Rock lies outside its object"}},
         {"mip_count_past_object", O::ReadFails, K::ReadError, {"Stream read error"}},
-        {"palette_count_too_large", O::ReadFails, K::ReadError, {"Stream read error", "palette colour"}},
-        {"palette_count_negative", O::ReadFails, K::InvalidData, {"palette colour count -1 is negative"}},
-        {"font_character_count_too_large", O::ReadFails, K::ReadError,
+        {"palette_count_too_large",
+         O::ReadFails,
+         K::ReadError,
+         {"Stream read error", "palette colour"}},
+        {"palette_count_negative",
+         O::ReadFails,
+         K::InvalidData,
+         {"palette colour count -1 is negative"}},
+        {"font_character_count_too_large",
+         O::ReadFails,
+         K::ReadError,
          {"Stream read error", "font character"}},
         {"font_pages_past_object", O::ReadFails, K::ReadError, {"Stream read error"}},
         {"spark_count_too_large", O::ReadFails, K::ReadError, {"Stream read error", "spark"}},
@@ -148,7 +208,9 @@ protected:
 };
 
 // Another object of the sample than the damaged one, which must still read.
-int32_t OtherExport(int32_t damaged) { return damaged == Sample::Pal ? Sample::Info : Sample::Pal; }
+int32_t OtherExport(int32_t damaged) {
+    return damaged == Sample::Pal ? Sample::Info : Sample::Pal;
+}
 
 void ExpectReadsAfterwards(TUTPackage& package, int32_t damaged) {
     const int32_t other = OtherExport(damaged);
@@ -173,7 +235,8 @@ TEST_P(HostilePackage, GivesItsErrorAndStaysUsable) {
             const std::string message = e.what();
             const std::string prefix = "Exception processing package " + path.string() + "\r\n";
             EXPECT_EQ(message.substr(0, prefix.size()), prefix);
-            ExpectContainsInOrder(message.substr(std::min(prefix.size(), message.size())), c.Message);
+            ExpectContainsInOrder(message.substr(std::min(prefix.size(), message.size())),
+                                  c.Message);
         }
         EXPECT_EQ(package.OpenCount(), 0);
         // The same object reads an intact file afterwards.
@@ -229,7 +292,9 @@ TEST_P(HostilePackage, GivesItsErrorAndStaysUsable) {
     ExpectReadsAfterwards(package, fixture.Export);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<THostileCase>& info) { return info.param.Fixture; }
+std::string CaseName(const ::testing::TestParamInfo<THostileCase>& info) {
+    return info.param.Fixture;
+}
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, HostilePackage, ::testing::ValuesIn(HostileCases()), CaseName);
 
@@ -249,7 +314,8 @@ protected:
 };
 
 TEST_F(HostileTextures, PalettesThatAreNotPalettesLeaveTheDefaultGreyLevels) {
-    for (const char* name : {"palette_self_reference", "palette_loop", "palette_reference_out_of_range"}) {
+    for (const char* name :
+         {"palette_self_reference", "palette_loop", "palette_reference_out_of_range"}) {
         SCOPED_TRACE(name);
         const auto fixture = DamagedPackage(name);
         TUTPackage package(WritePackageFile(Dir, name, fixture.Bytes));
@@ -281,7 +347,8 @@ TEST_F(HostileTextures, AnImportOuterChainThatLoopsFailsOnlyItsPath) {
         (void)package.GetImport(palette)->GetGroupPath();
         FAIL() << "no error";
     } catch (const EUTInvalidData& e) {
-        EXPECT_NE(std::string(e.what()).find("loops back on itself"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("loops back on itself"), std::string::npos)
+            << e.what();
     }
     EXPECT_EQ(package.GetExport(Sample::Pal - 1)->GetClassName(), "Palette");
 }

@@ -11,10 +11,9 @@
 #include "testkit/PackageWriter.h"
 #include "testkit/TestData.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,8 +46,8 @@ TEST(PackageEncoding, CompactIndexMatchesTheWorkedExamplesAndRoundTrips) {
         SCOPED_TRACE(e.Value);
         EXPECT_EQ(EncodeCompactIndex(e.Value), e.Bytes);
     }
-    for (int32_t v : {0, 1, -1, 63, -64, 8191, 8192, -1048576, 1 << 27, INT_MAX, INT_MIN + 1,
-                      INT_MIN}) {
+    for (int32_t v :
+         {0, 1, -1, 63, -64, 8191, 8192, -1048576, 1 << 27, INT_MAX, INT_MIN + 1, INT_MIN}) {
         SCOPED_TRACE(v);
         const auto bytes = EncodeCompactIndex(v);
         ASSERT_LE(bytes.size(), 5u);
@@ -89,10 +88,10 @@ TEST_P(TablesByVersion, SamplePackageTablesReadBackAsWritten) {
         const char* Class;
         const char* FullName;
         const char* Group;
-    } exports[] = {{"Package", "Base", ""},         {"Palette", "Base.Pal", "Base"},
+    } exports[] = {{"Package", "Base", ""},          {"Palette", "Base.Pal", "Base"},
                    {"Texture", "Base.Rock", "Base"}, {"Texture", "Base.Ice", "Base"},
-                   {"FireTexture", "Lava", ""},     {"Font", "Small", ""},
-                   {"ZoneInfo", "Info", ""},        {"Texture", "Base.Comp", "Base"}};
+                   {"FireTexture", "Lava", ""},      {"Font", "Small", ""},
+                   {"ZoneInfo", "Info", ""},         {"Texture", "Base.Comp", "Base"}};
     ASSERT_EQ(package.ExportCount(), 8);
     for (int32_t i = 0; i < package.ExportCount(); ++i) {
         SCOPED_TRACE(exports[i].FullName);
@@ -243,11 +242,15 @@ std::vector<TPropertyCase> PropertyCases() {
         {"byte size word", [](auto& p) { p.Byte("B", 7, {}, F::Word); }, "B", -1, ptByte, {7}, "7"},
         {"byte size int", [](auto& p) { p.Byte("B", 7, {}, F::Int); }, "B", -1, ptByte, {7}, "7"},
         {"int fixed code", [](auto& p) { p.Int("I", -7); }, "I", -1, ptInt, Le32({-7}), "-7"},
-        {"int size byte", [](auto& p) { p.Int("I", 9, {}, F::Byte); }, "I", -1, ptInt, Le32({9}), "9"},
-        {"int size word", [](auto& p) { p.Int("I", 9, {}, F::Word); }, "I", -1, ptInt, Le32({9}), "9"},
-        {"int size int", [](auto& p) { p.Int("I", 9, {}, F::Int); }, "I", -1, ptInt, Le32({9}), "9"},
+        {"int size byte", [](auto& p) { p.Int("I", 9, {}, F::Byte); }, "I", -1, ptInt, Le32({9}),
+         "9"},
+        {"int size word", [](auto& p) { p.Int("I", 9, {}, F::Word); }, "I", -1, ptInt, Le32({9}),
+         "9"},
+        {"int size int", [](auto& p) { p.Int("I", 9, {}, F::Int); }, "I", -1, ptInt, Le32({9}),
+         "9"},
         {"bool true", [](auto& p) { p.Bool("bOn", true); }, "bOn", -1, ptBool, Le32({1}), "True"},
-        {"bool false", [](auto& p) { p.Bool("bOn", false); }, "bOn", -1, ptBool, Le32({0}), "False"},
+        {"bool false", [](auto& p) { p.Bool("bOn", false); }, "bOn", -1, ptBool, Le32({0}),
+         "False"},
         {"float", [](auto& p) { p.Float("F", 1.5f); }, "F", -1, ptFloat, FloatsLe({1.5f}), "1.50"},
         {"float size int", [](auto& p) { p.Float("F", -0.25f, {}, F::Int); }, "F", -1, ptFloat,
          FloatsLe({-0.25f}), "-0.25"},
@@ -262,37 +265,43 @@ std::vector<TPropertyCase> PropertyCases() {
          "\"a\""},
         {"string code 2", [](auto& p) { p.String("S", "abc"); }, "S", -1, ptString, Chars("abc"),
          "\"abc\""},
-        {"string code 3", [](auto& p) { p.String("S", std::string(11, 'c')); }, "S", -1,
-         ptString, Chars(std::string(11, 'c')), "\"" + std::string(11, 'c') + "\""},
-        {"string code 4", [](auto& p) { p.String("S", std::string(15, 'd')); }, "S", -1,
-         ptString, Chars(std::string(15, 'd')), "\"" + std::string(15, 'd') + "\""},
-        {"string code 5", [](auto& p) { p.String("S", std::string(40, 'e')); }, "S", -1,
-         ptString, Chars(std::string(40, 'e')), "\"" + std::string(40, 'e') + "\""},
-        {"string code 6", [](auto& p) { p.String("S", std::string(300, 'f')); }, "S", -1,
-         ptString, Chars(std::string(300, 'f')), "\"" + std::string(300, 'f') + "\""},
+        {"string code 3", [](auto& p) { p.String("S", std::string(11, 'c')); }, "S", -1, ptString,
+         Chars(std::string(11, 'c')), "\"" + std::string(11, 'c') + "\""},
+        {"string code 4", [](auto& p) { p.String("S", std::string(15, 'd')); }, "S", -1, ptString,
+         Chars(std::string(15, 'd')), "\"" + std::string(15, 'd') + "\""},
+        {"string code 5", [](auto& p) { p.String("S", std::string(40, 'e')); }, "S", -1, ptString,
+         Chars(std::string(40, 'e')), "\"" + std::string(40, 'e') + "\""},
+        {"string code 6", [](auto& p) { p.String("S", std::string(300, 'f')); }, "S", -1, ptString,
+         Chars(std::string(300, 'f')), "\"" + std::string(300, 'f') + "\""},
         {"string code 7", [](auto& p) { p.String("S", std::string(70000, 'g')); }, "S", -1,
          ptString, Chars(std::string(70000, 'g')), std::nullopt},
         {"str", [](auto& p) { p.Str("S", "abc"); }, "S", -1, ptStr, Chars("abc"), "\"abc\""},
         {"str long length", [](auto& p) { p.Str("S", std::string(200, 'h')); }, "S", -1, ptStr,
          Chars(std::string(200, 'h')), "\"" + std::string(200, 'h') + "\""},
-        {"color", [](auto& p) { p.Color("C", 255, 128, 0, 0); }, "C", -1, ptStruct,
-         {255, 128, 0, 0}, "(R=255,G=128,B=0,A=0)", "Color"},
-        {"vector", [](auto& p) { p.Vector("V", 1, 2, 3); }, "V", -1, ptStruct,
-         FloatsLe({1, 2, 3}), "(X=1.00,Y=2.00,Z=3.00)", "Vector"},
+        {"color",
+         [](auto& p) { p.Color("C", 255, 128, 0, 0); },
+         "C",
+         -1,
+         ptStruct,
+         {255, 128, 0, 0},
+         "(R=255,G=128,B=0,A=0)",
+         "Color"},
+        {"vector", [](auto& p) { p.Vector("V", 1, 2, 3); }, "V", -1, ptStruct, FloatsLe({1, 2, 3}),
+         "(X=1.00,Y=2.00,Z=3.00)", "Vector"},
         {"vector size byte",
          [](auto& p) {
              const auto v = FloatsLe({1, 2, 3});
              p.Struct("V", "Vector", v, {}, F::Byte);
          },
          "V", -1, ptStruct, FloatsLe({1, 2, 3}), "(X=1.00,Y=2.00,Z=3.00)", "Vector"},
-        {"rotator", [](auto& p) { p.Rotator("R", 1, -2, 3); }, "R", -1, ptStruct,
-         Le32({1, -2, 3}), "(Pitch=1,Yaw=-2,Roll=3)", "Rotator"},
+        {"rotator", [](auto& p) { p.Rotator("R", 1, -2, 3); }, "R", -1, ptStruct, Le32({1, -2, 3}),
+         "(Pitch=1,Yaw=-2,Roll=3)", "Rotator"},
         {"point region", [](auto& p) { p.PointRegion("Region", PropTex, 5, 3); }, "Region", -1,
          ptStruct, Le32({PropTex, 5, 3}), "(Zone=Texture'Base.Tex', iLeaf=5, ZoneNumber=3)",
          "PointRegion"},
-        {"point region size int",
-         [](auto& p) { p.PointRegion("Region", 0, -1, 0, F::Int); }, "Region", -1, ptStruct,
-         Le32({0, -1, 0}), "(Zone=None, iLeaf=-1, ZoneNumber=0)", "PointRegion"},
+        {"point region size int", [](auto& p) { p.PointRegion("Region", 0, -1, 0, F::Int); },
+         "Region", -1, ptStruct, Le32({0, -1, 0}), "(Zone=None, iLeaf=-1, ZoneNumber=0)",
+         "PointRegion"},
         {"scale", [](auto& p) { p.Scale("S", 1, 2, 3, 0.5f, 6); }, "S", -1, ptStruct,
          [] {
              auto v = FloatsLe({1, 2, 3, 0.5f});
@@ -309,29 +318,47 @@ std::vector<TPropertyCase> PropertyCases() {
              const uint8_t v[] = {1, 2, 3};
              p.Struct("M", "Mystery", v);
          },
-         "M", -1, ptStruct, {1, 2, 3}, std::nullopt, "Mystery"},
+         "M",
+         -1,
+         ptStruct,
+         {1, 2, 3},
+         std::nullopt,
+         "Mystery"},
         {"index one byte", [](auto& p) { p.Int("A", 1, {5}); }, "A", 5, ptInt, Le32({1}), "1"},
         {"index one byte max", [](auto& p) { p.Int("A", 1, {127}); }, "A", 127, ptInt, Le32({1}),
          "1"},
-        {"index two bytes", [](auto& p) { p.Int("A", 1, {258}); }, "A", 258, ptInt, Le32({1}),
-         "1"},
+        {"index two bytes", [](auto& p) { p.Int("A", 1, {258}); }, "A", 258, ptInt, Le32({1}), "1"},
         {"index two bytes max", [](auto& p) { p.Int("A", 1, {0x3FFF}); }, "A", 0x3FFF, ptInt,
          Le32({1}), "1"},
-        {"index two bytes small", [](auto& p) { p.Int("A", 1, {3, I::TwoBytes}); }, "A", 3, ptInt,
-         Le32({1}), "1"},
-        {"index four bytes", [](auto& p) { p.Int("A", 1, {256, I::FourBytes}); }, "A", 256, ptInt,
-         Le32({1}), "1"},
+        {"index two bytes small",
+         [](auto& p) {
+             p.Int("A", 1, {3, I::TwoBytes});
+         },
+         "A", 3, ptInt, Le32({1}), "1"},
+        {"index four bytes",
+         [](auto& p) {
+             p.Int("A", 1, {256, I::FourBytes});
+         },
+         "A", 256, ptInt, Le32({1}), "1"},
         {"index four bytes max", [](auto& p) { p.Int("A", 1, {0x3FFFFFFF}); }, "A", 0x3FFFFFFF,
          ptInt, Le32({1}), "1"},
         {"index on byte", [](auto& p) { p.Byte("A", 4, {2}); }, "A", 2, ptByte, {4}, "4"},
         {"index on struct", [](auto& p) { p.Vector("A", 0, 0, 1, {2}); }, "A", 2, ptStruct,
          FloatsLe({0, 0, 1}), "(X=0.00,Y=0.00,Z=1.00)", "Vector"},
-        {"index on string", [](auto& p) { p.String("A", "x", {1, I::FourBytes}); }, "A", 1,
-         ptString, Chars("x"), "\"x\""},
+        {"index on string",
+         [](auto& p) {
+             p.String("A", "x", {1, I::FourBytes});
+         },
+         "A", 1, ptString, Chars("x"), "\"x\""},
         {"index on str", [](auto& p) { p.Str("A", "y", {300}); }, "A", 300, ptStr, Chars("y"),
          "\"y\""},
-        {"index on name", [](auto& p) { p.NameValue("A", "Torch", {1}); }, "A", 1, ptName,
-         {}, "Torch"},
+        {"index on name",
+         [](auto& p) { p.NameValue("A", "Torch", {1}); },
+         "A",
+         1,
+         ptName,
+         {},
+         "Torch"},
     };
     return cases;
 }
@@ -341,7 +368,8 @@ TEST_F(PackageRoundTrip, EveryPropertyTypeSizeCodeAndArrayIndexForm) {
         SCOPED_TRACE(c.Label);
         PackageWriter w;
         const int32_t base = w.AddGroup("Base");
-        const int32_t tex = w.AddExport("Texture", "Tex", base, TObjectData{EmptyPropertyList(w), {}});
+        const int32_t tex =
+            w.AddExport("Texture", "Tex", base, TObjectData{EmptyPropertyList(w), {}});
         PropertyListBuilder props(w);
         c.Write(props);
         props.Int("After", 42);
@@ -388,16 +416,19 @@ TEST_F(PackageRoundTrip, UnreadableTypeCodesStopTheListWithANote) {
         EXPECT_EQ(list.GetProperty(0)->Name, "First");
         EXPECT_EQ(list.GetProperty(1)->PropertyType, ptUnreadable);
         const char digits[] = "0123456789ABCDEF";
-        EXPECT_EQ(list.GetProperty(1)->TypeName,
-                  std::string("Unknown type 0x") + digits[type >> 4] + digits[type & 15] +
-                      ", scan stopped");
+        EXPECT_EQ(list.GetProperty(1)->TypeName, std::string("Unknown type 0x") +
+                                                     digits[type >> 4] + digits[type & 15] +
+                                                     ", scan stopped");
     }
 }
 
 TEST_F(PackageRoundTrip, ArrayElementsStoredWithoutIndexGetIndexZero) {
     PackageWriter w;
     PropertyListBuilder props(w);
-    props.Object("Skins", 0).Object("Skins", 0, {1}).Object("Skins", 0, {2}).Object("MultiSkins", 0);
+    props.Object("Skins", 0)
+        .Object("Skins", 0, {1})
+        .Object("Skins", 0, {2})
+        .Object("MultiSkins", 0);
     const int32_t object = w.AddExport("Actor", "Props", 0, TObjectData{props.Finish(), {}});
     auto package = OpenPackage(Dir, "Arrays", w);
     TObjectRead read(*package, object);
@@ -454,12 +485,15 @@ TRGB Dxt1Pixel(const std::vector<uint8_t>& data, int32_t width, int32_t x, int32
     const TRGB e0 = Expand565(c0), e1 = Expand565(c1);
     TRGB palette[4] = {e0, e1, {}, {}};
     if (c0 > c1) {
-        palette[2] = {static_cast<uint8_t>((2 * e0.R + e1.R) / 3), static_cast<uint8_t>((2 * e0.G + e1.G) / 3),
+        palette[2] = {static_cast<uint8_t>((2 * e0.R + e1.R) / 3),
+                      static_cast<uint8_t>((2 * e0.G + e1.G) / 3),
                       static_cast<uint8_t>((2 * e0.B + e1.B) / 3)};
-        palette[3] = {static_cast<uint8_t>((e0.R + 2 * e1.R) / 3), static_cast<uint8_t>((e0.G + 2 * e1.G) / 3),
+        palette[3] = {static_cast<uint8_t>((e0.R + 2 * e1.R) / 3),
+                      static_cast<uint8_t>((e0.G + 2 * e1.G) / 3),
                       static_cast<uint8_t>((e0.B + 2 * e1.B) / 3)};
     } else {
-        palette[2] = {static_cast<uint8_t>((e0.R + e1.R) / 2), static_cast<uint8_t>((e0.G + e1.G) / 2),
+        palette[2] = {static_cast<uint8_t>((e0.R + e1.R) / 2),
+                      static_cast<uint8_t>((e0.G + e1.G) / 2),
                       static_cast<uint8_t>((e0.B + e1.B) / 2)};
     }
     return palette[(b[4 + y % 4] >> (2 * (x % 4))) & 3];

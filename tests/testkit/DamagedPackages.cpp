@@ -29,7 +29,8 @@ TTextureSpec SampleLavaSpec() {
     s.Width = s.Height = 8;
     s.Palette = Sample::Pal;
     s.Seed = 31;
-    s.Sparks = {{{1, 200, 3, 4, 5, 6, 7, 8}}, {{2, 100, 9, 9, 0, 0, 1, 1}}, {{20, 50, 0, 0, 0, 0, 0, 0}}};
+    s.Sparks = {
+        {{1, 200, 3, 4, 5, 6, 7, 8}}, {{2, 100, 9, 9, 0, 0, 1, 1}}, {{20, 50, 0, 0, 0, 0, 0, 0}}};
     return s;
 }
 
@@ -48,7 +49,8 @@ namespace {
 // A count no object of the sample can hold.
 constexpr int32_t CountTooLarge = 0x10000000;
 
-TObjectData InfoData(PackageWriter& w, const std::function<void(PropertyListBuilder&)>& extra = {}) {
+TObjectData InfoData(PackageWriter& w,
+                     const std::function<void(PropertyListBuilder&)>& extra = {}) {
     ObjectWriter out;
     out.StateFrame(0, 0, 0, 0, 0);
     PropertyListBuilder props(w);
@@ -170,7 +172,10 @@ std::vector<TCase> Cases() {
 
         // ---- object data
         {"export_offset_past_end", Rock,
-         [] { return Changed([](PackageWriter& w) { w.Export(Rock).SerialOffsetOverride = 0x7FFFFF00; }); }},
+         [] {
+             return Changed(
+                 [](PackageWriter& w) { w.Export(Rock).SerialOffsetOverride = 0x7FFFFF00; });
+         }},
         {"export_data_runs_past_end", Rock,
          [] {
              return Changed([](PackageWriter& w) {
@@ -179,8 +184,14 @@ std::vector<TCase> Cases() {
              });
          }},
         {"serial_size_too_large", Rock,
-         [] { return Changed([](PackageWriter& w) { w.Export(Rock).SerialSizeOverride = 0x7FFFFFF0; }); }},
-        {"state_frame_past_object", Info, [] { return InfoBytes({0x05, 0x00, 0x01}); }},
+         [] {
+             return Changed(
+                 [](PackageWriter& w) { w.Export(Rock).SerialSizeOverride = 0x7FFFFFF0; });
+         }},
+        {"state_frame_past_object", Info,
+         [] {
+             return InfoBytes({0x05, 0x00, 0x01});
+         }},
 
         // ---- properties
         {"property_size_past_object", Info,
@@ -274,7 +285,11 @@ std::vector<TCase> Cases() {
              });
          }},
         {"mip_side_too_large", Rock,
-         [] { return Changed([](PackageWriter& w) { w.Export(Rock).Data = RockWithMips(w, {Mip(9000, 9000, 0)}); }); }},
+         [] {
+             return Changed([](PackageWriter& w) {
+                 w.Export(Rock).Data = RockWithMips(w, {Mip(9000, 9000, 0)});
+             });
+         }},
         {"blank_mip_side_too_large", Rock,
          [] {
              return Changed([](PackageWriter& w) {
@@ -282,7 +297,11 @@ std::vector<TCase> Cases() {
              });
          }},
         {"mip_dimensions_exceed_data", Rock,
-         [] { return Changed([](PackageWriter& w) { w.Export(Rock).Data = RockWithMips(w, {Mip(4096, 4096, 16)}); }); }},
+         [] {
+             return Changed([](PackageWriter& w) {
+                 w.Export(Rock).Data = RockWithMips(w, {Mip(4096, 4096, 16)});
+             });
+         }},
         {"mips_without_data_too_large", Rock,
          [] {
              return Changed([](PackageWriter& w) {
@@ -291,7 +310,11 @@ std::vector<TCase> Cases() {
              });
          }},
         {"mip_negative_side", Rock,
-         [] { return Changed([](PackageWriter& w) { w.Export(Rock).Data = RockWithMips(w, {Mip(-16, 16, 256)}); }); }},
+         [] {
+             return Changed([](PackageWriter& w) {
+                 w.Export(Rock).Data = RockWithMips(w, {Mip(-16, 16, 256)});
+             });
+         }},
         {"dxt1_data_too_short", Ice,
          [] {
              return Changed([](PackageWriter& w) {
@@ -434,12 +457,12 @@ PackageWriter SampleWriter(uint16_t fileVersion) {
     const int32_t ice = AddTexture(w, "Ice", SampleIceSpec(), base);
     const int32_t lava = AddTexture(w, "Lava", SampleLavaSpec());
     const int32_t small = AddFont(w, "Small", SmallPages());
-    const int32_t info = w.AddExport("ZoneInfo", "Info", 0, InfoData(w),
-                                     DefaultObjectFlags | StateFrameFlag);
+    const int32_t info =
+        w.AddExport("ZoneInfo", "Info", 0, InfoData(w), DefaultObjectFlags | StateFrameFlag);
     const int32_t comp = AddTexture(w, "Comp", SampleCompSpec(), base);
-    if (base != Sample::Base || pal != Sample::Pal || rock != Sample::Rock ||
-        ice != Sample::Ice || lava != Sample::Lava || small != Sample::Small ||
-        info != Sample::Info || comp != Sample::Comp)
+    if (base != Sample::Base || pal != Sample::Pal || rock != Sample::Rock || ice != Sample::Ice ||
+        lava != Sample::Lava || small != Sample::Small || info != Sample::Info ||
+        comp != Sample::Comp)
         throw std::logic_error("sample package references moved");
     return w;
 }

@@ -163,12 +163,10 @@ std::vector<TMip> SpecCompMips(const TTextureSpec& spec) {
         return {};
     if (!spec.CompMips.empty())
         return spec.CompMips;
-    return MipChain(spec.CompFormat, spec.Width, spec.Height, spec.CompMipCount,
-                    spec.Seed + 1000u);
+    return MipChain(spec.CompFormat, spec.Width, spec.Height, spec.CompMipCount, spec.Seed + 1000u);
 }
 
-TObjectData TextureData(PackageWriter& package, const TTextureSpec& spec,
-                        TTextureLayout* layout) {
+TObjectData TextureData(PackageWriter& package, const TTextureSpec& spec, TTextureLayout* layout) {
     const auto mips = SpecMips(spec);
     const auto compMips = SpecCompMips(spec);
     const int32_t usize = mips.empty() ? spec.Width : mips.front().Width;
@@ -228,8 +226,8 @@ TObjectData PaletteData(PackageWriter& package, const std::vector<TRgba>& colors
     return std::move(out).Finish();
 }
 
-int32_t AddPalette(PackageWriter& package, std::string_view name,
-                   const std::vector<TRgba>& colors, int32_t outer) {
+int32_t AddPalette(PackageWriter& package, std::string_view name, const std::vector<TRgba>& colors,
+                   int32_t outer) {
     return package.AddExport("Palette", name, outer, PaletteData(package, colors));
 }
 
@@ -247,8 +245,8 @@ TObjectData FontData(PackageWriter& package, const std::vector<TFontPage>& pages
     return std::move(out).Finish();
 }
 
-int32_t AddFont(PackageWriter& package, std::string_view name,
-                const std::vector<TFontPage>& pages, int32_t outer) {
+int32_t AddFont(PackageWriter& package, std::string_view name, const std::vector<TFontPage>& pages,
+                int32_t outer) {
     return package.AddExport("Font", name, outer, FontData(package, pages));
 }
 

@@ -51,22 +51,21 @@ std::vector<uint8_t> ProceduralMipData(uint8_t format, int32_t width, int32_t he
                                        uint32_t seed);
 // Mips from width x height down, halving each side (at least 1): Count mips, 0 for the full
 // chain down to 1 x 1.
-std::vector<TMip> MipChain(uint8_t format, int32_t width, int32_t height, int count,
-                           uint32_t seed);
+std::vector<TMip> MipChain(uint8_t format, int32_t width, int32_t height, int count, uint32_t seed);
 
 struct TTextureSpec {
     std::string ClassName = "Texture";
     uint8_t Format = FormatP8;
     int32_t Width = 64, Height = 64;
-    int MipCount = 0; // 0: the full chain
-    int32_t Palette = 0; // object reference written as the "Palette" property; 0 writes none
+    int MipCount = 0;     // 0: the full chain
+    int32_t Palette = 0;  // object reference written as the "Palette" property; 0 writes none
     bool HasComp = false; // writes bHasComp, CompFormat and a second mip list
     uint8_t CompFormat = FormatDXT1;
     int CompMipCount = 0;
     std::vector<TMip> Mips; // when not empty, written instead of the generated chain
     std::vector<TMip> CompMips;
     uint32_t Seed = 1;
-    std::vector<std::array<uint8_t, 8>> Sparks; // written for class FireTexture only
+    std::vector<std::array<uint8_t, 8>> Sparks;                // written for class FireTexture only
     std::function<void(PropertyListBuilder&)> ExtraProperties; // after the standard ones
 };
 
@@ -96,15 +95,15 @@ int32_t AddTexture(PackageWriter& package, std::string_view name, const TTexture
                    int32_t outer = 0);
 
 TObjectData PaletteData(PackageWriter& package, const std::vector<TRgba>& colors);
-int32_t AddPalette(PackageWriter& package, std::string_view name,
-                   const std::vector<TRgba>& colors, int32_t outer = 0);
+int32_t AddPalette(PackageWriter& package, std::string_view name, const std::vector<TRgba>& colors,
+                   int32_t outer = 0);
 
 struct TFontPage {
     int32_t Texture = 0; // object reference
     std::vector<std::array<int32_t, 4>> Characters;
 };
 TObjectData FontData(PackageWriter& package, const std::vector<TFontPage>& pages);
-int32_t AddFont(PackageWriter& package, std::string_view name,
-                const std::vector<TFontPage>& pages, int32_t outer = 0);
+int32_t AddFont(PackageWriter& package, std::string_view name, const std::vector<TFontPage>& pages,
+                int32_t outer = 0);
 
 } // namespace polyforge::testkit

@@ -44,10 +44,7 @@ public:
     TObjectRead& operator=(const TObjectRead&) = delete;
 
     TUTObject& Object() const { return FObject; }
-    template <class T>
-    T& As() const {
-        return dynamic_cast<T&>(FObject);
-    }
+    template <class T> T& As() const { return dynamic_cast<T&>(FObject); }
 
 private:
     TUTObject& FObject;

@@ -65,9 +65,13 @@ void ByteWriter::Int(int32_t value) {
         Byte(static_cast<uint8_t>((v >> shift) & 0xFF));
 }
 
-void ByteWriter::Float(float value) { UInt(std::bit_cast<uint32_t>(value)); }
+void ByteWriter::Float(float value) {
+    UInt(std::bit_cast<uint32_t>(value));
+}
 
-void ByteWriter::Compact(int32_t value) { Bytes(EncodeCompactIndex(value)); }
+void ByteWriter::Compact(int32_t value) {
+    Bytes(EncodeCompactIndex(value));
+}
 
 void ByteWriter::Bytes(std::span<const uint8_t> bytes) {
     FData.insert(FData.end(), bytes.begin(), bytes.end());
@@ -77,7 +81,9 @@ void ByteWriter::Text(std::string_view text) {
     FData.insert(FData.end(), text.begin(), text.end());
 }
 
-void ByteWriter::PatchInt(std::size_t at, int32_t value) { PatchInt32(FData, at, value); }
+void ByteWriter::PatchInt(std::size_t at, int32_t value) {
+    PatchInt32(FData, at, value);
+}
 
 void PatchInt32(std::vector<uint8_t>& bytes, std::size_t at, int32_t value) {
     if (at > bytes.size() || bytes.size() - at < 4)
@@ -120,12 +126,18 @@ constexpr uint8_t TypeByte = 1, TypeInt = 2, TypeBool = 3, TypeFloat = 4, TypeOb
 
 uint8_t FixedSizeCode(uint32_t size) {
     switch (size) {
-    case 1: return 0;
-    case 2: return 1;
-    case 4: return 2;
-    case 12: return 3;
-    case 16: return 4;
-    default: return 0xFF;
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    case 4:
+        return 2;
+    case 12:
+        return 3;
+    case 16:
+        return 4;
+    default:
+        return 0xFF;
     }
 }
 
@@ -251,10 +263,9 @@ PropertyListBuilder& PropertyListBuilder::Str(std::string_view name, std::string
     return *this;
 }
 
-PropertyListBuilder& PropertyListBuilder::Struct(std::string_view name,
-                                                 std::string_view structName,
-                                                 std::span<const uint8_t> value,
-                                                 TArrayIndex index, TSizeForm form) {
+PropertyListBuilder& PropertyListBuilder::Struct(std::string_view name, std::string_view structName,
+                                                 std::span<const uint8_t> value, TArrayIndex index,
+                                                 TSizeForm form) {
     Tag(name, TypeStruct, static_cast<uint32_t>(value.size()), false, index, form, structName);
     FOut.Bytes(value);
     return *this;
@@ -271,8 +282,8 @@ PropertyListBuilder& PropertyListBuilder::Vector(std::string_view name, float x,
     return Struct(name, "Vector", FloatBytes({x, y, z}), index);
 }
 
-PropertyListBuilder& PropertyListBuilder::Rotator(std::string_view name, int32_t pitch,
-                                                  int32_t yaw, int32_t roll, TArrayIndex index) {
+PropertyListBuilder& PropertyListBuilder::Rotator(std::string_view name, int32_t pitch, int32_t yaw,
+                                                  int32_t roll, TArrayIndex index) {
     ByteWriter w;
     w.Int(pitch);
     w.Int(yaw);
@@ -329,8 +340,8 @@ std::vector<uint8_t> EmptyPropertyList(PackageWriter& package) {
 
 PackageWriter::PackageWriter(uint16_t fileVersion, uint16_t licenseeVersion)
     : FFileVersion(fileVersion), FLicenseeVersion(licenseeVersion) {
-    FHeritage.push_back({0x50, 0x6F, 0x6C, 0x79, 0x66, 0x6F, 0x72, 0x67,
-                         0x65, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07});
+    FHeritage.push_back({0x50, 0x6F, 0x6C, 0x79, 0x66, 0x6F, 0x72, 0x67, 0x65, 0x01, 0x02, 0x03,
+                         0x04, 0x05, 0x06, 0x07});
 }
 
 int32_t PackageWriter::Name(std::string_view name, uint32_t flags) {
@@ -393,11 +404,10 @@ int32_t PackageWriter::ImportClass(std::string_view package, std::string_view cl
 }
 
 int32_t PackageWriter::ClassReference(std::string_view className) {
-    static constexpr std::string_view CoreClasses[] = {"Package", "Class", "Enum", "Struct",
+    static constexpr std::string_view CoreClasses[] = {"Package",  "Class", "Enum",      "Struct",
                                                        "Function", "State", "TextBuffer"};
-    static constexpr std::string_view FireClasses[] = {"FireTexture", "IceTexture",
-                                                       "WaterTexture", "WaveTexture",
-                                                       "WetTexture", "FractalTexture"};
+    static constexpr std::string_view FireClasses[] = {
+        "FireTexture", "IceTexture", "WaterTexture", "WaveTexture", "WetTexture", "FractalTexture"};
     std::string_view package = "Engine";
     if (std::find(std::begin(CoreClasses), std::end(CoreClasses), className) !=
             std::end(CoreClasses) ||
@@ -414,8 +424,8 @@ int32_t PackageWriter::AddExport(TExportRow row) {
     return static_cast<int32_t>(FExports.size());
 }
 
-int32_t PackageWriter::AddExport(std::string_view className, std::string_view name,
-                                 int32_t outer, TObjectData data, uint32_t flags) {
+int32_t PackageWriter::AddExport(std::string_view className, std::string_view name, int32_t outer,
+                                 TObjectData data, uint32_t flags) {
     TExportRow row;
     row.Class = className.empty() ? 0 : ClassReference(className);
     row.Outer = outer;
@@ -436,7 +446,8 @@ TExportRow& PackageWriter::Export(int32_t reference) {
 }
 
 TImportRow& PackageWriter::Import(int32_t reference) {
-    if (reference >= 0 || static_cast<std::size_t>(-static_cast<int64_t>(reference)) > FImports.size())
+    if (reference >= 0 ||
+        static_cast<std::size_t>(-static_cast<int64_t>(reference)) > FImports.size())
         throw std::out_of_range("no import with this reference");
     return FImports[static_cast<std::size_t>(-static_cast<int64_t>(reference) - 1)];
 }
@@ -518,8 +529,8 @@ TBuiltPackage PackageWriter::BuildWithLayout() const {
         out.Int(row.Outer);
         out.Compact(row.Name);
         out.UInt(row.Flags);
-        const int32_t size = row.SerialSizeOverride.value_or(
-            static_cast<int32_t>(row.Data.Bytes.size()));
+        const int32_t size =
+            row.SerialSizeOverride.value_or(static_cast<int32_t>(row.Data.Bytes.size()));
         out.Compact(size);
         if (size > 0)
             out.Compact(row.SerialOffsetOverride.value_or(
@@ -530,7 +541,8 @@ TBuiltPackage PackageWriter::BuildWithLayout() const {
         layout.HeritageTableOffset = out.Size();
         for (const auto& guid : FHeritage)
             out.Bytes(guid);
-        out.PatchInt(HeaderOffset::HeritageOffset, static_cast<int32_t>(layout.HeritageTableOffset));
+        out.PatchInt(HeaderOffset::HeritageOffset,
+                     static_cast<int32_t>(layout.HeritageTableOffset));
     }
     if (FNameTableLast)
         writeNames();
@@ -547,7 +559,9 @@ TBuiltPackage PackageWriter::BuildWithLayout() const {
     return built;
 }
 
-void PackageWriter::Write(const std::filesystem::path& path) const { WriteBytes(path, Build()); }
+void PackageWriter::Write(const std::filesystem::path& path) const {
+    WriteBytes(path, Build());
+}
 
 void WriteBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
     auto temporary = path;

@@ -127,8 +127,8 @@ public:
                                      int32_t zoneNumber, TSizeForm form = TSizeForm::Auto);
     PropertyListBuilder& Scale(std::string_view name, float x, float y, float z, float sheerRate,
                                uint8_t sheerAxis);
-    PropertyListBuilder& Plane(std::string_view name, std::string_view structName, float x,
-                               float y, float z, float w);
+    PropertyListBuilder& Plane(std::string_view name, std::string_view structName, float x, float y,
+                               float z, float w);
 
     // Any tag: a type code (also the ones the reader cannot read), a stored size that may
     // differ from the value's length, and raw value bytes. For hostile lists.
@@ -144,8 +144,8 @@ public:
     const std::vector<uint8_t>& Partial() const { return FOut.Data(); }
 
 private:
-    void Tag(std::string_view name, uint8_t type, uint32_t size, bool arrayFlag,
-             TArrayIndex index, TSizeForm form, std::string_view structName);
+    void Tag(std::string_view name, uint8_t type, uint32_t size, bool arrayFlag, TArrayIndex index,
+             TSizeForm form, std::string_view structName);
 
     PackageWriter& FPackage;
     ByteWriter FOut;
@@ -193,8 +193,7 @@ namespace HeaderOffset {
 inline constexpr std::size_t Tag = 0, FileVersion = 4, LicenseeVersion = 6, PackageFlags = 8,
                              NameCount = 12, NameOffset = 16, ExportCount = 20, ExportOffset = 24,
                              ImportCount = 28, ImportOffset = 32, HeritageCount = 36,
-                             HeritageOffset = 40, Guid = 36, GenerationCount = 52,
-                             Generations = 56;
+                             HeritageOffset = 40, Guid = 36, GenerationCount = 52, Generations = 56;
 }
 
 // One package file being built. The file holds, in this order: header, name table, export

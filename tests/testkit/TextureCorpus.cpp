@@ -12,8 +12,8 @@ namespace {
 
 // Sides of real texture packages: mostly 64 to 256, some narrow.
 const std::pair<int32_t, int32_t> Sizes[] = {{256, 256}, {256, 256}, {128, 128}, {128, 128},
-                                            {128, 128}, {128, 64},   {64, 64},   {64, 64},
-                                            {64, 64},   {256, 128},  {32, 32},   {64, 32}};
+                                             {128, 128}, {128, 64},  {64, 64},   {64, 64},
+                                             {64, 64},   {256, 128}, {32, 32},   {64, 32}};
 
 std::string Numbered(const char* prefix, int n, int width) {
     std::string digits = std::to_string(n);
@@ -54,7 +54,8 @@ TTextureCorpus WriteTextureCorpus(const std::filesystem::path& Folder,
                 spec.Format = FormatDXT1;
             } else {
                 spec.Format = FormatP8;
-                spec.Palette = palettes[static_cast<std::size_t>(pick(0, static_cast<int>(palettes.size()) - 1))];
+                spec.Palette = palettes[static_cast<std::size_t>(
+                    pick(0, static_cast<int>(palettes.size()) - 1))];
             }
             spec.ExtraProperties = [](PropertyListBuilder& props) {
                 props.Float("DrawScale", 1.0f).Int("PolyFlags", 0x40);
