@@ -8,6 +8,10 @@
 #include <string_view>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "app/GameFolder.h"
 #include "app/Thumbnails.h"
 #include "mesh/Mesh.h"
@@ -134,7 +138,14 @@ std::vector<fs::path> CollectSearchFiles(const fs::path& UnrealDirectory,
 }
 
 int DefaultSearchWorkers() {
-    const unsigned Cores = std::thread::hardware_concurrency();
+    unsigned Cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+    // The processors this process may run on, which a container or taskset narrows.
+    cpu_set_t Set;
+    if (sched_getaffinity(0, sizeof(Set), &Set) == 0)
+        Cores = static_cast<unsigned>(CPU_COUNT(&Set));
+#endif
+    // Beyond a handful of readers the search waits on the file system, not on decoding.
     return static_cast<int>(std::clamp(Cores, 1u, 8u));
 }
 
@@ -148,7 +159,7 @@ void TTextureSearch::Execute() {
     if (OnProgress)
         OnProgress(*this);
 
-    // Workers take files in list order and hand their finds back by file index, so the
+    // Readers take files in list order and hand their finds back by file index, so the
     // merge below gives the candidates in the order a single reader would find them.
     std::vector<std::optional<std::vector<TFind>>> Results(FFiles.size());
     std::mutex Lock;
@@ -156,49 +167,61 @@ void TTextureSearch::Execute() {
     std::size_t NextFile = 0;
     std::size_t Finished = 0;
 
-    auto Work = [&] {
-        TUTPackage Reader;
-        for (;;) {
-            std::size_t File;
-            {
-                std::lock_guard<std::mutex> Guard(Lock);
-                if (NextFile >= FFiles.size() || Terminated())
-                    return;
-                File = NextFile++;
-            }
-            std::vector<TFind> Finds = SearchFile(Reader, FFiles[File], FSkinPackages, FTerminated);
-            {
-                std::lock_guard<std::mutex> Guard(Lock);
-                Results[File] = std::move(Finds);
-                ++Finished;
-            }
-            Handled.notify_one();
+    // Searches the next file; false when there is none left or a stop was asked for.
+    auto SearchNext = [&](TUTPackage& Reader) {
+        std::size_t File;
+        {
+            std::lock_guard<std::mutex> Guard(Lock);
+            if (NextFile >= FFiles.size() || Terminated())
+                return false;
+            File = NextFile++;
         }
+        std::vector<TFind> Finds = SearchFile(Reader, FFiles[File], FSkinPackages, FTerminated);
+        {
+            std::lock_guard<std::mutex> Guard(Lock);
+            Results[File] = std::move(Finds);
+            ++Finished;
+        }
+        Handled.notify_one();
+        return true;
     };
 
-    const std::size_t WorkerCount =
-        std::min(static_cast<std::size_t>(FWorkers), std::max<std::size_t>(FFiles.size(), 1));
+    // The calling thread reads files too and reports the progress of all of them between
+    // its own files: one worker is the single-reader search, without threads.
+    std::size_t Reported = 0;
+    auto ReportUpTo = [&](std::size_t Now) {
+        while (Reported < Now && !Terminated()) {
+            FFilesDone.store(static_cast<int>(++Reported));
+            if (OnProgress)
+                OnProgress(*this);
+        }
+    };
+    auto FinishedNow = [&] {
+        std::lock_guard<std::mutex> Guard(Lock);
+        return Finished;
+    };
+
+    const std::size_t Helpers =
+        std::min(static_cast<std::size_t>(FWorkers), std::max<std::size_t>(FFiles.size(), 1)) - 1;
     std::vector<std::thread> Threads;
     std::exception_ptr Failure;
     try {
-        for (std::size_t I = 0; I < WorkerCount && !FFiles.empty(); ++I)
-            Threads.emplace_back(Work);
-        // Progress runs here, on the caller's thread, one file at a time.
-        std::unique_lock<std::mutex> Guard(Lock);
-        for (std::size_t Reported = 0; Reported < FFiles.size();) {
+        for (std::size_t I = 0; I < Helpers; ++I)
+            Threads.emplace_back([&] {
+                TUTPackage Reader;
+                while (SearchNext(Reader)) {
+                }
+            });
+        TUTPackage Reader;
+        while (SearchNext(Reader))
+            ReportUpTo(FinishedNow());
+        // No file left to take: report the others' files as they end.
+        while (Reported < FFiles.size() && !Terminated()) {
+            std::unique_lock<std::mutex> Guard(Lock);
             Handled.wait(Guard, [&] { return Finished > Reported || Terminated(); });
-            if (Terminated())
-                break;
             const std::size_t Now = Finished;
             Guard.unlock();
-            while (Reported < Now && !Terminated()) {
-                FFilesDone.store(static_cast<int>(++Reported));
-                if (OnProgress)
-                    OnProgress(*this);
-            }
-            Guard.lock();
-            if (Terminated())
-                break;
+            ReportUpTo(Now);
         }
     } catch (...) {
         Failure = std::current_exception();
