@@ -24,7 +24,7 @@ protected:
         PackageWriter w;
         const int32_t group2 = w.AddGroup("Group2");
         const int32_t group1 = w.AddGroup("Group1", group2);
-        Sky = w.AddExport("Texture", "Sky", group1, {EmptyPropertyList(w), {}});
+        Sky = w.AddExport("Actor", "Sky", group1, {EmptyPropertyList(w), {}});
         OtherSky = w.AddExport("Palette", "SKY", 0, {EmptyPropertyList(w), {}});
         Empty = w.AddExport("Sound", "Quiet", 0, {});
         Path = WritePackageFile(Dir, "Tables", w.Build());
