@@ -92,6 +92,7 @@ BENCHMARK(BM_ReadWhole)->Unit(benchmark::kMillisecond);
 // Keeps each benchmark's time per iteration for the ratios.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
+    TRatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
