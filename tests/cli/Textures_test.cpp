@@ -1,0 +1,187 @@
+// The textures command and convert against a game folder, run as the executable.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "testkit/PackageContent.h"
+#include "testkit/PackageWriter.h"
+#include "testkit/PrefabText.h"
+#include "testkit/TestData.h"
+
+namespace polyforge {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testkit;
+
+struct TRun {
+    int Status;
+    std::string Out;
+    std::string Err;
+};
+
+std::string Quoted(const std::string& Arg) {
+    std::string Out = "'";
+    for (char C : Arg)
+        Out += C == '\'' ? std::string("'\\''") : std::string(1, C);
+    return Out + "'";
+}
+
+void AddTextures(PackageWriter& Writer, const std::string& Group, const std::vector<std::string>& Names) {
+    const int32_t Outer = Group.empty() ? 0 : Writer.AddGroup(Group);
+    for (const std::string& Name : Names) {
+        TTextureSpec Spec;
+        Spec.Width = Spec.Height = 128;
+        AddTexture(Writer, Name, Spec, Outer);
+    }
+}
+
+void WritePackage(const fs::path& File, const PackageWriter& Writer) {
+    fs::create_directories(File.parent_path());
+    Writer.Write(File);
+}
+
+// The textures of the sample crate: all but the stencil in Textures/CrateTex.utx, the stencil
+// and an old copy of the dark planks in a folder that the configuration adds.
+class GameFolderCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PackageWriter Core;
+        Core.AddExport("", "Object", 0, TObjectData{});
+        WritePackage(Game / "System" / "Core.u", Core);
+        PackageWriter Crate;
+        AddTextures(Crate, "Wood", {"PlanksDark", "PlanksLight", "EndGrain"});
+        AddTextures(Crate, "Metal", {"BandRust"});
+        WritePackage(Game / "Textures" / "CrateTex.utx", Crate);
+        PackageWriter Old;
+        AddTextures(Old, "Wood", {"PlanksDark"});
+        AddTextures(Old, "", {"Stencil"});
+        WritePackage(Game / "Mod" / "Old.utx", Old);
+    }
+
+    void AddModFolder() {
+        WriteTextFile(Game / "System" / "Game.ini", "[Core.System]\r\nPaths=../Mod/*.utx\r\n");
+    }
+
+    TRun Run(const std::string& Command, const std::vector<std::string>& Args) {
+        std::string Line = Quoted(POLYFORGE_CLI) + " " + Command;
+        for (const std::string& Arg : Args)
+            Line += " " + Quoted(Arg);
+        const fs::path Out = Dir.Path() / "stdout", Err = Dir.Path() / "stderr";
+        Line += " >" + Quoted(Out.string()) + " 2>" + Quoted(Err.string());
+        const int Raw = std::system(Line.c_str());
+        return {WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1, ReadWholeFile(Out), ReadWholeFile(Err)};
+    }
+
+    std::string Sample() const { return (SourceDir() / "examples" / "sample" / "Crate.t3d").string(); }
+
+    TempDir Dir;
+    fs::path Game = Dir.Path() / "Game";
+};
+
+TEST_F(GameFolderCommands, TexturesPrintsTheMappingAndThumbnails) {
+    AddModFolder();
+    const fs::path Pictures = Dir.Path() / "pictures";
+    const TRun R = Run("textures", {Sample(), "--game", Game.string(), "--thumbnails", Pictures.string()});
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(R.Out, "PlanksDark\tCrateTex\tmultiple\tTextures/CrateTex.utx\tMod/Old.utx\n"
+                     "PlanksLight\tCrateTex\tfound\tTextures/CrateTex.utx\n"
+                     "EndGrain\tCrateTex\tfound\tTextures/CrateTex.utx\n"
+                     "BandRust\tCrateTex\tfound\tTextures/CrateTex.utx\n"
+                     "Stencil\tOld\tfound\tMod/Old.utx\n");
+    for (const char* Name : {"PlanksDark.CrateTex.png", "PlanksDark.Old.png", "Stencil.Old.png"}) {
+        SCOPED_TRACE(Name);
+        EXPECT_EQ(ReadWholeFile(Pictures / Name).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    }
+}
+
+TEST_F(GameFolderCommands, TexturesWithoutAPackageFail) {
+    const TRun R = Run("textures", {Sample(), "--game", Game.string()});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Out.find("\nStencil\t\tmissing\n"), std::string::npos) << R.Out;
+    EXPECT_EQ(R.Err, "Some texture/package mappings are still unresolved.\n");
+}
+
+TEST_F(GameFolderCommands, ConvertWritesIntoThePackageFolder) {
+    AddModFolder();
+    const TRun R = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes"});
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const std::string Source = ReadWholeFile(Game / "Boxes" / "Classes" / "Crate.uc");
+    EXPECT_NE(Source.find("MultiSkins(0)=Texture'CrateTex.Wood.PlanksDark'"), std::string::npos) << Source;
+    EXPECT_NE(Source.find("MultiSkins(4)=Texture'Old.Stencil'"), std::string::npos) << Source;
+    EXPECT_TRUE(fs::exists(Game / "Boxes" / "Models" / "Crate_d.3d"));
+    // The real sizes are known when the prefab is read again: no texture without package.
+    EXPECT_EQ(R.Err.find("warning 1000"), std::string::npos) << R.Err;
+}
+
+TEST_F(GameFolderCommands, ADeusExFolderGetsItsVertexFormat) {
+    AddModFolder();
+    WriteTextFile(Game / "System" / "DeusEx.dll", "");
+    const struct {
+        const char* Package;
+        std::vector<std::string> Format;
+        bool DeusEx;
+    } Cases[] = {{"Dx", {}, true}, {"Ut", {"--format", "unreal"}, false}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Package);
+        std::vector<std::string> Args = {Sample(), "--game", Game.string(), "--package", C.Package};
+        Args.insert(Args.end(), C.Format.begin(), C.Format.end());
+        const TRun R = Run("convert", Args);
+        ASSERT_EQ(R.Status, 0) << R.Err;
+        const std::string Source = ReadWholeFile(Game / C.Package / "Classes" / "Crate.uc");
+        // Deus Ex meshes have one scale for all axes.
+        EXPECT_EQ(Source.find("x=0.00101 y=0.00101 z=0.00101") != std::string::npos, C.DeusEx) << Source;
+    }
+}
+
+TEST_F(GameFolderCommands, ConvertTakesTheChosenPackages) {
+    AddModFolder();
+    const TRun R = Run("convert", {Sample(), "--game", Game.string(), "--texture",
+                                   "planksdark=" + (Game / "Mod" / "Old.utx").string()});
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const std::string Source = ReadWholeFile(Game / "Crate" / "Classes" / "Crate.uc");
+    EXPECT_NE(Source.find("MultiSkins(0)=Texture'Old.Wood.PlanksDark'"), std::string::npos) << Source;
+}
+
+TEST_F(GameFolderCommands, ConvertRefusals) {
+    AddModFolder();
+    const std::string Crate = (Game / "Textures" / "CrateTex.utx").string();
+    const struct {
+        std::vector<std::string> Args;
+        int Status;
+        std::string Err;
+    } Cases[] = {
+        {{"--texture", "Stencil=" + Crate}, 1,
+         "polyforge-cli convert: Stencil from " + Crate + ": The selected file doesn't contain this texture.\n"},
+        {{"--texture", "Lamp=" + Crate}, 1, "polyforge-cli convert: the prefab uses no texture Lamp\n"},
+        {{"--texture", "Stencil"}, 2, ""},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Args.back());
+        std::vector<std::string> Args = {Sample(), "--game", Game.string()};
+        Args.insert(Args.end(), C.Args.begin(), C.Args.end());
+        const TRun R = Run("convert", Args);
+        EXPECT_EQ(R.Status, C.Status);
+        if (C.Status == 1) {
+            EXPECT_EQ(R.Err, C.Err);
+        }
+    }
+    fs::remove(Game / "System" / "Game.ini");
+    const TRun Missing = Run("convert", {Sample(), "--game", Game.string()});
+    EXPECT_EQ(Missing.Status, 1);
+    EXPECT_EQ(Missing.Err, "Some texture/package mappings are still unresolved.\nmissing: Stencil\n");
+    EXPECT_FALSE(fs::exists(Game / "Crate"));
+
+    const TRun NoGame = Run("textures", {Sample(), "--game", Dir.Path().string()});
+    EXPECT_EQ(NoGame.Status, 1);
+    EXPECT_NE(NoGame.Err.find("is not a game folder"), std::string::npos);
+    EXPECT_EQ(Run("textures", {Sample()}).Status, 2);
+}
+
+} // namespace
+} // namespace polyforge
