@@ -10,7 +10,6 @@
 #include "testkit/TextureCorpus.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -25,8 +24,9 @@ namespace fs = std::filesystem;
 
 // Eight textures as a prefab uses them: each name is held by one package of the game, one
 // by two (a package and its older copy), as in a real game folder.
-const std::vector<std::string> PrefabTextures = {"PlanksDark", "PlanksLight", "EndGrain", "BandRust",
-                                                 "Stencil",    "RedBrick",    "SteelPlate", "Tread"};
+const std::vector<std::string> PrefabTextures = {"PlanksDark", "PlanksLight", "EndGrain",
+                                                 "BandRust",   "Stencil",     "RedBrick",
+                                                 "SteelPlate", "Tread"};
 
 // The prefab's packages: three of them beside the corpus (the third an old copy of one
 // texture), 256 x 256 and 128 x 128 textures
@@ -37,7 +37,8 @@ uint64_t WritePrefabPackages(const fs::path& Folder) {
     for (int P = 0; P < 3; ++P) {
         testkit::PackageWriter Writer;
         const int32_t Group = Writer.AddGroup("Base");
-        const int32_t Palette = testkit::AddPalette(Writer, "Pal", testkit::ProceduralPalette(9), Group);
+        const int32_t Palette =
+            testkit::AddPalette(Writer, "Pal", testkit::ProceduralPalette(9), Group);
         for (std::size_t T = 0; T < PrefabTextures.size(); ++T) {
             if (P == 2 ? T != 0 : static_cast<int>(T % 2) != P)
                 continue;
@@ -109,13 +110,17 @@ void Search(benchmark::State& State, const std::vector<std::string>& Names) {
     }
     SetCounters(State);
     State.counters["candidates"] = Candidates;
-    State.counters["workers"] = State.range(0) > 0 ? static_cast<double>(State.range(0))
-                                                   : DefaultSearchWorkers();
+    State.counters["workers"] =
+        State.range(0) > 0 ? static_cast<double>(State.range(0)) : DefaultSearchWorkers();
 }
 
 // Argument: workers, 0 for the default pool.
-void BM_Search(benchmark::State& State) { Search(State, PrefabTextures); }
-void BM_SearchCommonNames(benchmark::State& State) { Search(State, CommonTextures); }
+void BM_Search(benchmark::State& State) {
+    Search(State, PrefabTextures);
+}
+void BM_SearchCommonNames(benchmark::State& State) {
+    Search(State, CommonTextures);
+}
 
 void BM_ReadWhole(benchmark::State& State) {
     std::vector<char> Bytes;
@@ -155,10 +160,11 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     const auto& Corpus = Game().Corpus;
-    std::printf("corpus: %zu packages, %llu textures, %.1f MB; default pool %d workers on %u cores\n",
-                Corpus.Files.size(), static_cast<unsigned long long>(Corpus.TextureCount),
-                static_cast<double>(Corpus.TotalBytes) / 1e6, DefaultSearchWorkers(),
-                std::thread::hardware_concurrency());
+    std::printf(
+        "corpus: %zu packages, %llu textures, %.1f MB; default pool %d workers on %u cores\n",
+        Corpus.Files.size(), static_cast<unsigned long long>(Corpus.TextureCount),
+        static_cast<double>(Corpus.TotalBytes) / 1e6, DefaultSearchWorkers(),
+        std::thread::hardware_concurrency());
     TRatioReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const auto& T = Reporter.Times;

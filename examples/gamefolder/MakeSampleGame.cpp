@@ -2,16 +2,16 @@
 // paths, and texture packages with drawn crate, brick and metal textures.
 //   make_sample_game OUTDIR
 
+#include "Materials.h"
+#include "support/AtomicFile.h"
+#include "testkit/PackageContent.h"
+#include "testkit/PackageWriter.h"
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "Materials.h"
-#include "support/AtomicFile.h"
-#include "testkit/PackageContent.h"
-#include "testkit/PackageWriter.h"
 
 namespace fs = std::filesystem;
 using namespace polyforge;
@@ -48,7 +48,8 @@ void WriteCrateTextures(const fs::path& File) {
     PackageWriter Package;
     const int32_t Wood = Package.AddGroup("Wood");
     AddPalettised(Package, "PlanksDark", Planks(128, 128, TColour{150, 98, 52}, false, 11), Wood);
-    AddPalettised(Package, "PlanksLight", Planks(128, 128, TColour{205, 160, 100}, false, 12), Wood);
+    AddPalettised(Package, "PlanksLight", Planks(128, 128, TColour{205, 160, 100}, false, 12),
+                  Wood);
     AddPalettised(Package, "EndGrain", EndGrain(128, 128, 13), Wood);
     const int32_t Metal = Package.AddGroup("Metal");
     AddDxt1(Package, "BandRust", RustyBands(128, 128, 14), Metal);
@@ -56,7 +57,9 @@ void WriteCrateTextures(const fs::path& File) {
     TTextureSpec Stencil;
     Stencil.Palette = AddPalette(Package, "StencilPal", StencilPalette());
     Stencil.Mips = StencilMips(64, 15);
-    Stencil.ExtraProperties = [](PropertyListBuilder& Properties) { Properties.Bool("bMasked", true); };
+    Stencil.ExtraProperties = [](PropertyListBuilder& Properties) {
+        Properties.Bool("bMasked", true);
+    };
     AddTexture(Package, "Stencil", Stencil);
     Package.Write(File);
 }
@@ -64,8 +67,10 @@ void WriteCrateTextures(const fs::path& File) {
 void WriteWallTextures(const fs::path& File) {
     PackageWriter Package;
     const int32_t Brick = Package.AddGroup("Brick");
-    AddPalettised(Package, "RedBrick", Bricks(128, 128, TColour{158, 66, 44}, TColour{176, 170, 156}, 21), Brick);
-    AddPalettised(Package, "SootBrick", Bricks(128, 128, TColour{92, 70, 62}, TColour{120, 116, 108}, 22), Brick);
+    AddPalettised(Package, "RedBrick",
+                  Bricks(128, 128, TColour{158, 66, 44}, TColour{176, 170, 156}, 21), Brick);
+    AddPalettised(Package, "SootBrick",
+                  Bricks(128, 128, TColour{92, 70, 62}, TColour{120, 116, 108}, 22), Brick);
     const int32_t Crates = Package.AddGroup("Crates");
     AddPalettised(Package, "CrateSide", CrateBoards(64, 64, 23), Crates);
     Package.Write(File);
@@ -87,27 +92,26 @@ void WriteOldCrates(const fs::path& File) {
     Package.Write(File);
 }
 
-constexpr const char* Configuration =
-    "[URL]\r\n"
-    "Protocol=unreal\r\n"
-    "Map=Index.unr\r\n"
-    "\r\n"
-    "[Core.System]\r\n"
-    "PurgeCacheDays=30\r\n"
-    "SavePath=../Save\r\n"
-    "CachePath=../Cache\r\n"
-    "CacheExt=.uxx\r\n"
-    "Paths=../System/*.u\r\n"
-    "Paths=../Maps/*.unr\r\n"
-    "Paths=../Textures/*.utx\r\n"
-    "Paths=../Sounds/*.uax\r\n"
-    "Paths=../Music/*.umx\r\n"
-    "Paths=../Extras/*.utx\r\n"
-    "Suppress=DevLoad\r\n"
-    "\r\n"
-    "[Engine.Engine]\r\n"
-    "GameEngine=Engine.GameEngine\r\n"
-    "EditorEngine=Editor.EditorEngine\r\n";
+constexpr const char* Configuration = "[URL]\r\n"
+                                      "Protocol=unreal\r\n"
+                                      "Map=Index.unr\r\n"
+                                      "\r\n"
+                                      "[Core.System]\r\n"
+                                      "PurgeCacheDays=30\r\n"
+                                      "SavePath=../Save\r\n"
+                                      "CachePath=../Cache\r\n"
+                                      "CacheExt=.uxx\r\n"
+                                      "Paths=../System/*.u\r\n"
+                                      "Paths=../Maps/*.unr\r\n"
+                                      "Paths=../Textures/*.utx\r\n"
+                                      "Paths=../Sounds/*.uax\r\n"
+                                      "Paths=../Music/*.umx\r\n"
+                                      "Paths=../Extras/*.utx\r\n"
+                                      "Suppress=DevLoad\r\n"
+                                      "\r\n"
+                                      "[Engine.Engine]\r\n"
+                                      "GameEngine=Engine.GameEngine\r\n"
+                                      "EditorEngine=Editor.EditorEngine\r\n";
 
 } // namespace
 

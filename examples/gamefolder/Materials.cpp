@@ -20,9 +20,13 @@ uint32_t Hash(int32_t X, int32_t Y, uint32_t Seed) {
     return H;
 }
 
-double Random01(int32_t X, int32_t Y, uint32_t Seed) { return (Hash(X, Y, Seed) & 0xFFFFFF) / 16777216.0; }
+double Random01(int32_t X, int32_t Y, uint32_t Seed) {
+    return (Hash(X, Y, Seed) & 0xFFFFFF) / 16777216.0;
+}
 
-int32_t Wrap(int32_t V, int32_t Period) { return ((V % Period) + Period) % Period; }
+int32_t Wrap(int32_t V, int32_t Period) {
+    return ((V % Period) + Period) % Period;
+}
 
 // Value noise on a lattice of PeriodX x PeriodY cells that repeats after that many cells.
 double Noise(double X, double Y, int32_t PeriodX, int32_t PeriodY, uint32_t Seed) {
@@ -46,20 +50,25 @@ double Fractal(int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t Cell
     double Sum = 0, Weight = 1, Total = 0;
     for (int O = 0; O < Octaves; ++O) {
         const int32_t CX = CellsX << O, CY = CellsY << O;
-        Sum += Weight * Noise(X * static_cast<double>(CX) / Width, Y * static_cast<double>(CY) / Height,
-                              CX, CY, Seed + static_cast<uint32_t>(O));
+        Sum += Weight * Noise(X * static_cast<double>(CX) / Width,
+                              Y * static_cast<double>(CY) / Height, CX, CY,
+                              Seed + static_cast<uint32_t>(O));
         Total += Weight;
         Weight *= 0.5;
     }
     return Sum / Total;
 }
 
-TColour Scale(TColour C, double F) { return {C.R * F, C.G * F, C.B * F}; }
+TColour Scale(TColour C, double F) {
+    return {C.R * F, C.G * F, C.B * F};
+}
 TColour Mix(TColour A, TColour B, double T) {
     return {A.R + (B.R - A.R) * T, A.G + (B.G - A.G) * T, A.B + (B.B - A.B) * T};
 }
 
-uint8_t Byte(double V) { return static_cast<uint8_t>(std::clamp(std::lround(V), 0L, 255L)); }
+uint8_t Byte(double V) {
+    return static_cast<uint8_t>(std::clamp(std::lround(V), 0L, 255L));
+}
 
 double Distance2(const TColour& A, const TRgba& B) {
     const double R = A.R - B.R, G = A.G - B.G, Bl = A.B - B.B;
@@ -103,7 +112,8 @@ uint8_t SideBits(int32_t Side) {
 }
 
 uint16_t Pack565(const TColour& C) {
-    return static_cast<uint16_t>(((Byte(C.R) >> 3) << 11) | ((Byte(C.G) >> 2) << 5) | (Byte(C.B) >> 3));
+    return static_cast<uint16_t>(((Byte(C.R) >> 3) << 11) | ((Byte(C.G) >> 2) << 5) |
+                                 (Byte(C.B) >> 3));
 }
 
 // As the game's decoder expands them (low bits 0).
@@ -159,7 +169,8 @@ std::vector<uint8_t> EncodeDxt1(const TImage& Image) {
                 for (int32_t X = 0; X < 4; ++X) {
                     int Best = 0;
                     for (int I = 1; I < 4; ++I)
-                        if (Distance2(Block[Y][X], Colours[I]) < Distance2(Block[Y][X], Colours[Best]))
+                        if (Distance2(Block[Y][X], Colours[I]) <
+                            Distance2(Block[Y][X], Colours[Best]))
                             Best = I;
                     Row = static_cast<uint8_t>(Row | (Best << (2 * X)));
                 }
@@ -207,15 +218,18 @@ TImage Planks(int32_t Width, int32_t Height, TColour Wood, bool Worn, uint32_t S
         if (LX == 0)
             return Scale(Wood, 0.25);
         // Grain runs along the plank: stretched noise, rings from a sine of it.
-        const double Stretch = Fractal(X, Y, Width, Height, 32, 2, Seed + static_cast<uint32_t>(Plank));
+        const double Stretch =
+            Fractal(X, Y, Width, Height, 32, 2, Seed + static_cast<uint32_t>(Plank));
         const double Rings = 0.5 + 0.5 * std::sin(Stretch * 28 + LX * 0.35);
         const double Tone = 0.8 + 0.3 * Random01(Plank, 0, Seed + 5);
         TColour C = Scale(Wood, Tone * (0.7 + 0.35 * Rings));
         if (Worn)
-            C = Mix(C, TColour{120, 118, 110}, 0.35 * Fractal(X, Y, Width, Height, 8, 8, Seed + 50));
+            C = Mix(C, TColour{120, 118, 110},
+                    0.35 * Fractal(X, Y, Width, Height, 8, 8, Seed + 50));
         // A nail near each end of every plank.
         const int32_t NailX = PlankW / 2, NailY = Height / 8;
-        const int32_t DX = LX - NailX, DY = std::min(Wrap(Y - NailY, Height), Wrap(NailY - Y, Height));
+        const int32_t DX = LX - NailX,
+                      DY = std::min(Wrap(Y - NailY, Height), Wrap(NailY - Y, Height));
         if (DX * DX + DY * DY <= 2)
             return TColour{70, 70, 75};
         return C;
@@ -240,12 +254,14 @@ TImage CrateBoards(int32_t Width, int32_t Height, uint32_t Seed) {
                 Shade *= 0.45;
         } else {
             const int32_t Board = Y / (Height / 5);
-            Shade = (0.65 + 0.25 * std::sin(Grain * 24 + X * 0.08)) * (0.85 + 0.2 * Random01(Board, 1, Seed));
+            Shade = (0.65 + 0.25 * std::sin(Grain * 24 + X * 0.08)) *
+                    (0.85 + 0.2 * Random01(Board, 1, Seed));
             if (Y % (Height / 5) == 0)
                 Shade *= 0.4;
         }
-        const bool Nail = (std::abs(X - Frame / 2) <= 1 || std::abs(X - (Width - 1 - Frame / 2)) <= 1) &&
-                          (std::abs(Y - Frame / 2) <= 1 || std::abs(Y - (Height - 1 - Frame / 2)) <= 1);
+        const bool Nail =
+            (std::abs(X - Frame / 2) <= 1 || std::abs(X - (Width - 1 - Frame / 2)) <= 1) &&
+            (std::abs(Y - Frame / 2) <= 1 || std::abs(Y - (Height - 1 - Frame / 2)) <= 1);
         if (Nail)
             return TColour{60, 60, 64};
         return Scale(Wood, Shade);
@@ -301,7 +317,8 @@ TImage RustyBands(int32_t Width, int32_t Height, uint32_t Seed) {
         const double Brushed = Fractal(X, Y, Width, Height, 2, 32, Seed, 3);
         const double Corrosion = Fractal(X, Y, Width, Height, 8, 8, Seed + 40);
         TColour C = Scale(Steel, 0.75 + 0.35 * Brushed);
-        C = Mix(C, Scale(Rust, 0.8 + 0.4 * Random01(X, Y, Seed)), std::clamp((Corrosion - 0.45) * 2.5, 0.0, 1.0));
+        C = Mix(C, Scale(Rust, 0.8 + 0.4 * Random01(X, Y, Seed)),
+                std::clamp((Corrosion - 0.45) * 2.5, 0.0, 1.0));
         if (LY == 0)
             return Scale(C, 1.3);
         if (LY == Band - 1)
@@ -344,8 +361,9 @@ std::vector<TMip> StencilMips(int32_t Side, uint32_t Seed) {
             for (int32_t X = 0; X < Size; ++X) {
                 const double U = (X + 0.5) / Size, V = (Y + 0.5) / Size;
                 const double Wear = Noise(U * 12, V * 12, 12, 12, Seed);
-                Mip.Data.push_back(Inside(U, V) && Wear > 0.18 ? static_cast<uint8_t>(1 + 254 * Wear)
-                                                                : uint8_t{0});
+                Mip.Data.push_back(Inside(U, V) && Wear > 0.18
+                                       ? static_cast<uint8_t>(1 + 254 * Wear)
+                                       : uint8_t{0});
             }
         Mips.push_back(std::move(Mip));
         if (Size == 1)
@@ -390,7 +408,9 @@ std::vector<TRgba> MakePalette(const TImage& Image) {
         if (WidestRange <= 0)
             break;
         std::vector<TColour>& Colours = Boxes[Widest].Colours;
-        auto Key = [Channel](const TColour& C) { return Channel == 0 ? C.R : Channel == 1 ? C.G : C.B; };
+        auto Key = [Channel](const TColour& C) {
+            return Channel == 0 ? C.R : Channel == 1 ? C.G : C.B;
+        };
         const auto Middle = Colours.begin() + static_cast<std::ptrdiff_t>(Colours.size() / 2);
         std::nth_element(Colours.begin(), Middle, Colours.end(),
                          [&](const TColour& A, const TColour& B) { return Key(A) < Key(B); });

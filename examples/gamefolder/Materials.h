@@ -2,11 +2,11 @@
 // Procedurally drawn surfaces for the sample game folder (bricks, planks, crate boards,
 // steel), turned into mip chains of 8-bit palettised or DXT1 data.
 
+#include "testkit/PackageContent.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-#include "testkit/PackageContent.h"
 
 namespace polyforge::sample {
 

@@ -24,9 +24,9 @@ std::string LowerCase(std::string_view S) {
 }
 
 bool SameText(std::string_view A, std::string_view B) {
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(),
-                      [](char X, char Y) { return LowerAscii(X) == LowerAscii(Y); });
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+               return LowerAscii(X) == LowerAscii(Y);
+           });
 }
 
 bool StartsWithText(std::string_view S, std::string_view Prefix) {
@@ -78,7 +78,7 @@ constexpr std::array<std::string_view, 5> DefaultPackagePaths = {
 // Files that belong to the installer, the editor or a user's settings, never to the
 // engine's own configuration.
 constexpr std::array<std::string_view, 9> SkippedConfigurationFiles = {
-    "default.ini", "defuser.ini",   "detected.ini", "manifest.ini", "mplaynow.ini",
+    "default.ini",   "defuser.ini", "detected.ini", "manifest.ini", "mplaynow.ini",
     "opengldrv.ini", "presets.ini", "unrealed.ini", "user.ini"};
 
 void AddUnique(std::vector<std::string>& Paths, std::string Entry) {
@@ -146,8 +146,7 @@ bool IsUnrealDirectory(const fs::path& Directory) {
 }
 
 bool IsDeusExDirectory(const fs::path& Directory) {
-    return HasGameFile(Directory, "System/DeusEx.dll") ||
-           HasGameFile(Directory, "System/DeusEx.u");
+    return HasGameFile(Directory, "System/DeusEx.dll") || HasGameFile(Directory, "System/DeusEx.u");
 }
 
 std::vector<std::string> ReadPackagePaths(const fs::path& UnrealDirectory) {

@@ -31,9 +31,9 @@ char LowerAscii(char C) {
 }
 
 bool SameText(std::string_view A, std::string_view B) {
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(),
-                      [](char X, char Y) { return LowerAscii(X) == LowerAscii(Y); });
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+               return LowerAscii(X) == LowerAscii(Y);
+           });
 }
 
 bool EndsWithText(std::string_view S, std::string_view Suffix) {
@@ -128,7 +128,8 @@ std::vector<fs::path> CollectSearchFiles(const fs::path& UnrealDirectory,
         if (!EndsWithText(Pattern, "*.utx") && !EndsWithText(Pattern, "*.u"))
             continue;
         const std::size_t Separator = Pattern.find_last_of("\\/");
-        const std::string Folder = Separator == std::string::npos ? "" : Pattern.substr(0, Separator);
+        const std::string Folder =
+            Separator == std::string::npos ? "" : Pattern.substr(0, Separator);
         const std::string Mask = Pattern.substr(Separator == std::string::npos ? 0 : Separator + 1);
         TFileNames Found;
         FindFiles(ResolveGamePath(System, Folder).lexically_normal(), Mask, Found);

@@ -67,8 +67,8 @@ public:
     // may call Terminate.
     std::function<void(TTextureSearch& Search)> OnProgress;
 
-    TTextureSearch(std::vector<TSkinPackages> SkinPackages, std::vector<std::filesystem::path> Files,
-                   int Workers = 0);
+    TTextureSearch(std::vector<TSkinPackages> SkinPackages,
+                   std::vector<std::filesystem::path> Files, int Workers = 0);
 
     // Reads every file; fills the candidates only when no stop request came first.
     void Execute();

@@ -1,9 +1,9 @@
 #include "app/Thumbnails.h"
 
+#include "packages/TextureObjects.h"
+
 #include <algorithm>
 #include <cstdint>
-
-#include "packages/TextureObjects.h"
 
 namespace polyforge {
 
@@ -11,7 +11,9 @@ namespace {
 
 constexpr int32_t ThumbnailSide = 64;
 
-bool HasPixels(const TBitmap* Mip) { return Mip != nullptr && !Mip->Empty(); }
+bool HasPixels(const TBitmap* Mip) {
+    return Mip != nullptr && !Mip->Empty();
+}
 
 TBitmap TrueColorCopy(const TBitmap& Source) {
     TBitmap Copy(Source.Width(), Source.Height(), 24);
@@ -75,8 +77,7 @@ void ShrinkBitmap(const TBitmap* Source, std::unique_ptr<TBitmap>& Target, int F
             for (int32_t X = 0; X < Width; ++X)
                 for (int32_t Column = 0; Column < Factor; ++Column)
                     for (int Channel = 0; Channel < 3; ++Channel)
-                        Sums[static_cast<std::size_t>(X) * 3 + Channel] +=
-                            *In++;
+                        Sums[static_cast<std::size_t>(X) * 3 + Channel] += *In++;
         }
         uint8_t* Out = Result.ScanLine(Y);
         for (const uint32_t Sum : Sums)
@@ -100,8 +101,10 @@ TBitmap CreateThumbnail(const std::vector<const TBitmap*>& Mips) {
     const TBitmap Copy = TrueColorCopy(*Mips[0]);
     const int64_t W = Copy.Width(), H = Copy.Height();
     // A very narrow mip would give a result side of 0 and a factor divided by it.
-    const int64_t ResultWidth = std::max<int64_t>(1, std::min<int64_t>(ThumbnailSide, W * ThumbnailSide / H));
-    const int64_t ResultHeight = std::max<int64_t>(1, std::min<int64_t>(ThumbnailSide, H * ThumbnailSide / W));
+    const int64_t ResultWidth =
+        std::max<int64_t>(1, std::min<int64_t>(ThumbnailSide, W * ThumbnailSide / H));
+    const int64_t ResultHeight =
+        std::max<int64_t>(1, std::min<int64_t>(ThumbnailSide, H * ThumbnailSide / W));
     auto Result = std::make_unique<TBitmap>(static_cast<int32_t>(ResultWidth),
                                             static_cast<int32_t>(ResultHeight), 24);
     ShrinkBitmap(&Copy, Result, static_cast<int>(W / ResultWidth));

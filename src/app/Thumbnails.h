@@ -2,11 +2,11 @@
 // Small pictures of textures for the candidate menu: the largest mip that fits 64 x 64, or
 // mip 0 shrunk with an integer box filter, and the placeholder for a candidate without one.
 
+#include "packages/Bitmap.h"
+
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-#include "packages/Bitmap.h"
 
 namespace polyforge {
 

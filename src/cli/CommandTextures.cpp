@@ -1,21 +1,21 @@
 // polyforge-cli textures: which game packages hold the textures of a prefab.
 
-#include <charconv>
-#include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <string>
-
 #include "app/GameFolder.h"
+#include "app/Names.h"
 #include "app/TextureSearch.h"
 #include "app/Thumbnails.h"
-#include "app/Names.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
 #include "cli/GameTextures.h"
 #include "mesh/Mesh.h"
 #include "packages/TextureObjects.h"
 #include "support/Errors.h"
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
 
 namespace polyforge::cli {
 
@@ -55,8 +55,9 @@ int ParseOptions(const TArguments& Args, TOptions& Options) {
         return 0;
     }
     if (Parser.Positional().size() != 1)
-        return UsageError("textures",
-                          Parser.Positional().empty() ? "no prefab given" : "more than one prefab given", Usage);
+        return UsageError(
+            "textures",
+            Parser.Positional().empty() ? "no prefab given" : "more than one prefab given", Usage);
     Options.Prefab = Parser.Positional()[0];
     Options.Game = Parser.Value("game").value_or("");
     if (Options.Game.empty())
@@ -64,7 +65,8 @@ int ParseOptions(const TArguments& Args, TOptions& Options) {
     Options.Thumbnails = Parser.Value("thumbnails").value_or("");
     if (Parser.Has("workers")) {
         const std::string Text = *Parser.Value("workers");
-        const auto [End, Failure] = std::from_chars(Text.data(), Text.data() + Text.size(), Options.Workers);
+        const auto [End, Failure] =
+            std::from_chars(Text.data(), Text.data() + Text.size(), Options.Workers);
         if (Failure != std::errc() || End != Text.data() + Text.size() || Options.Workers < 1 ||
             Options.Workers > 64)
             return UsageError("textures", "--workers takes a number from 1 to 64", Usage);
@@ -81,7 +83,8 @@ void WriteThumbnails(const std::vector<TSkinPackages>& Entries, const fs::path& 
     for (const TSkinPackages& Entry : Entries)
         for (int I = 0; I < Entry.Count(); ++I) {
             const auto Index = static_cast<std::size_t>(I);
-            const TBitmap& Picture = Entry.Thumbnails[Index] ? *Entry.Thumbnails[Index] : Placeholder;
+            const TBitmap& Picture =
+                Entry.Thumbnails[Index] ? *Entry.Thumbnails[Index] : Placeholder;
             SaveBitmapPng(Picture, Folder / (Entry.TextureName + "." +
                                              ExtractBaseName(Entry.PackageFiles[Index]) + ".png"));
         }
@@ -94,8 +97,9 @@ int RunTextures(const TArguments& Args) {
     if (const int Status = ParseOptions(Args, Options); Status >= 0)
         return Status;
     if (!IsUnrealDirectory(Options.Game)) {
-        std::fprintf(stderr, "polyforge-cli textures: %s is not a game folder (no System/Core.dll, "
-                             "System/Core.so or System/Core.u)\n",
+        std::fprintf(stderr,
+                     "polyforge-cli textures: %s is not a game folder (no System/Core.dll, "
+                     "System/Core.so or System/Core.u)\n",
                      Options.Game.c_str());
         return 1;
     }
@@ -110,7 +114,8 @@ int RunTextures(const TArguments& Args) {
         return 1;
     }
 
-    const std::vector<TSkinPackages> Entries = SearchGameTextures(Mesh, Options.Game, Options.Workers);
+    const std::vector<TSkinPackages> Entries =
+        SearchGameTextures(Mesh, Options.Game, Options.Workers);
     for (const TSkinPackages& Entry : Entries) {
         std::string Line = Entry.TextureName + "\t" +
                            (Entry.Count() > 0 ? ExtractBaseName(Entry.SelectedFile()) : "") + "\t" +

@@ -1,7 +1,6 @@
 #include "cli/GameTextures.h"
 
 #include <cstdio>
-
 #include <QImage>
 #include <QSaveFile>
 #include <QString>
@@ -35,14 +34,16 @@ fs::path NormalGameFolder(const fs::path& Game) {
     return (Error ? Game : Absolute).lexically_normal();
 }
 
-std::vector<TSkinPackages> SearchGameTextures(const TMesh& Mesh, const fs::path& Game, int Workers) {
+std::vector<TSkinPackages> SearchGameTextures(const TMesh& Mesh, const fs::path& Game,
+                                              int Workers) {
     const fs::path Folder = NormalGameFolder(Game);
     TTextureSearch Search(MakeSkinPackages(Mesh),
                           CollectSearchFiles(Folder, ReadPackagePaths(Folder)), Workers);
     const bool Progress = StandardErrorIsTerminal();
     if (Progress)
         Search.OnProgress = [](TTextureSearch& Sender) {
-            std::fprintf(stderr, "\rSearching packages: %d/%d", Sender.FilesDone(), Sender.FilesTotal());
+            std::fprintf(stderr, "\rSearching packages: %d/%d", Sender.FilesDone(),
+                         Sender.FilesTotal());
             std::fflush(stderr);
         };
     Search.Execute();
@@ -71,7 +72,8 @@ void SaveBitmapPng(const TBitmap& Bitmap, const fs::path& File) {
     }
     QSaveFile Out(QString::fromStdString(File.string()));
     if (!Out.open(QIODevice::WriteOnly) || !Image.save(&Out, "PNG") || !Out.commit())
-        throw EInOutError("Unable to write " + File.string() + ": " + Out.errorString().toStdString());
+        throw EInOutError("Unable to write " + File.string() + ": " +
+                          Out.errorString().toStdString());
 }
 
 } // namespace polyforge::cli

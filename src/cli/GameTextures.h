@@ -3,11 +3,11 @@
 // texture search with progress on a terminal, candidate paths for output, and thumbnails
 // as PNG files.
 
+#include "app/TextureSearch.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include "app/TextureSearch.h"
 
 namespace polyforge {
 class TBitmap;

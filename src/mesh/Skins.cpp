@@ -1,16 +1,16 @@
 // Skins resolved against texture packages: the texture lookup, the mesh's package list and
 // the loading of a skin's size, flags and group from a package file.
 
+#include "mesh/Mesh.h"
+#include "packages/Package.h"
+#include "packages/PackageObject.h"
+#include "packages/Properties.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "mesh/Mesh.h"
-#include "packages/Package.h"
-#include "packages/PackageObject.h"
-#include "packages/Properties.h"
 
 namespace polyforge {
 
@@ -18,12 +18,15 @@ namespace {
 
 std::string LowerCase(std::string_view S) {
     std::string Result(S);
-    std::transform(Result.begin(), Result.end(), Result.begin(),
-                   [](char C) { return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C; });
+    std::transform(Result.begin(), Result.end(), Result.begin(), [](char C) {
+        return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
+    });
     return Result;
 }
 
-bool SameText(std::string_view A, std::string_view B) { return LowerCase(A) == LowerCase(B); }
+bool SameText(std::string_view A, std::string_view B) {
+    return LowerCase(A) == LowerCase(B);
+}
 
 constexpr std::array<std::string_view, 7> TextureClasses = {
     "texture",     "firetexture", "icetexture",     "watertexture",

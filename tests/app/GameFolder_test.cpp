@@ -1,12 +1,10 @@
 #include "app/GameFolder.h"
+#include "testkit/TestData.h"
 
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "testkit/TestData.h"
 
 namespace polyforge {
 namespace {
@@ -36,11 +34,11 @@ TEST(GameFolder, RecognisesTheGameByItsCoreFiles) {
         bool DeusEx;
     };
     const Case Cases[] = {
-        {"System/Core.dll", true, false},   {"system/CORE.DLL", true, false},
-        {"System/Core.so", true, false},    {"System64/Core.so", true, false},
-        {"System/Core.u", true, false},     {"Core.dll", false, false},
-        {"System/Engine.u", false, false},  {"System/DeusEx.dll", false, true},
-        {"SYSTEM/deusex.u", false, true},   {"Maps/Core.u", false, false},
+        {"System/Core.dll", true, false},  {"system/CORE.DLL", true, false},
+        {"System/Core.so", true, false},   {"System64/Core.so", true, false},
+        {"System/Core.u", true, false},    {"Core.dll", false, false},
+        {"System/Engine.u", false, false}, {"System/DeusEx.dll", false, true},
+        {"SYSTEM/deusex.u", false, true},  {"Maps/Core.u", false, false},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.File);
@@ -79,7 +77,8 @@ TEST(PackagePaths, DefaultsWithoutConfiguration) {
 TEST(PackagePaths, TakesCoreSystemPathsFromTheLastFileToTheFirst) {
     TempDir Game;
     const fs::path System = Game.Path() / "System";
-    WriteFile(System / "A.ini", "[Core.System]\r\nPaths=..\\ModA\\*.u\r\nPaths=../Shared/*.utx\r\n");
+    WriteFile(System / "A.ini",
+              "[Core.System]\r\nPaths=..\\ModA\\*.u\r\nPaths=../Shared/*.utx\r\n");
     WriteFile(System / "B.ini", "[Engine.Engine]\r\nPaths=..\\Outside\\*.u\r\n"
                                 "  [core.system]  \r\n"
                                 "PurgeCacheDays=30\r\n"
@@ -96,9 +95,9 @@ TEST(PackagePaths, TakesCoreSystemPathsFromTheLastFileToTheFirst) {
 TEST(PackagePaths, SkipsTheInstallerAndUserFiles) {
     TempDir Game;
     const fs::path System = Game.Path() / "system";
-    for (const char* Name : {"Default.ini", "DefUser.ini", "Detected.ini", "Manifest.ini",
-                             "MPlayNow.ini", "OpenGLDrv.ini", "Presets.ini", "UnrealEd.ini",
-                             "User.ini"})
+    for (const char* Name :
+         {"Default.ini", "DefUser.ini", "Detected.ini", "Manifest.ini", "MPlayNow.ini",
+          "OpenGLDrv.ini", "Presets.ini", "UnrealEd.ini", "User.ini"})
         WriteFile(System / Name, "[Core.System]\nPaths=..\\Skipped\\*.u\n");
     WriteFile(System / "UnrealTournament.ini", "[Core.System]\nPaths=..\\Kept\\*.u\n");
     EXPECT_EQ(ReadPackagePaths(Game.Path()), DefaultsAnd({"..\\Kept\\*.u"}));

@@ -1,19 +1,17 @@
 #include "app/TextureSearch.h"
-
-#include <filesystem>
-#include <string>
-#include <thread>
-#include <utility>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "packages/Bitmap.h"
 #include "packages/Package.h"
 #include "packages/TextureObjects.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageWriter.h"
 #include "testkit/TestData.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace polyforge {
 namespace {
@@ -101,10 +99,10 @@ std::vector<std::string> FileNames(const std::vector<std::string>& Paths) {
 }
 
 TEST_F(TextureSearchTest, CollectsTheUAndUtxPatternsInOrder) {
-    const std::vector<fs::path> Found = CollectSearchFiles(
-        Game.Path(), {"..\\TEXTURES\\*.UTX", "..\\Maps\\*.unr", "../System/*.u",
-                      (Game.Path() / "Textures").string() + "/G*.utx", "..\\Missing\\*.utx",
-                      "..\\System\\*.int"});
+    const std::vector<fs::path> Found =
+        CollectSearchFiles(Game.Path(), {"..\\TEXTURES\\*.UTX", "..\\Maps\\*.unr", "../System/*.u",
+                                         (Game.Path() / "Textures").string() + "/G*.utx",
+                                         "..\\Missing\\*.utx", "..\\System\\*.int"});
     std::vector<std::string> Names;
     for (const fs::path& File : Found) {
         EXPECT_TRUE(fs::is_regular_file(File)) << File;
@@ -122,7 +120,8 @@ TEST_F(TextureSearchTest, FindsCandidatesInSearchOrderWithThumbnails) {
     EXPECT_EQ(Search.FilesTotal(), 5);
     const std::vector<TSkinPackages>& Result = Search.SkinPackages();
 
-    EXPECT_EQ(FileNames(Result[0].PackageFiles), (std::vector<std::string>{"Alpha.utx", "beta.UTX"}));
+    EXPECT_EQ(FileNames(Result[0].PackageFiles),
+              (std::vector<std::string>{"Alpha.utx", "beta.UTX"}));
     EXPECT_EQ(Result[0].Selected, 0);
     ASSERT_NE(Result[0].Thumbnails[0], nullptr);
     EXPECT_EQ(Result[0].Thumbnails[0]->Width(), 64); // mip 1 of 128
@@ -174,7 +173,8 @@ TEST_F(TextureSearchTest, ReportsProgressOnTheCallingThread) {
             Calls.emplace_back(Sender.FilesDone(), Sender.FilesTotal());
         };
         Search.Execute();
-        EXPECT_EQ(Calls, (std::vector<std::pair<int, int>>{{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+        EXPECT_EQ(Calls, (std::vector<std::pair<int, int>>{
+                             {0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
     }
 }
 

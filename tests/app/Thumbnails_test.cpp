@@ -1,9 +1,8 @@
 #include "app/Thumbnails.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace polyforge {
 namespace {
@@ -12,8 +11,9 @@ TBitmap Gradient(int32_t Width, int32_t Height) {
     TBitmap Bitmap(Width, Height, 24);
     for (int32_t Y = 0; Y < Height; ++Y)
         for (int32_t X = 0; X < Width; ++X)
-            Bitmap.SetPixel(X, Y, TRGB{static_cast<uint8_t>(X * 7 + Y), static_cast<uint8_t>(Y * 5),
-                                       static_cast<uint8_t>((X * Y) & 0xFF)});
+            Bitmap.SetPixel(X, Y,
+                            TRGB{static_cast<uint8_t>(X * 7 + Y), static_cast<uint8_t>(Y * 5),
+                                 static_cast<uint8_t>((X * Y) & 0xFF)});
     return Bitmap;
 }
 
@@ -183,9 +183,13 @@ TEST(CreateThumbnail, FailsClearlyWithoutUsableMips) {
     const std::vector<Case> Cases = {
         {"no mips", {}, "Texture has no mips", false},
         {"empty mip 0", {&NoPixels}, "Texture mip 0 has no pixels", false},
-        {"200 x 200 gives factor 3", {&Large},
-         "Source bitmap size is not divisible by shrink factor", true},
-        {"256 x 2 gives factor 4", {&Flat}, "Source bitmap size is not divisible by shrink factor",
+        {"200 x 200 gives factor 3",
+         {&Large},
+         "Source bitmap size is not divisible by shrink factor",
+         true},
+        {"256 x 2 gives factor 4",
+         {&Flat},
+         "Source bitmap size is not divisible by shrink factor",
          true},
     };
     for (const Case& C : Cases) {

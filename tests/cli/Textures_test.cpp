@@ -1,17 +1,15 @@
 // The textures command and convert against a game folder, run as the executable.
 
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 #include "testkit/PackageContent.h"
 #include "testkit/PackageWriter.h"
 #include "testkit/PrefabText.h"
 #include "testkit/TestData.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
 
 namespace polyforge {
 namespace {
@@ -32,7 +30,8 @@ std::string Quoted(const std::string& Arg) {
     return Out + "'";
 }
 
-void AddTextures(PackageWriter& Writer, const std::string& Group, const std::vector<std::string>& Names) {
+void AddTextures(PackageWriter& Writer, const std::string& Group,
+                 const std::vector<std::string>& Names) {
     const int32_t Outer = Group.empty() ? 0 : Writer.AddGroup(Group);
     for (const std::string& Name : Names) {
         TTextureSpec Spec;
@@ -78,7 +77,9 @@ protected:
         return {WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1, ReadWholeFile(Out), ReadWholeFile(Err)};
     }
 
-    std::string Sample() const { return (SourceDir() / "examples" / "sample" / "Crate.t3d").string(); }
+    std::string Sample() const {
+        return (SourceDir() / "examples" / "sample" / "Crate.t3d").string();
+    }
 
     TempDir Dir;
     fs::path Game = Dir.Path() / "Game";
@@ -87,7 +88,8 @@ protected:
 TEST_F(GameFolderCommands, TexturesPrintsTheMappingAndThumbnails) {
     AddModFolder();
     const fs::path Pictures = Dir.Path() / "pictures";
-    const TRun R = Run("textures", {Sample(), "--game", Game.string(), "--thumbnails", Pictures.string()});
+    const TRun R =
+        Run("textures", {Sample(), "--game", Game.string(), "--thumbnails", Pictures.string()});
     ASSERT_EQ(R.Status, 0) << R.Err;
     EXPECT_EQ(R.Out, "PlanksDark\tCrateTex\tmultiple\tTextures/CrateTex.utx\tMod/Old.utx\n"
                      "PlanksLight\tCrateTex\tfound\tTextures/CrateTex.utx\n"
@@ -112,7 +114,8 @@ TEST_F(GameFolderCommands, ConvertWritesIntoThePackageFolder) {
     const TRun R = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes"});
     ASSERT_EQ(R.Status, 0) << R.Err;
     const std::string Source = ReadWholeFile(Game / "Boxes" / "Classes" / "Crate.uc");
-    EXPECT_NE(Source.find("MultiSkins(0)=Texture'CrateTex.Wood.PlanksDark'"), std::string::npos) << Source;
+    EXPECT_NE(Source.find("MultiSkins(0)=Texture'CrateTex.Wood.PlanksDark'"), std::string::npos)
+        << Source;
     EXPECT_NE(Source.find("MultiSkins(4)=Texture'Old.Stencil'"), std::string::npos) << Source;
     EXPECT_TRUE(fs::exists(Game / "Boxes" / "Models" / "Crate_d.3d"));
     // The real sizes are known when the prefab is read again: no texture without package.
@@ -135,7 +138,8 @@ TEST_F(GameFolderCommands, ADeusExFolderGetsItsVertexFormat) {
         ASSERT_EQ(R.Status, 0) << R.Err;
         const std::string Source = ReadWholeFile(Game / C.Package / "Classes" / "Crate.uc");
         // Deus Ex meshes have one scale for all axes.
-        EXPECT_EQ(Source.find("x=0.00101 y=0.00101 z=0.00101") != std::string::npos, C.DeusEx) << Source;
+        EXPECT_EQ(Source.find("x=0.00101 y=0.00101 z=0.00101") != std::string::npos, C.DeusEx)
+            << Source;
     }
 }
 
@@ -145,7 +149,8 @@ TEST_F(GameFolderCommands, ConvertTakesTheChosenPackages) {
                                    "planksdark=" + (Game / "Mod" / "Old.utx").string()});
     ASSERT_EQ(R.Status, 0) << R.Err;
     const std::string Source = ReadWholeFile(Game / "Crate" / "Classes" / "Crate.uc");
-    EXPECT_NE(Source.find("MultiSkins(0)=Texture'Old.Wood.PlanksDark'"), std::string::npos) << Source;
+    EXPECT_NE(Source.find("MultiSkins(0)=Texture'Old.Wood.PlanksDark'"), std::string::npos)
+        << Source;
 }
 
 TEST_F(GameFolderCommands, ConvertRefusals) {
@@ -156,9 +161,13 @@ TEST_F(GameFolderCommands, ConvertRefusals) {
         int Status;
         std::string Err;
     } Cases[] = {
-        {{"--texture", "Stencil=" + Crate}, 1,
-         "polyforge-cli convert: Stencil from " + Crate + ": The selected file doesn't contain this texture.\n"},
-        {{"--texture", "Lamp=" + Crate}, 1, "polyforge-cli convert: the prefab uses no texture Lamp\n"},
+        {{"--texture", "Stencil=" + Crate},
+         1,
+         "polyforge-cli convert: Stencil from " + Crate +
+             ": The selected file doesn't contain this texture.\n"},
+        {{"--texture", "Lamp=" + Crate},
+         1,
+         "polyforge-cli convert: the prefab uses no texture Lamp\n"},
         {{"--texture", "Stencil"}, 2, ""},
     };
     for (const auto& C : Cases) {
@@ -174,7 +183,8 @@ TEST_F(GameFolderCommands, ConvertRefusals) {
     fs::remove(Game / "System" / "Game.ini");
     const TRun Missing = Run("convert", {Sample(), "--game", Game.string()});
     EXPECT_EQ(Missing.Status, 1);
-    EXPECT_EQ(Missing.Err, "Some texture/package mappings are still unresolved.\nmissing: Stencil\n");
+    EXPECT_EQ(Missing.Err,
+              "Some texture/package mappings are still unresolved.\nmissing: Stencil\n");
     EXPECT_FALSE(fs::exists(Game / "Crate"));
 
     const TRun NoGame = Run("textures", {Sample(), "--game", Dir.Path().string()});

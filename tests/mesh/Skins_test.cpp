@@ -1,8 +1,3 @@
-#include <filesystem>
-#include <string>
-
-#include <gtest/gtest.h>
-
 #include "mesh/Mesh.h"
 #include "packages/Package.h"
 #include "packages/TextureObjects.h"
@@ -11,13 +6,19 @@
 #include "testkit/PackageWriter.h"
 #include "testkit/TestData.h"
 
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
 namespace polyforge {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace testkit;
 
-TObjectData NoProperties(PackageWriter& Writer) { return TObjectData{EmptyPropertyList(Writer), {}}; }
+TObjectData NoProperties(PackageWriter& Writer) {
+    return TObjectData{EmptyPropertyList(Writer), {}};
+}
 
 // A texture of Width x Height with extra boolean properties set to true.
 int32_t AddFlaggedTexture(PackageWriter& Writer, const std::string& Name, int32_t Width,
