@@ -61,6 +61,15 @@ std::string LowerExtension(const std::string& Path) {
     return ext;
 }
 
+// The game's own lines name files with backslashes (its compiler reads them on every
+// platform), so a path found on this machine is written the same way.
+std::string GamePath(std::string Path) {
+    for (char& c : Path)
+        if (c == '/')
+            c = '\\';
+    return Path;
+}
+
 std::string QuotedWhenBlank(const std::string& Value) {
     return Value.find(' ') == std::string::npos ? Value : "\"" + Value + "\"";
 }
@@ -108,8 +117,9 @@ std::string BuildClassSource(TMesh& Mesh, const TMeshLayout& Layout, const std::
         if (!package.Used)
             continue;
         CheckText(Mesh, "Package name", package.Name, kQuotes);
-        const std::string rel = RelativePath(package.FileName, Directory);
-        CheckText(Mesh, "Package file", rel, kQuotes);
+        const std::string found = RelativePath(package.FileName, Directory);
+        CheckText(Mesh, "Package file", found, kQuotes);
+        const std::string rel = GamePath(found);
         if (LowerExtension(package.FileName) == ".u")
             line("// Include EditPackages=" + package.Name + " in UnrealTournament.ini");
         else
