@@ -55,6 +55,9 @@ void BM_DecodeTextures(benchmark::State& state) {
         textures = 0;
         for (const auto& file : corpus.Files) {
             TUTPackage package(file);
+            // Held over the loop, as a caller reading many objects does; each read still
+            // counts its own open.
+            package.OpenStream();
             for (int32_t i = 0; i < package.ExportCount(); ++i) {
                 auto* row = package.GetExport(i);
                 if (row->GetClassName() != "Texture")
@@ -65,6 +68,7 @@ void BM_DecodeTextures(benchmark::State& state) {
                 texture.ReleaseObject();
                 ++textures;
             }
+            package.CloseStream();
         }
     }
     SetCounters(state, textures);

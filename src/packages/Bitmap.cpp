@@ -32,7 +32,7 @@ void CheckBits(int BitsPerPixel) {
 
 } // namespace
 
-TBitmap::TBitmap(int32_t Width, int32_t Height, int BitsPerPixel) {
+void TBitmap::Size(int32_t Width, int32_t Height, int BitsPerPixel) {
     if (Width < 0 || Height < 0 || Width > MaxSide || Height > MaxSide)
         throw std::invalid_argument("Bitmap size " + std::to_string(Width) + " x " +
                                     std::to_string(Height) + " is outside 0.." +
@@ -41,7 +41,16 @@ TBitmap::TBitmap(int32_t Width, int32_t Height, int BitsPerPixel) {
     FWidth = Width;
     FHeight = Height;
     FBitsPerPixel = BitsPerPixel;
+}
+
+TBitmap::TBitmap(int32_t Width, int32_t Height, int BitsPerPixel) {
+    Size(Width, Height, BitsPerPixel);
     FPixels.assign(RowBytes() * static_cast<std::size_t>(FHeight), 0);
+}
+
+TBitmap::TBitmap(int32_t Width, int32_t Height, int BitsPerPixel, TUndefinedPixels) {
+    Size(Width, Height, BitsPerPixel);
+    FPixels.resize(RowBytes() * static_cast<std::size_t>(FHeight));
 }
 
 void TBitmap::SetBitsPerPixel(int BitsPerPixel) {
@@ -52,14 +61,8 @@ void TBitmap::SetBitsPerPixel(int BitsPerPixel) {
     FPixels.assign(RowBytes() * static_cast<std::size_t>(FHeight), 0);
 }
 
-uint8_t* TBitmap::ScanLine(int32_t Y) {
-    if (Y < 0 || Y >= FHeight)
-        throw std::out_of_range("Scan line " + std::to_string(Y) + " out of range");
-    return FPixels.data() + RowBytes() * static_cast<std::size_t>(Y);
-}
-
-const uint8_t* TBitmap::ScanLine(int32_t Y) const {
-    return const_cast<TBitmap*>(this)->ScanLine(Y);
+void TBitmap::FailScanLine(int32_t Y) {
+    throw std::out_of_range("Scan line " + std::to_string(Y) + " out of range");
 }
 
 void TBitmap::SetPalette(const TPalette& Palette) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "packages/ByteBuffer.h"
+
 namespace polyforge {
 
 struct TRGB {
@@ -31,6 +33,9 @@ public:
     // A blank (all zero) bitmap; BitsPerPixel is 8 or 24. Throws std::invalid_argument for
     // a side outside 0..MaxSide or another pixel size.
     TBitmap(int32_t Width, int32_t Height, int BitsPerPixel = 24);
+    // The same with the pixels left undefined, for a decoder that writes every one.
+    struct TUndefinedPixels {};
+    TBitmap(int32_t Width, int32_t Height, int BitsPerPixel, TUndefinedPixels);
 
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
@@ -43,9 +48,15 @@ public:
     void SetBitsPerPixel(int BitsPerPixel);
 
     // Row Y (0 is the top); Y must lie in 0..Height-1.
-    uint8_t* ScanLine(int32_t Y);
-    const uint8_t* ScanLine(int32_t Y) const;
-    const std::vector<uint8_t>& Pixels() const { return FPixels; }
+    uint8_t* ScanLine(int32_t Y) {
+        if (Y < 0 || Y >= FHeight)
+            FailScanLine(Y);
+        return FPixels.data() + RowBytes() * static_cast<std::size_t>(Y);
+    }
+    const uint8_t* ScanLine(int32_t Y) const { return const_cast<TBitmap*>(this)->ScanLine(Y); }
+    // All rows, top first, RowBytes() apart; for decoders that check their range once.
+    uint8_t* Bits() { return FPixels.data(); }
+    const TByteBuffer& Pixels() const { return FPixels; }
 
     const TPalette& Palette() const { return FPalette; }
     // Whether SetPalette gave the bitmap colours of its own (else the default grey levels).
@@ -57,10 +68,13 @@ public:
     void SetPixel(int32_t X, int32_t Y, TRGB Colour);
 
 private:
+    [[noreturn]] static void FailScanLine(int32_t Y);
+    void Size(int32_t Width, int32_t Height, int BitsPerPixel);
+
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     int FBitsPerPixel = 24;
-    std::vector<uint8_t> FPixels;
+    TByteBuffer FPixels;
     TPalette FPalette = DefaultPalette();
     bool FHasPalette = false;
 };

@@ -1,9 +1,10 @@
 #include "packages/Package.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
+#include <deque>
+#include <utility>
 
+#include "packages/ByteBuffer.h"
 #include "packages/PackageErrors.h"
 #include "packages/PackageObject.h"
 #include "packages/PackageText.h"
@@ -29,51 +30,100 @@ constexpr std::size_t GuessNameEntry = 16;
 constexpr std::size_t GuessExportRow = 20;
 constexpr std::size_t GuessImportRow = 10;
 constexpr std::size_t MinWindowGrowth = 64 * 1024;
+// Tables closer together than this are read with one read, the bytes between included:
+// copying them costs less than another system call.
+constexpr uint64_t MaxTableGap = 16 * 1024;
 
 } // namespace
 
-// A window onto the open file, filled with few large reads and grown on demand, from which
-// the tables are parsed.
+// Windows onto the open file, filled with few large reads and grown on demand, from which
+// the tables are parsed. One cursor is in use at a time: growing a window may move its bytes.
 class TFileWindow final : public IByteWindowSource {
 public:
     explicit TFileWindow(TUTPackage& Package) : FPackage(Package) {}
 
-    // A cursor over the file from Offset, with about Guess bytes read ahead.
+    // Reads Count bytes at Offset (clamped to the file) now, for a cursor At asks for later.
+    void Prefetch(uint64_t Offset, uint64_t Count) {
+        const uint64_t size = FPackage.StreamSize();
+        if (Offset >= size)
+            return;
+        Count = std::min(Count, size - Offset);
+        FRegions.push_back({Offset, {}});
+        Fill(FRegions.back(), static_cast<std::size_t>(Count));
+    }
+
+    // Whether Offset lies in bytes already read.
+    bool Loaded(uint64_t Offset) const { return FindRegion(Offset) != nullptr; }
+
+    // A cursor over the file from Offset, with about Guess bytes read ahead unless a window
+    // already holds Offset.
     TByteReader At(uint64_t Offset, std::size_t Guess) {
         const uint64_t size = FPackage.StreamSize();
         if (Offset > size)
             throw EUTInvalidData("Table offset " + std::to_string(Offset) +
                                  " lies past the end of the file (" + std::to_string(size) +
                                  " bytes)");
-        FBase = Offset;
         FLimit = static_cast<std::size_t>(size - Offset);
-        FData.clear();
-        Load(std::min<std::size_t>(Guess, FLimit));
-        return TByteReader(*this, FData.data(), FData.size(), FLimit, FBase);
+        FCursorBase = Offset;
+        FCurrent = FindRegion(Offset);
+        if (!FCurrent) {
+            FRegions.push_back({Offset, {}});
+            FCurrent = &FRegions.back();
+            Fill(*FCurrent, std::min<std::size_t>(Guess, FLimit));
+        }
+        const std::size_t skip = static_cast<std::size_t>(Offset - FCurrent->Base);
+        return TByteReader(*this, FCurrent->Bytes.data() + skip, FCurrent->Bytes.size() - skip,
+                           FLimit, FCursorBase);
     }
 
     bool Extend(std::size_t MinimumSize, const uint8_t*& Data, std::size_t& Size) override {
-        if (MinimumSize > FLimit)
+        if (!FCurrent || MinimumSize > FLimit)
             return false;
-        std::size_t wanted = std::max({MinimumSize, FData.size() * 2, MinWindowGrowth});
-        Load(std::min(wanted, FLimit));
-        Data = FData.data();
-        Size = FData.size();
+        const std::size_t skip = static_cast<std::size_t>(FCursorBase - FCurrent->Base);
+        const std::size_t have = FCurrent->Bytes.size();
+        const std::size_t wanted = std::max({skip + MinimumSize, have * 2, MinWindowGrowth});
+        Fill(*FCurrent, std::min(wanted, skip + FLimit));
+        Data = FCurrent->Bytes.data() + skip;
+        Size = FCurrent->Bytes.size() - skip;
         return true;
     }
 
 private:
-    void Load(std::size_t NewSize) {
-        if (NewSize <= FData.size())
+    struct TRegion {
+        uint64_t Base;
+        TByteBuffer Bytes;
+    };
+
+    TRegion* FindRegion(uint64_t Offset) {
+        return const_cast<TRegion*>(std::as_const(*this).FindRegion(Offset));
+    }
+    const TRegion* FindRegion(uint64_t Offset) const {
+        for (const auto& region : FRegions)
+            if (Offset >= region.Base && Offset - region.Base < region.Bytes.size())
+                return &region;
+        return nullptr;
+    }
+
+    // Grows a region to NewSize bytes from its base, reading only the bytes it lacks.
+    void Fill(TRegion& Region, std::size_t NewSize) {
+        const std::size_t have = Region.Bytes.size();
+        if (NewSize <= have)
             return;
-        const std::size_t have = FData.size();
-        auto more = FPackage.ReadFileRange(FBase + have, NewSize - have, "table data");
-        FData.insert(FData.end(), more.begin(), more.end());
+        Region.Bytes.resize(NewSize);
+        try {
+            FPackage.ReadFileInto(Region.Base + have, Region.Bytes.data() + have, NewSize - have,
+                                  "table data");
+        } catch (...) {
+            Region.Bytes.resize(have);
+            throw;
+        }
     }
 
     TUTPackage& FPackage;
-    std::vector<uint8_t> FData;
-    uint64_t FBase = 0;
+    // Few (the header's and one or two for the tables); a deque keeps their addresses.
+    std::deque<TRegion> FRegions;
+    TRegion* FCurrent = nullptr;
+    uint64_t FCursorBase = 0;
     std::size_t FLimit = 0;
 };
 
@@ -160,24 +210,8 @@ void TUTPackage::Load(const std::filesystem::path& FileName) {
 
 void TUTPackage::OpenStream() {
     if (FOpenCount == 0) {
-        std::error_code ec;
-        const bool folder = std::filesystem::is_directory(FFileName, ec);
-        if (!folder)
-            FStream.open(FFileName, std::ios::in | std::ios::binary);
-        if (folder || !FStream.is_open()) {
-            const int error = folder ? EISDIR : errno;
-            FStream = std::ifstream();
-            throw EInOutError("Cannot open file \"" + FFileName.string() +
-                              "\": " + std::generic_category().message(error));
-        }
-        FStream.seekg(0, std::ios::end);
-        const auto end = FStream.tellg();
-        FStream.seekg(0, std::ios::beg);
-        if (end < 0) {
-            FStream = std::ifstream();
-            throw EInOutError("Cannot read file \"" + FFileName.string() + "\"");
-        }
-        FStreamSize = static_cast<uint64_t>(end);
+        FFile.Open(FFileName);
+        FStreamSize = FFile.Size();
     }
     ++FOpenCount;
 }
@@ -186,8 +220,7 @@ void TUTPackage::CloseStream() {
     if (FOpenCount <= 0)
         return;
     if (--FOpenCount == 0) {
-        FStream.close();
-        FStream = std::ifstream();
+        FFile.Close();
         FStreamSize = 0;
     }
 }
@@ -199,22 +232,26 @@ std::vector<uint8_t> TUTPackage::ReadFileRange(uint64_t Offset, std::size_t Coun
         TUTPackage& P;
         ~TCloser() { P.CloseStream(); }
     } closer{*this};
-    if (Offset > FStreamSize || Count > FStreamSize - Offset)
+    if (!FileHolds(Offset, Count))
+        ReadFileInto(Offset, nullptr, Count, What); // throws the range error
+    std::vector<uint8_t> bytes(Count);
+    ReadFileInto(Offset, bytes.data(), Count, What);
+    return bytes;
+}
+
+void TUTPackage::ReadFileInto(uint64_t Offset, void* Dest, std::size_t Count,
+                              std::string_view What) {
+    OpenStream();
+    struct TCloser {
+        TUTPackage& P;
+        ~TCloser() { P.CloseStream(); }
+    } closer{*this};
+    if (!FileHolds(Offset, Count))
         throw EUTReadError("Stream read error: " + std::string(What) + " at offset " +
                            std::to_string(Offset) + " needs " + std::to_string(Count) +
                            " bytes, the file has " + std::to_string(FStreamSize));
-    std::vector<uint8_t> bytes(Count);
-    if (Count == 0)
-        return bytes;
-    FStream.clear();
-    FStream.seekg(static_cast<std::streamoff>(Offset), std::ios::beg);
-    FStream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(Count));
-    if (!FStream || static_cast<std::size_t>(FStream.gcount()) != Count) {
-        FStream.clear();
-        throw EInOutError("Cannot read " + std::to_string(Count) + " bytes at offset " +
-                          std::to_string(Offset) + " of \"" + FFileName.string() + "\"");
-    }
-    return bytes;
+    if (Count > 0)
+        FFile.ReadAt(Offset, Dest, Count);
 }
 
 void TUTPackage::ReadTables() {
@@ -253,6 +290,32 @@ void CheckTable(int32_t Count, int32_t Offset, uint64_t MinEntry, uint64_t FileS
         throw EUTInvalidData(std::string(What) + " count " + std::to_string(Count) +
                              " cannot fit in the " + std::to_string(room) +
                              " bytes after offset " + std::to_string(Offset));
+}
+
+// CheckTable without throwing, for planning reads.
+bool TableFits(int32_t Count, int32_t Offset, uint64_t MinEntry, uint64_t FileSize) {
+    return Count > 0 && Offset >= 0 && static_cast<uint64_t>(Offset) <= FileSize &&
+           static_cast<uint64_t>(Count) * MinEntry <= FileSize - static_cast<uint64_t>(Offset);
+}
+
+struct TTableSpan {
+    uint64_t Start;
+    uint64_t End;
+};
+
+// Reads the tables not yet in a window ahead of parsing them, neighbours together: usually
+// the name table follows the header and the import and export tables end the file, so two
+// reads cover everything. Damaged tables are left to the parser to report.
+void PrefetchTables(TFileWindow& Window, std::vector<TTableSpan> Spans) {
+    std::erase_if(Spans, [&](const TTableSpan& s) { return Window.Loaded(s.Start); });
+    std::sort(Spans.begin(), Spans.end(),
+              [](const TTableSpan& a, const TTableSpan& b) { return a.Start < b.Start; });
+    for (std::size_t i = 0; i < Spans.size();) {
+        TTableSpan merged = Spans[i];
+        for (++i; i < Spans.size() && Spans[i].Start <= merged.End + MaxTableGap; ++i)
+            merged.End = std::max(merged.End, Spans[i].End);
+        Window.Prefetch(merged.Start, merged.End - merged.Start);
+    }
 }
 
 } // namespace
@@ -296,9 +359,24 @@ void TUTPackage::ReadTablesFrom(TFileWindow& Window) {
         heritageOffset = header.ReadInteger("heritage table offset");
     }
 
+    const uint64_t fileSize = StreamSize();
+    {
+        std::vector<TTableSpan> spans;
+        const auto plan = [&](int32_t Count, int32_t Offset, uint64_t MinEntry, std::size_t Guess) {
+            if (TableFits(Count, Offset, MinEntry, fileSize))
+                spans.push_back({static_cast<uint64_t>(Offset),
+                                 static_cast<uint64_t>(Offset) +
+                                     static_cast<uint64_t>(Count) * Guess + 64});
+        };
+        plan(nameCount, nameOffset, MinNameEntry, GuessNameEntry);
+        plan(exportCount, exportOffset, MinExportRow, GuessExportRow);
+        plan(importCount, importOffset, MinImportRow, GuessImportRow);
+        plan(heritageCount, heritageOffset, GuidSize, GuidSize);
+        PrefetchTables(Window, std::move(spans));
+    }
+
     // Each table is checked just before it is read, so that the tables before a damaged
     // one stay read.
-    const uint64_t fileSize = StreamSize();
     CheckTable(nameCount, nameOffset, MinNameEntry, fileSize, "Name");
     FNames.clear();
     if (nameCount > 0) {

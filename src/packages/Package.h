@@ -4,12 +4,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "packages/ByteReader.h"
+#include "packages/ReadOnlyFile.h"
 
 namespace polyforge {
 
@@ -122,9 +122,15 @@ public:
     void CloseStream();
     // Size of the open file.
     uint64_t StreamSize() const { return FStreamSize; }
+    // Whether the open file holds Count bytes at Offset.
+    bool FileHolds(uint64_t Offset, uint64_t Count) const {
+        return Offset <= FStreamSize && Count <= FStreamSize - Offset;
+    }
     // Copies Count bytes at Offset of the open file; EUTReadError when they are not all
     // in the file, EInOutError when the read fails.
     std::vector<uint8_t> ReadFileRange(uint64_t Offset, std::size_t Count, std::string_view What);
+    // The same into Dest, which has room for Count bytes.
+    void ReadFileInto(uint64_t Offset, void* Dest, std::size_t Count, std::string_view What);
 
     // The name, or empty for an index outside the table.
     std::string GetName(int32_t Index) const;
@@ -172,7 +178,7 @@ private:
     std::vector<TGuid> FHeritage;
     std::vector<TUTGeneration> FGenerations;
 
-    std::ifstream FStream;
+    TReadOnlyFile FFile;
     uint64_t FStreamSize = 0;
 };
 

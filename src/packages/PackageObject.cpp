@@ -75,9 +75,19 @@ void TUTObject::ReadObject(bool Interpret) {
             if (row.SerialOffset < 0)
                 throw EUTInvalidData("Serial offset " + std::to_string(row.SerialOffset) +
                                      " of " + GetObjectName() + " is negative");
-            FData = FPackage->ReadFileRange(static_cast<uint64_t>(row.SerialOffset),
-                                            static_cast<std::size_t>(row.SerialSize),
-                                            "object data of " + GetObjectName());
+            const auto offset = static_cast<uint64_t>(row.SerialOffset);
+            const auto size = static_cast<std::size_t>(row.SerialSize);
+            // The message names the object; built only when the range error is thrown.
+            if (!FPackage->FileHolds(offset, size))
+                FPackage->ReadFileInto(offset, nullptr, size, "object data of " + GetObjectName());
+            // Sized only once the file is known to hold it; the read fills every byte.
+            FData.resize(size);
+            try {
+                FPackage->ReadFileInto(offset, FData.data(), size, "object data");
+            } catch (const EInOutError&) {
+                FData.clear();
+                throw;
+            }
         }
         FBuffer = TByteReader(FData.data(), FData.size(), FDataOffset);
         FBuffered = true;

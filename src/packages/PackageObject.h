@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "packages/ByteBuffer.h"
 #include "packages/ByteReader.h"
 #include "packages/Properties.h"
 
@@ -51,7 +52,7 @@ public:
     bool Interpreted() const { return FInterpreted; }
     int32_t ReadCount() const { return FReadCount; }
     // The buffered data (empty when not buffered).
-    const std::vector<uint8_t>& Data() const { return FData; }
+    const TByteBuffer& Data() const { return FData; }
 
     // Through the export row.
     TUTExportTableObjectData& Row() const;
@@ -95,7 +96,7 @@ private:
     bool FInterpreted = false;
     int32_t FReadCount = 0;
     TUTPropertyList FProperties;
-    std::vector<uint8_t> FData;
+    TByteBuffer FData;
     TByteReader FBuffer;
 };
 

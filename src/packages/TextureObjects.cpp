@@ -1,6 +1,7 @@
 #include "packages/TextureObjects.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "packages/Package.h"
 #include "packages/PackageErrors.h"
@@ -116,9 +117,30 @@ uint64_t BlocksAcross(int32_t Side) {
     return std::max<uint64_t>((static_cast<uint64_t>(std::max(Side, 0)) + 3) / 4, 1);
 }
 
-TRGB Expand565(uint16_t C) {
-    return TRGB{static_cast<uint8_t>((C & 0xF800) >> 8), static_cast<uint8_t>((C & 0x7E0) >> 3),
-                static_cast<uint8_t>((C & 31) << 3)};
+// A 5:6:5 colour as red, green and blue bytes in the low 24 bits (red lowest), the order
+// the pixels take in a row.
+uint32_t Expand565(uint32_t C) {
+    return ((C & 0xF800) >> 8) | (((C & 0x7E0) >> 3) << 8) | (((C & 31) << 3) << 16);
+}
+
+// Per channel (2A + B) / 3, or (A + B) / 2, of two packed colours.
+uint32_t Third(uint32_t A, uint32_t B) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= ((2 * ((A >> shift) & 0xFF) + ((B >> shift) & 0xFF)) / 3) << shift;
+    return out;
+}
+uint32_t Half(uint32_t A, uint32_t B) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= ((((A >> shift) & 0xFF) + ((B >> shift) & 0xFF)) / 2) << shift;
+    return out;
+}
+
+void Put3(uint8_t* P, uint32_t Colour) {
+    P[0] = static_cast<uint8_t>(Colour);
+    P[1] = static_cast<uint8_t>(Colour >> 8);
+    P[2] = static_cast<uint8_t>(Colour >> 16);
 }
 
 } // namespace
@@ -129,10 +151,11 @@ uint64_t DXT1DataSize(int32_t Width, int32_t Height) {
 
 void DecodeP8(TByteReader& Source, TBitmap& Bitmap) {
     Bitmap.SetBitsPerPixel(8);
-    Source.Require(P8DataSize(Bitmap.Width(), Bitmap.Height()), "palette indexes");
-    const std::size_t row = Bitmap.RowBytes();
-    for (int32_t y = 0; y < Bitmap.Height(); ++y)
-        Source.ReadBuffer(Bitmap.ScanLine(y), row, "palette indexes");
+    // Rows have no padding, so the indexes are one block.
+    const auto bytes = Source.ReadBytes(
+        static_cast<std::size_t>(P8DataSize(Bitmap.Width(), Bitmap.Height())), "palette indexes");
+    if (!bytes.empty())
+        std::memcpy(Bitmap.Bits(), bytes.data(), bytes.size());
 }
 
 void DecodeDXT1(TByteReader& Source, TBitmap& Bitmap) {
@@ -141,48 +164,48 @@ void DecodeDXT1(TByteReader& Source, TBitmap& Bitmap) {
     const int32_t h = Bitmap.Height();
     const auto across = static_cast<int32_t>(BlocksAcross(w));
     const auto down = static_cast<int32_t>(BlocksAcross(h));
-    Source.Require(DXT1DataSize(w, h), "DXT1 blocks");
-    for (int32_t by = 0; by < down; ++by)
-        for (int32_t bx = 0; bx < across; ++bx) {
-            const auto block = Source.ReadBytes(8, "DXT1 block");
-            const auto c0 = static_cast<uint16_t>(block[0] | (block[1] << 8));
-            const auto c1 = static_cast<uint16_t>(block[2] | (block[3] << 8));
-            TRGB colours[4];
+    const uint8_t* block = Source.ReadBytes(DXT1DataSize(w, h), "DXT1 blocks").data();
+    if (Bitmap.Empty())
+        return;
+    const std::size_t stride = Bitmap.RowBytes();
+    uint8_t* const pixels = Bitmap.Bits();
+    for (int32_t by = 0; by < down; ++by) {
+        const int32_t rows = std::min(4, h - 4 * by);
+        uint8_t* const top = pixels + static_cast<std::size_t>(4 * by) * stride;
+        for (int32_t bx = 0; bx < across; ++bx, block += 8) {
+            const uint32_t c0 = block[0] | (block[1] << 8);
+            const uint32_t c1 = block[2] | (block[3] << 8);
+            uint32_t colours[4];
             colours[0] = Expand565(c0);
             colours[1] = Expand565(c1);
-            const TRGB& a = colours[0];
-            const TRGB& b = colours[1];
             if (c0 > c1) {
-                colours[2] = TRGB{static_cast<uint8_t>((2 * a.R + b.R) / 3),
-                                  static_cast<uint8_t>((2 * a.G + b.G) / 3),
-                                  static_cast<uint8_t>((2 * a.B + b.B) / 3)};
-                colours[3] = TRGB{static_cast<uint8_t>((a.R + 2 * b.R) / 3),
-                                  static_cast<uint8_t>((a.G + 2 * b.G) / 3),
-                                  static_cast<uint8_t>((a.B + 2 * b.B) / 3)};
+                colours[2] = Third(colours[0], colours[1]);
+                colours[3] = Third(colours[1], colours[0]);
             } else {
-                colours[2] = TRGB{static_cast<uint8_t>((a.R + b.R) / 2),
-                                  static_cast<uint8_t>((a.G + b.G) / 2),
-                                  static_cast<uint8_t>((a.B + b.B) / 2)};
-                colours[3] = TRGB{0, 0, 0};
+                colours[2] = Half(colours[0], colours[1]);
+                colours[3] = 0;
             }
-            for (int32_t r = 0; r < 4; ++r) {
-                const int32_t y = 4 * by + r;
-                if (y >= h)
-                    break;
-                uint8_t* line = Bitmap.ScanLine(y);
-                const uint8_t bits = block[4 + static_cast<std::size_t>(r)];
-                for (int32_t i = 0; i < 4; ++i) {
-                    const int32_t x = 4 * bx + i;
-                    if (x >= w)
-                        break;
-                    const TRGB& c = colours[(bits >> (2 * i)) & 3];
-                    uint8_t* p = line + static_cast<std::size_t>(x) * 3;
-                    p[0] = c.R;
-                    p[1] = c.G;
-                    p[2] = c.B;
+            uint8_t* const left = top + static_cast<std::size_t>(12 * bx);
+            const int32_t columns = std::min(4, w - 4 * bx);
+            if (columns == 4) {
+                for (int32_t r = 0; r < rows; ++r) {
+                    const uint32_t bits = block[4 + r];
+                    uint8_t* p = left + static_cast<std::size_t>(r) * stride;
+                    Put3(p, colours[bits & 3]);
+                    Put3(p + 3, colours[(bits >> 2) & 3]);
+                    Put3(p + 6, colours[(bits >> 4) & 3]);
+                    Put3(p + 9, colours[bits >> 6]);
+                }
+            } else {
+                for (int32_t r = 0; r < rows; ++r) {
+                    const uint32_t bits = block[4 + r];
+                    uint8_t* p = left + static_cast<std::size_t>(r) * stride;
+                    for (int32_t i = 0; i < columns; ++i)
+                        Put3(p + 3 * i, colours[(bits >> (2 * i)) & 3]);
                 }
             }
         }
+    }
 }
 
 void TUTObjectClassTexture::InitializeObject() {
@@ -237,7 +260,12 @@ void TUTObjectClassTexture::ReadMips(std::vector<std::unique_ptr<TBitmap>>& List
                                  GetObjectName() + " is outside 0.." +
                                  std::to_string(TBitmap::MaxSide));
         CheckMipData(Format, dataSize, width, height, name(i));
-        auto bitmap = std::make_unique<TBitmap>(width, height, Format == TEXF_P8 ? 8 : 24);
+        // The decoders write every pixel; other formats and mips without data stay blank.
+        const int bits = Format == TEXF_P8 ? 8 : 24;
+        auto bitmap = dataSize > 0 && (Format == TEXF_P8 || Format == TEXF_DXT1)
+                          ? std::make_unique<TBitmap>(width, height, bits,
+                                                      TBitmap::TUndefinedPixels{})
+                          : std::make_unique<TBitmap>(width, height, bits);
         in.Seek(start);
         DecodeMip(Format, dataSize, *bitmap);
         List.push_back(std::move(bitmap));
