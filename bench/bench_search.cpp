@@ -42,14 +42,14 @@ uint64_t WritePrefabPackages(const fs::path& Folder) {
         for (std::size_t T = 0; T < PrefabTextures.size(); ++T) {
             if (P == 2 ? T != 0 : static_cast<int>(T % 2) != P)
                 continue;
-            testkit::TTextureSpec Spec;
-            Spec.Width = Spec.Height = T % 2 ? 128 : 256;
-            Spec.Seed = static_cast<uint32_t>(T);
+            testkit::TTextureSpec TexSpec;
+            TexSpec.Width = TexSpec.Height = T % 2 ? 128 : 256;
+            TexSpec.Seed = static_cast<uint32_t>(T);
             if (T % 4 == 3)
-                Spec.Format = testkit::FormatDXT1;
+                TexSpec.Format = testkit::FormatDXT1;
             else
-                Spec.Palette = Palette;
-            testkit::AddTexture(Writer, PrefabTextures[T], Spec, Group);
+                TexSpec.Palette = Palette;
+            testkit::AddTexture(Writer, PrefabTextures[T], TexSpec, Group);
         }
         const auto Built = Writer.Build();
         testkit::WriteBytes(Folder / Files[P], Built);

@@ -24,17 +24,17 @@ namespace {
 void AddPalettised(PackageWriter& Package, const std::string& Name, const TImage& Image,
                    int32_t Group) {
     const std::vector<TRgba> Colours = MakePalette(Image);
-    TTextureSpec Spec;
-    Spec.Palette = AddPalette(Package, Name + "Pal", Colours, Group);
-    Spec.Mips = PalettisedMips(Image, Colours);
-    AddTexture(Package, Name, Spec, Group);
+    TTextureSpec TexSpec;
+    TexSpec.Palette = AddPalette(Package, Name + "Pal", Colours, Group);
+    TexSpec.Mips = PalettisedMips(Image, Colours);
+    AddTexture(Package, Name, TexSpec, Group);
 }
 
 void AddDxt1(PackageWriter& Package, const std::string& Name, const TImage& Image, int32_t Group) {
-    TTextureSpec Spec;
-    Spec.Format = FormatDXT1;
-    Spec.Mips = Dxt1Mips(Image);
-    AddTexture(Package, Name, Spec, Group);
+    TTextureSpec TexSpec;
+    TexSpec.Format = FormatDXT1;
+    TexSpec.Mips = Dxt1Mips(Image);
+    AddTexture(Package, Name, TexSpec, Group);
 }
 
 void WriteCore(const fs::path& File) {

@@ -21,13 +21,13 @@ using namespace testkit;
 
 int32_t AddPlainTexture(PackageWriter& Writer, const std::string& Name, int32_t Side,
                         const std::string& ClassName = "Texture", uint32_t Seed = 1) {
-    TTextureSpec Spec;
-    Spec.ClassName = ClassName;
-    Spec.Width = Side;
-    Spec.Height = Side;
-    Spec.Seed = Seed;
-    Spec.Palette = AddPalette(Writer, Name + "Pal", ProceduralPalette(Seed));
-    return AddTexture(Writer, Name, Spec);
+    TTextureSpec TexSpec;
+    TexSpec.ClassName = ClassName;
+    TexSpec.Width = Side;
+    TexSpec.Height = Side;
+    TexSpec.Seed = Seed;
+    TexSpec.Palette = AddPalette(Writer, Name + "Pal", ProceduralPalette(Seed));
+    return AddTexture(Writer, Name, TexSpec);
 }
 
 // A texture stripped of its mips, as the packages of dedicated servers are.

@@ -34,9 +34,9 @@ void AddTextures(PackageWriter& Writer, const std::string& Group,
                  const std::vector<std::string>& Names) {
     const int32_t Outer = Group.empty() ? 0 : Writer.AddGroup(Group);
     for (const std::string& Name : Names) {
-        TTextureSpec Spec;
-        Spec.Width = Spec.Height = 128;
-        AddTexture(Writer, Name, Spec, Outer);
+        TTextureSpec TexSpec;
+        TexSpec.Width = TexSpec.Height = 128;
+        AddTexture(Writer, Name, TexSpec, Outer);
     }
 }
 

@@ -606,18 +606,18 @@ INSTANTIATE_TEST_SUITE_P(Versions61To69, TexturesByVersion, ::testing::Range(61,
 TEST_F(PackageRoundTrip, Dxt1SidesThatAreNotMultiplesOfFourReadEveryStartedBlock) {
     for (auto [w, h] : std::vector<std::pair<int32_t, int32_t>>{{2, 2}, {6, 6}, {13, 5}, {1, 9}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        TTextureSpec spec;
-        spec.Format = FormatDXT1;
-        spec.Width = w;
-        spec.Height = h;
-        spec.MipCount = 1;
-        spec.Seed = static_cast<uint32_t>(w * 100 + h);
+        TTextureSpec texSpec;
+        texSpec.Format = FormatDXT1;
+        texSpec.Width = w;
+        texSpec.Height = h;
+        texSpec.MipCount = 1;
+        texSpec.Seed = static_cast<uint32_t>(w * 100 + h);
         PackageWriter writer(69);
-        const int32_t ref = AddTexture(writer, "Odd", spec);
+        const int32_t ref = AddTexture(writer, "Odd", texSpec);
         AddTexture(writer, "Next", SampleIceSpec());
         auto package = OpenPackage(Dir, "Dxt", writer);
         TObjectRead read(*package, ref);
-        ExpectMipsAsWritten(read.As<TUTObjectClassTexture>().Mips, SpecMips(spec), FormatDXT1,
+        ExpectMipsAsWritten(read.As<TUTObjectClassTexture>().Mips, SpecMips(texSpec), FormatDXT1,
                             nullptr);
     }
 }
@@ -630,11 +630,11 @@ TEST_F(PackageRoundTrip, Dxt1BlockColoursOfTheWorkedExample) {
     mip.Height = 4;
     mip.Data = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0xAA, 0xFF,
                 0x1F, 0x00, 0x1F, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
-    TTextureSpec spec;
-    spec.Format = FormatDXT1;
-    spec.Mips = {mip};
+    TTextureSpec texSpec;
+    texSpec.Format = FormatDXT1;
+    texSpec.Mips = {mip};
     PackageWriter writer;
-    const int32_t ref = AddTexture(writer, "Block", spec);
+    const int32_t ref = AddTexture(writer, "Block", texSpec);
     auto package = OpenPackage(Dir, "Block", writer);
     TObjectRead read(*package, ref);
     const TBitmap& bitmap = *read.As<TUTObjectClassTexture>().Mips.at(0);
@@ -646,32 +646,32 @@ TEST_F(PackageRoundTrip, Dxt1BlockColoursOfTheWorkedExample) {
 }
 
 TEST_F(PackageRoundTrip, UndecodedFormatsGiveBlankMipsAndKeepTheReaderInPlace) {
-    TTextureSpec spec;
-    spec.Format = FormatRGBA8;
-    spec.Width = 32;
-    spec.Height = 8;
-    spec.HasComp = true; // the compressed list after the blank mips must still read right
-    spec.CompFormat = FormatDXT1;
+    TTextureSpec texSpec;
+    texSpec.Format = FormatRGBA8;
+    texSpec.Width = 32;
+    texSpec.Height = 8;
+    texSpec.HasComp = true; // the compressed list after the blank mips must still read right
+    texSpec.CompFormat = FormatDXT1;
     for (int version : {61, 62, 63, 69}) {
         SCOPED_TRACE(version);
         PackageWriter writer(static_cast<uint16_t>(version));
-        const int32_t ref = AddTexture(writer, "Wide", spec);
+        const int32_t ref = AddTexture(writer, "Wide", texSpec);
         auto package = OpenPackage(Dir, "Blank", writer);
         TObjectRead read(*package, ref);
         auto& tex = read.As<TUTObjectClassTexture>();
-        ExpectMipsAsWritten(tex.Mips, SpecMips(spec), FormatRGBA8, nullptr);
-        ExpectMipsAsWritten(tex.CompMips, SpecCompMips(spec), FormatDXT1, nullptr);
+        ExpectMipsAsWritten(tex.Mips, SpecMips(texSpec), FormatRGBA8, nullptr);
+        ExpectMipsAsWritten(tex.CompMips, SpecCompMips(texSpec), FormatDXT1, nullptr);
     }
 }
 
 TEST_F(PackageRoundTrip, PaletteFromAnImportLeavesTheDefaultGreyLevels) {
     PackageWriter writer;
-    auto spec = SampleRockSpec();
-    spec.Palette = writer.AddImport("Engine", "Palette", "Shared", writer.ImportPackage("Other"));
-    const int32_t ref = AddTexture(writer, "Rock", spec);
+    auto texSpec = SampleRockSpec();
+    texSpec.Palette = writer.AddImport("Engine", "Palette", "Shared", writer.ImportPackage("Other"));
+    const int32_t ref = AddTexture(writer, "Rock", texSpec);
     auto package = OpenPackage(Dir, "ImportedPalette", writer);
     TObjectRead read(*package, ref);
-    ExpectMipsAsWritten(read.As<TUTObjectClassTexture>().Mips, SpecMips(spec), FormatP8, nullptr);
+    ExpectMipsAsWritten(read.As<TUTObjectClassTexture>().Mips, SpecMips(texSpec), FormatP8, nullptr);
 }
 
 TEST_F(PackageRoundTrip, FontOfTwoPagesOf200Characters) {

@@ -78,10 +78,10 @@ std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, std::size_t at, int32_t
 
 // A texture of Rock's kind with other mips.
 TObjectData RockWithMips(PackageWriter& w, std::vector<TMip> mips, uint8_t format = FormatP8) {
-    auto spec = SampleRockSpec();
-    spec.Format = format;
-    spec.Mips = std::move(mips);
-    return TextureData(w, spec);
+    auto texSpec = SampleRockSpec();
+    texSpec.Format = format;
+    texSpec.Mips = std::move(mips);
+    return TextureData(w, texSpec);
 }
 
 TMip Mip(int32_t width, int32_t height, std::size_t dataSize) {
@@ -318,9 +318,9 @@ std::vector<TCase> Cases() {
         {"dxt1_data_too_short", Ice,
          [] {
              return Changed([](PackageWriter& w) {
-                 auto spec = SampleIceSpec();
-                 spec.Mips = {Mip(16, 16, 8)};
-                 w.Export(Ice).Data = TextureData(w, spec);
+                 auto texSpec = SampleIceSpec();
+                 texSpec.Mips = {Mip(16, 16, 8)};
+                 w.Export(Ice).Data = TextureData(w, texSpec);
              });
          }},
         {"mip_position_outside_object", Rock,
@@ -391,9 +391,9 @@ std::vector<TCase> Cases() {
         {"spark_count_too_large", Lava,
          [] {
              return Changed([](PackageWriter& w) {
-                 auto spec = SampleLavaSpec();
+                 auto texSpec = SampleLavaSpec();
                  TTextureLayout layout;
-                 auto data = TextureData(w, spec, &layout);
+                 auto data = TextureData(w, texSpec, &layout);
                  data.Bytes.resize(layout.SparkCountAt);
                  ByteWriter count;
                  count.Compact(0x07FFFFFF);
@@ -405,9 +405,9 @@ std::vector<TCase> Cases() {
         {"palette_self_reference", Rock,
          [] {
              return Changed([](PackageWriter& w) {
-                 auto spec = SampleRockSpec();
-                 spec.Palette = Rock;
-                 w.Export(Rock).Data = TextureData(w, spec);
+                 auto texSpec = SampleRockSpec();
+                 texSpec.Palette = Rock;
+                 w.Export(Rock).Data = TextureData(w, texSpec);
              });
          }},
         {"palette_loop", Rock,
@@ -424,9 +424,9 @@ std::vector<TCase> Cases() {
         {"palette_reference_out_of_range", Rock,
          [] {
              return Changed([](PackageWriter& w) {
-                 auto spec = SampleRockSpec();
-                 spec.Palette = 500;
-                 w.Export(Rock).Data = TextureData(w, spec);
+                 auto texSpec = SampleRockSpec();
+                 texSpec.Palette = 500;
+                 w.Export(Rock).Data = TextureData(w, texSpec);
              });
          }},
 

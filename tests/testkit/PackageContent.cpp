@@ -152,41 +152,41 @@ std::vector<TMip> MipChain(uint8_t format, int32_t width, int32_t height, int co
     return mips;
 }
 
-std::vector<TMip> SpecMips(const TTextureSpec& spec) {
-    if (!spec.Mips.empty())
-        return spec.Mips;
-    return MipChain(spec.Format, spec.Width, spec.Height, spec.MipCount, spec.Seed);
+std::vector<TMip> SpecMips(const TTextureSpec& texSpec) {
+    if (!texSpec.Mips.empty())
+        return texSpec.Mips;
+    return MipChain(texSpec.Format, texSpec.Width, texSpec.Height, texSpec.MipCount, texSpec.Seed);
 }
 
-std::vector<TMip> SpecCompMips(const TTextureSpec& spec) {
-    if (!spec.HasComp)
+std::vector<TMip> SpecCompMips(const TTextureSpec& texSpec) {
+    if (!texSpec.HasComp)
         return {};
-    if (!spec.CompMips.empty())
-        return spec.CompMips;
-    return MipChain(spec.CompFormat, spec.Width, spec.Height, spec.CompMipCount, spec.Seed + 1000u);
+    if (!texSpec.CompMips.empty())
+        return texSpec.CompMips;
+    return MipChain(texSpec.CompFormat, texSpec.Width, texSpec.Height, texSpec.CompMipCount, texSpec.Seed + 1000u);
 }
 
-TObjectData TextureData(PackageWriter& package, const TTextureSpec& spec, TTextureLayout* layout) {
-    const auto mips = SpecMips(spec);
-    const auto compMips = SpecCompMips(spec);
-    const int32_t usize = mips.empty() ? spec.Width : mips.front().Width;
-    const int32_t vsize = mips.empty() ? spec.Height : mips.front().Height;
+TObjectData TextureData(PackageWriter& package, const TTextureSpec& texSpec, TTextureLayout* layout) {
+    const auto mips = SpecMips(texSpec);
+    const auto compMips = SpecCompMips(texSpec);
+    const int32_t usize = mips.empty() ? texSpec.Width : mips.front().Width;
+    const int32_t vsize = mips.empty() ? texSpec.Height : mips.front().Height;
 
     PropertyListBuilder props(package);
-    if (spec.Palette != 0)
-        props.Object("Palette", spec.Palette);
-    if (spec.Format != 0)
-        props.Byte("Format", spec.Format);
+    if (texSpec.Palette != 0)
+        props.Object("Palette", texSpec.Palette);
+    if (texSpec.Format != 0)
+        props.Byte("Format", texSpec.Format);
     props.Byte("UBits", SideBits(usize))
         .Byte("VBits", SideBits(vsize))
         .Int("USize", usize)
         .Int("VSize", vsize)
         .Int("UClamp", usize)
         .Int("VClamp", vsize);
-    if (spec.HasComp)
-        props.Bool("bHasComp", true).Byte("CompFormat", spec.CompFormat);
-    if (spec.ExtraProperties)
-        spec.ExtraProperties(props);
+    if (texSpec.HasComp)
+        props.Bool("bHasComp", true).Byte("CompFormat", texSpec.CompFormat);
+    if (texSpec.ExtraProperties)
+        texSpec.ExtraProperties(props);
 
     ObjectWriter out;
     out.Bytes(props.Finish());
@@ -194,12 +194,12 @@ TObjectData TextureData(PackageWriter& package, const TTextureSpec& spec, TTextu
     TTextureLayout& l = layout ? *layout : local;
     l = TTextureLayout{};
     WriteMipList(out, package, mips, l.MipCountAt, l.Mips);
-    if (spec.HasComp)
+    if (texSpec.HasComp)
         WriteMipList(out, package, compMips, l.CompMipCountAt, l.CompMips);
-    if (spec.ClassName == "FireTexture") {
+    if (texSpec.ClassName == "FireTexture") {
         l.SparkCountAt = out.Size();
-        out.Compact(static_cast<int32_t>(spec.Sparks.size()));
-        for (const auto& spark : spec.Sparks)
+        out.Compact(static_cast<int32_t>(texSpec.Sparks.size()));
+        for (const auto& spark : texSpec.Sparks)
             out.Bytes(spark);
     }
     TObjectData data = std::move(out).Finish();
@@ -208,9 +208,9 @@ TObjectData TextureData(PackageWriter& package, const TTextureSpec& spec, TTextu
     return data;
 }
 
-int32_t AddTexture(PackageWriter& package, std::string_view name, const TTextureSpec& spec,
+int32_t AddTexture(PackageWriter& package, std::string_view name, const TTextureSpec& texSpec,
                    int32_t outer) {
-    return package.AddExport(spec.ClassName, name, outer, TextureData(package, spec));
+    return package.AddExport(texSpec.ClassName, name, outer, TextureData(package, texSpec));
 }
 
 TObjectData PaletteData(PackageWriter& package, const std::vector<TRgba>& colors) {

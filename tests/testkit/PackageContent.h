@@ -85,13 +85,13 @@ struct TTextureLayout {
     std::size_t SparkCountAt = 0;
 };
 
-// The mips a spec stands for (its own or the generated chain).
-std::vector<TMip> SpecMips(const TTextureSpec& spec);
-std::vector<TMip> SpecCompMips(const TTextureSpec& spec);
+// The mips a texture description stands for (its own or the generated chain).
+std::vector<TMip> SpecMips(const TTextureSpec& texSpec);
+std::vector<TMip> SpecCompMips(const TTextureSpec& texSpec);
 
-TObjectData TextureData(PackageWriter& package, const TTextureSpec& spec,
+TObjectData TextureData(PackageWriter& package, const TTextureSpec& texSpec,
                         TTextureLayout* layout = nullptr);
-int32_t AddTexture(PackageWriter& package, std::string_view name, const TTextureSpec& spec,
+int32_t AddTexture(PackageWriter& package, std::string_view name, const TTextureSpec& texSpec,
                    int32_t outer = 0);
 
 TObjectData PaletteData(PackageWriter& package, const std::vector<TRgba>& colors);

@@ -46,21 +46,21 @@ TTextureCorpus WriteTextureCorpus(const std::filesystem::path& Folder,
         const int textures = pick(Options.MinTextures, Options.MaxTextures);
         for (int t = 0; t < textures; ++t) {
             const auto [w, h] = Sizes[pick(0, static_cast<int>(std::size(Sizes)) - 1)];
-            TTextureSpec spec;
-            spec.Width = w;
-            spec.Height = h;
-            spec.Seed = static_cast<uint32_t>(random());
+            TTextureSpec texSpec;
+            texSpec.Width = w;
+            texSpec.Height = h;
+            texSpec.Seed = static_cast<uint32_t>(random());
             if (pick(0, 99) < Options.Dxt1Percent) {
-                spec.Format = FormatDXT1;
+                texSpec.Format = FormatDXT1;
             } else {
-                spec.Format = FormatP8;
-                spec.Palette = palettes[static_cast<std::size_t>(
+                texSpec.Format = FormatP8;
+                texSpec.Palette = palettes[static_cast<std::size_t>(
                     pick(0, static_cast<int>(palettes.size()) - 1))];
             }
-            spec.ExtraProperties = [](PropertyListBuilder& props) {
+            texSpec.ExtraProperties = [](PropertyListBuilder& props) {
                 props.Float("DrawScale", 1.0f).Int("PolyFlags", 0x40);
             };
-            AddTexture(writer, Numbered("Tex", t, 2), spec,
+            AddTexture(writer, Numbered("Tex", t, 2), texSpec,
                        groups[static_cast<std::size_t>(pick(0, groupCount - 1))]);
             ++corpus.TextureCount;
         }
