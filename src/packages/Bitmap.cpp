@@ -66,8 +66,13 @@ void TBitmap::FailScanLine(int32_t Y) {
 }
 
 void TBitmap::SetPalette(const TPalette& Palette) {
-    FPalette = Palette;
-    FHasPalette = true;
+    FPalette = std::make_shared<const TPalette>(Palette);
+}
+
+void TBitmap::SetPalette(std::shared_ptr<const TPalette> Palette) {
+    if (!Palette)
+        throw std::invalid_argument("A bitmap's palette cannot be null");
+    FPalette = std::move(Palette);
 }
 
 TRGB TBitmap::Pixel(int32_t X, int32_t Y) const {
@@ -75,7 +80,7 @@ TRGB TBitmap::Pixel(int32_t X, int32_t Y) const {
         throw std::out_of_range("Pixel column " + std::to_string(X) + " out of range");
     const uint8_t* row = ScanLine(Y);
     if (FBitsPerPixel == 8)
-        return FPalette[row[X]];
+        return Palette()[row[X]];
     const uint8_t* p = row + static_cast<std::size_t>(X) * 3;
     return TRGB{p[0], p[1], p[2]};
 }

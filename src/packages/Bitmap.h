@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "packages/ByteBuffer.h"
@@ -58,10 +59,13 @@ public:
     uint8_t* Bits() { return FPixels.data(); }
     const TByteBuffer& Pixels() const { return FPixels; }
 
-    const TPalette& Palette() const { return FPalette; }
+    const TPalette& Palette() const { return FPalette ? *FPalette : DefaultPalette(); }
     // Whether SetPalette gave the bitmap colours of its own (else the default grey levels).
-    bool HasPalette() const { return FHasPalette; }
+    bool HasPalette() const { return FPalette != nullptr; }
     void SetPalette(const TPalette& Palette);
+    // Shares colours that never change, such as one texture's palette among its mips;
+    // std::invalid_argument for nullptr.
+    void SetPalette(std::shared_ptr<const TPalette> Palette);
 
     // The colour at (X, Y), through the palette for 8-bit bitmaps.
     TRGB Pixel(int32_t X, int32_t Y) const;
@@ -75,8 +79,8 @@ private:
     int32_t FHeight = 0;
     int FBitsPerPixel = 24;
     TByteBuffer FPixels;
-    TPalette FPalette = DefaultPalette();
-    bool FHasPalette = false;
+    // Shared and never changed in place; nullptr for the grey levels.
+    std::shared_ptr<const TPalette> FPalette;
 };
 
 // Writes the bitmap as a Windows bitmap file (8-bit with its palette, or 24-bit), through a

@@ -1,5 +1,6 @@
 #include "packages/Properties.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <unordered_map>
@@ -536,6 +537,21 @@ const TUTProperty* TUTPropertyList::FindProperty(std::string_view Name) const {
 }
 
 void TUTPropertyList::FixArrayIndexes() {
+    // Short lists, the usual case, are compared pairwise without building a map.
+    constexpr std::size_t ShortList = 32;
+    if (FProperties.size() <= ShortList) {
+        bool repeated[ShortList] = {};
+        for (std::size_t i = 0; i < FProperties.size(); ++i)
+            for (std::size_t j = i + 1; j < FProperties.size(); ++j)
+                if (SameText(FProperties[i]->Name, FProperties[j]->Name))
+                    repeated[i] = repeated[j] = true;
+        for (std::size_t i = 0; i < FProperties.size(); ++i) {
+            auto& p = *FProperties[i];
+            if (p.ArrayIndex == -1 && (repeated[i] || IsArrayPropertyName(p.Name)))
+                p.ArrayIndex = 0;
+        }
+        return;
+    }
     // Counted by name first: a quadratic scan would hang on objects with huge lists.
     std::unordered_map<std::string, int> counts;
     counts.reserve(FProperties.size());
@@ -616,8 +632,15 @@ const char* const ArrayPropertyNames[23] = {
     "closetimes", "splats",         "internaltime"};
 
 bool IsArrayPropertyName(std::string_view Name) {
-    for (const char* n : ArrayPropertyNames)
-        if (SameText(n, Name))
+    // The same names with their lengths, so most are ruled out without reading them.
+    static const auto names = [] {
+        std::array<std::string_view, std::size(ArrayPropertyNames)> views;
+        for (std::size_t i = 0; i < views.size(); ++i)
+            views[i] = ArrayPropertyNames[i];
+        return views;
+    }();
+    for (const std::string_view n : names)
+        if (n.size() == Name.size() && SameText(n, Name))
             return true;
     return false;
 }

@@ -1,6 +1,7 @@
 #include "packages/TextureObjects.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "packages/Package.h"
@@ -49,9 +50,10 @@ void TUTObjectClassPalette::InterpretObject() {
     RequireItems(in, count, 4, "palette colour");
     ColorCount = count;
     Colors.resize(static_cast<std::size_t>(count));
+    const uint8_t* bytes = in.ReadBytes(Colors.size() * 4, "palette colour").data();
     for (auto& c : Colors) {
-        const auto bytes = in.ReadBytes(4, "palette colour");
         c = TUTColor{bytes[0], bytes[1], bytes[2], bytes[3]};
+        bytes += 4;
     }
 }
 
@@ -68,6 +70,14 @@ TPalette TUTObjectClassPalette::GetPaletteHandle() {
     for (std::size_t i = 0; i < n; ++i)
         palette[i] = TRGB{Colors[i].R, Colors[i].G, Colors[i].B};
     return palette;
+}
+
+std::shared_ptr<const TPalette> TUTObjectClassPalette::SharedPaletteHandle() {
+    if (!FShared) {
+        TReadGuard read(*this);
+        FShared = std::make_shared<const TPalette>(GetPaletteHandle());
+    }
+    return FShared;
 }
 
 // --- font -------------------------------------------------------------------------------
@@ -117,24 +127,35 @@ uint64_t BlocksAcross(int32_t Side) {
     return std::max<uint64_t>((static_cast<uint64_t>(std::max(Side, 0)) + 3) / 4, 1);
 }
 
-// A 5:6:5 colour as red, green and blue bytes in the low 24 bits (red lowest), the order
-// the pixels take in a row.
-uint32_t Expand565(uint32_t C) {
-    return ((C & 0xF800) >> 8) | (((C & 0x7E0) >> 3) << 8) | (((C & 31) << 3) << 16);
+struct TChannels {
+    uint32_t R, G, B;
+};
+
+TChannels Expand565(uint32_t C) {
+    return {(C & 0xF800) >> 8, (C & 0x7E0) >> 3, (C & 31) << 3};
 }
 
-// Per channel (2A + B) / 3, or (A + B) / 2, of two packed colours.
-uint32_t Third(uint32_t A, uint32_t B) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= ((2 * ((A >> shift) & 0xFF) + ((B >> shift) & 0xFF)) / 3) << shift;
-    return out;
+// Red, green and blue bytes in the low 24 bits, red lowest: the order they take in a row.
+uint32_t Pack(uint32_t R, uint32_t G, uint32_t B) {
+    return R | (G << 8) | (B << 16);
 }
-uint32_t Half(uint32_t A, uint32_t B) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= ((((A >> shift) & 0xFF) + ((B >> shift) & 0xFF)) / 2) << shift;
-    return out;
+
+void Store32(uint8_t* P, uint32_t V) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(P, &V, 4);
+    } else {
+        P[0] = static_cast<uint8_t>(V);
+        P[1] = static_cast<uint8_t>(V >> 8);
+        P[2] = static_cast<uint8_t>(V >> 16);
+        P[3] = static_cast<uint8_t>(V >> 24);
+    }
+}
+
+// Four packed pixels as one row of 12 bytes.
+void PutRow(uint8_t* P, uint32_t A, uint32_t B, uint32_t C, uint32_t D) {
+    Store32(P, A | (B << 24));
+    Store32(P + 4, (B >> 8) | (C << 16));
+    Store32(P + 8, (C >> 16) | (D << 8));
 }
 
 void Put3(uint8_t* P, uint32_t Colour) {
@@ -175,14 +196,16 @@ void DecodeDXT1(TByteReader& Source, TBitmap& Bitmap) {
         for (int32_t bx = 0; bx < across; ++bx, block += 8) {
             const uint32_t c0 = block[0] | (block[1] << 8);
             const uint32_t c1 = block[2] | (block[3] << 8);
+            const TChannels a = Expand565(c0);
+            const TChannels b = Expand565(c1);
             uint32_t colours[4];
-            colours[0] = Expand565(c0);
-            colours[1] = Expand565(c1);
+            colours[0] = Pack(a.R, a.G, a.B);
+            colours[1] = Pack(b.R, b.G, b.B);
             if (c0 > c1) {
-                colours[2] = Third(colours[0], colours[1]);
-                colours[3] = Third(colours[1], colours[0]);
+                colours[2] = Pack((2 * a.R + b.R) / 3, (2 * a.G + b.G) / 3, (2 * a.B + b.B) / 3);
+                colours[3] = Pack((a.R + 2 * b.R) / 3, (a.G + 2 * b.G) / 3, (a.B + 2 * b.B) / 3);
             } else {
-                colours[2] = Half(colours[0], colours[1]);
+                colours[2] = Pack((a.R + b.R) / 2, (a.G + b.G) / 2, (a.B + b.B) / 2);
                 colours[3] = 0;
             }
             uint8_t* const left = top + static_cast<std::size_t>(12 * bx);
@@ -191,10 +214,8 @@ void DecodeDXT1(TByteReader& Source, TBitmap& Bitmap) {
                 for (int32_t r = 0; r < rows; ++r) {
                     const uint32_t bits = block[4 + r];
                     uint8_t* p = left + static_cast<std::size_t>(r) * stride;
-                    Put3(p, colours[bits & 3]);
-                    Put3(p + 3, colours[(bits >> 2) & 3]);
-                    Put3(p + 6, colours[(bits >> 4) & 3]);
-                    Put3(p + 9, colours[bits >> 6]);
+                    PutRow(p, colours[bits & 3], colours[(bits >> 2) & 3],
+                           colours[(bits >> 4) & 3], colours[bits >> 6]);
                 }
             } else {
                 for (int32_t r = 0; r < rows; ++r) {
@@ -298,7 +319,7 @@ void TUTObjectClassTexture::CheckMipData(int32_t Format, int32_t DataSize, int32
                              " pixels of format " + std::to_string(Format));
 }
 
-std::optional<TPalette> TUTObjectClassTexture::FindPalette() {
+std::shared_ptr<const TPalette> TUTObjectClassTexture::FindPalette() {
     if (FPaletteResolved)
         return FPalette;
     FPaletteResolved = true;
@@ -314,8 +335,7 @@ std::optional<TPalette> TUTObjectClassTexture::FindPalette() {
     auto* palette = dynamic_cast<TUTObjectClassPalette*>(&row->UTObject());
     if (!palette)
         return FPalette;
-    TReadGuard read(*palette);
-    FPalette = palette->GetPaletteHandle();
+    FPalette = palette->SharedPaletteHandle();
     return FPalette;
 }
 
@@ -323,8 +343,8 @@ void TUTObjectClassTexture::DecodeMip(int32_t Format, int32_t DataSize, TBitmap&
     TByteReader& in = Buffer();
     if (Format == TEXF_P8) {
         Bitmap.SetBitsPerPixel(8);
-        if (const auto palette = FindPalette())
-            Bitmap.SetPalette(*palette);
+        if (auto palette = FindPalette())
+            Bitmap.SetPalette(std::move(palette));
     } else {
         Bitmap.SetBitsPerPixel(24);
     }

@@ -35,11 +35,17 @@ public:
 
     // The first 256 colours (black beyond ColorCount).
     TPalette GetPaletteHandle();
+    // The same, read once (with a counted read) and kept after the last release: textures
+    // that share this palette do not read it again.
+    std::shared_ptr<const TPalette> SharedPaletteHandle();
 
 protected:
     void InitializeObject() override;
     void InterpretObject() override;
     void DoReleaseObject() override;
+
+private:
+    std::shared_ptr<const TPalette> FShared;
 };
 
 struct TUTFontCharacter {
@@ -88,10 +94,10 @@ protected:
 private:
     void ReadMips(std::vector<std::unique_ptr<TBitmap>>& List, int32_t Format, const char* What);
     // The palette of the texture's own "palette" object, when it has one.
-    std::optional<TPalette> FindPalette();
+    std::shared_ptr<const TPalette> FindPalette();
     void CheckMipData(int32_t Format, int32_t DataSize, int32_t Width, int32_t Height,
                       const std::string& Name);
-    std::optional<TPalette> FPalette;
+    std::shared_ptr<const TPalette> FPalette;
     bool FPaletteResolved = false;
     uint64_t FUnbackedPixels = 0;
 };
