@@ -11,21 +11,18 @@
 
 namespace polyforge {
 
-template <class T>
-class TUninitializedAllocator : public std::allocator<T> {
+template <class T> class TUninitializedAllocator : public std::allocator<T> {
 public:
     using value_type = T;
     TUninitializedAllocator() noexcept = default;
-    template <class U>
-    TUninitializedAllocator(const TUninitializedAllocator<U>&) noexcept {}
+    template <class U> TUninitializedAllocator(const TUninitializedAllocator<U>&) noexcept {}
 
     // Growth without a value default-initialises, which for bytes means: left as they are.
     template <class U>
     void construct(U* Place) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(Place)) U;
     }
-    template <class U, class... TArgs>
-    void construct(U* Place, TArgs&&... Args) {
+    template <class U, class... TArgs> void construct(U* Place, TArgs&&... Args) {
         ::new (static_cast<void*>(Place)) U(std::forward<TArgs>(Args)...);
     }
 };

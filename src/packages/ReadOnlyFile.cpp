@@ -1,12 +1,12 @@
 #include "packages/ReadOnlyFile.h"
 
+#include "support/Errors.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <string>
 #include <system_error>
-
-#include "support/Errors.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>

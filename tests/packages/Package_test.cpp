@@ -1,16 +1,17 @@
 // Package tables and objects: paths and searches, reuse of one reader, counted reads and
 // the class registry, and the table reader's wrapped errors.
 
-#include <gtest/gtest.h>
-
-#include <fstream>
-
 #include "packages/Package.h"
 #include "packages/PackageErrors.h"
 #include "packages/PackageObject.h"
 #include "packages/TextureObjects.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageFiles.h"
+
+#include <cerrno>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <system_error>
 
 namespace polyforge {
 namespace {
@@ -46,8 +47,10 @@ TEST_F(PackageTables, PathsOverLevelsAndRepeatedSearches) {
     EXPECT_EQ(first, Sky - 1);
     EXPECT_EQ(p.FindObject(utExport, umObjectName, "", "sky", "", first + 1), OtherSky - 1);
     EXPECT_EQ(p.FindObject(utExport, umObjectName, "", "sky", "", OtherSky), -1);
-    EXPECT_EQ(p.FindObject(utExport, umObjectName | umClassName, "", "sky", "palette"), OtherSky - 1);
-    EXPECT_EQ(p.FindObject(utExport, umGroupPath | umObjectName, "group2.GROUP1", "Sky", ""), Sky - 1);
+    EXPECT_EQ(p.FindObject(utExport, umObjectName | umClassName, "", "sky", "palette"),
+              OtherSky - 1);
+    EXPECT_EQ(p.FindObject(utExport, umGroupPath | umObjectName, "group2.GROUP1", "Sky", ""),
+              Sky - 1);
     EXPECT_EQ(p.FindObject(utExport, 0, "", "", "", 2), 2);
     EXPECT_EQ(p.FindObject(utExport, 0, "", "", "", -1), -1);
     EXPECT_EQ(p.FindObject(utName, 0, "", "QUIET", ""), p.FindObject(utName, 0, "", "quiet", ""));
@@ -102,6 +105,65 @@ TEST_F(PackageTables, ReadsAreCountedAndPropertiesNeedARead) {
     EXPECT_EQ(p.OpenCount(), 0);
 }
 
+TEST(PackageLayouts, TablesReadAlikeWhereverTheyLie) {
+    // Names after the header or at the end, tables beside each other or apart, a name table
+    // larger than the first read, and versions with a heritage table of their own.
+    TempDir dir;
+    struct TCase {
+        uint16_t Version;
+        bool NamesLast;
+        std::size_t Names;
+        std::size_t DataBytes;
+    };
+    const TCase cases[] = {{69, false, 20, 100},     {69, true, 20, 100},
+                           {69, false, 900, 100},    {69, true, 900, 200000},
+                           {64, false, 900, 200000}, {61, true, 5, 300000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Version << (c.NamesLast ? " names last " : " ")
+                                          << c.Names << " names, " << c.DataBytes << " bytes");
+        PackageWriter w(c.Version);
+        w.SetNameTableLast(c.NamesLast);
+        for (std::size_t i = 0; i < c.Names; ++i)
+            w.AddName("SomeLongerName" + std::to_string(i));
+        TObjectData data{EmptyPropertyList(w), {}};
+        data.Bytes.resize(data.Bytes.size() + c.DataBytes, 0x5A);
+        const int32_t group = w.AddGroup("Group");
+        const int32_t big = w.AddExport("Sound", "Big", group, std::move(data));
+        TUTPackage p(WritePackageFile(dir, "Layout", w.Build()));
+        ASSERT_EQ(p.Names().size(), w.NameCount());
+        EXPECT_EQ(p.Names()[c.Names - 1].Name, "SomeLongerName" + std::to_string(c.Names - 1));
+        EXPECT_EQ(p.GetObjectPath(-1, big), "Group.Big");
+        EXPECT_EQ(p.GetExport(big - 1)->GetClassName(), "Sound");
+        EXPECT_EQ(p.ImportCount(), static_cast<int32_t>(w.ImportCount()));
+        EXPECT_EQ(p.Heritage().size(), 1u);
+        TObjectRead read(p, big);
+        EXPECT_EQ(read.Object().Data().size(),
+                  static_cast<std::size_t>(p.GetExport(big - 1)->SerialSize));
+        EXPECT_EQ(read.Object().Data().back(), 0x5A);
+        EXPECT_EQ(p.OpenCount(), 0);
+    }
+}
+
+TEST_F(PackageTables, AStreamHeldOverManyReadsStaysOpenUntilItsLastClose) {
+    TUTPackage p(Path);
+    p.OpenStream();
+    const uint64_t size = p.StreamSize();
+    EXPECT_GT(size, 0u);
+    for (int32_t reference : {Sky, Empty, Sky}) {
+        TObjectRead read(p, reference);
+        EXPECT_EQ(p.OpenCount(), 1);
+    }
+    EXPECT_EQ(p.OpenCount(), 1);
+    EXPECT_EQ(p.StreamSize(), size);
+    p.CloseStream();
+    EXPECT_EQ(p.OpenCount(), 0);
+    EXPECT_EQ(p.StreamSize(), 0u);
+    p.CloseStream(); // one close too many changes nothing
+    EXPECT_EQ(p.OpenCount(), 0);
+    TObjectRead again(p, Sky); // opens the file anew
+    EXPECT_TRUE(again.Object().Buffered());
+}
+
 std::unique_ptr<TUTObject> MakeOther(TUTPackage& P, int32_t I) {
     return ConstructUTObject<TUTObjectClassFont>(P, I);
 }
@@ -125,22 +187,57 @@ TEST(PackageErrors, TableErrorsAreWrappedWithTheFileName) {
         TUTPackage p(bad);
         FAIL() << "no error";
     } catch (const EUTPackage& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Exception processing package " + bad.string() + "\r\nERROR! This isn't an Unreal package");
+        EXPECT_EQ(std::string(e.what()), "Exception processing package " + bad.string() +
+                                             "\r\nERROR! This isn't an Unreal package");
     }
     const auto missing = dir.Path() / "missing.utx";
-    TUTPackage p;
-    try {
-        p.Load(missing);
-        FAIL() << "no error";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Exception processing package " + missing.string() +
-                                                  "\r\nCannot open file \"" + missing.string() + "\"",
-                                              0),
-                  0u)
-            << e.what();
+    const auto folder = dir.Path() / "folder.utx";
+    std::filesystem::create_directory(folder);
+    for (const auto& [path, reason] :
+         {std::pair{missing, std::generic_category().message(ENOENT)},
+          std::pair{folder, std::generic_category().message(EISDIR)}}) {
+        SCOPED_TRACE(path.string());
+        TUTPackage p;
+        try {
+            p.Load(path);
+            FAIL() << "no error";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(std::string(e.what()), "Exception processing package " + path.string() +
+                                                 "\r\nCannot open file \"" + path.string() +
+                                                 "\": " + reason);
+        }
+        EXPECT_EQ(p.OpenCount(), 0);
+        EXPECT_EQ(p.ExportCount(), 0);
     }
-    EXPECT_EQ(p.OpenCount(), 0);
+}
+
+TEST(TextureMips, TexturesOfOnePaletteShareItAndLeaveItReleased) {
+    RegisterKnownClasses();
+    TempDir dir;
+    PackageWriter w;
+    const auto colours = ProceduralPalette(7);
+    const int32_t palette = AddPalette(w, "Pal", colours);
+    TTextureSpec spec;
+    spec.Width = 8;
+    spec.Height = 8;
+    spec.Palette = palette;
+    const int32_t first = AddTexture(w, "First", spec);
+    const int32_t second = AddTexture(w, "Second", spec);
+    TUTPackage p(WritePackageFile(dir, "Shared", w.Build()));
+    TObjectRead a(p, first);
+    TObjectRead b(p, second);
+    const auto& mipsA = a.As<TUTObjectClassTexture>().Mips;
+    const auto& mipsB = b.As<TUTObjectClassTexture>().Mips;
+    ASSERT_FALSE(mipsA.empty());
+    ASSERT_FALSE(mipsB.empty());
+    for (const auto* mip : {mipsA.front().get(), mipsA.back().get(), mipsB.front().get()}) {
+        ASSERT_TRUE(mip->HasPalette());
+        EXPECT_EQ(mip->Palette()[200], (TRGB{colours[200].R, colours[200].G, colours[200].B}));
+    }
+    EXPECT_EQ(&mipsA.front()->Palette(), &mipsB.back()->Palette());
+    const auto& paletteObject = p.GetExport(palette - 1)->UTObject();
+    EXPECT_FALSE(paletteObject.Buffered());
+    EXPECT_EQ(paletteObject.ReadCount(), 0);
 }
 
 TEST(TextureMips, Version62StoresThePositionBeforeEachMip) {
