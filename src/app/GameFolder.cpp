@@ -1,6 +1,7 @@
 #include "app/GameFolder.h"
 
 #include "support/SysTools.h"
+#include "support/TextCase.h"
 
 #include <algorithm>
 #include <array>
@@ -12,26 +13,6 @@ namespace polyforge {
 namespace fs = std::filesystem;
 
 namespace {
-
-char LowerAscii(char C) {
-    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
-std::string LowerCase(std::string_view S) {
-    std::string Result(S);
-    std::transform(Result.begin(), Result.end(), Result.begin(), LowerAscii);
-    return Result;
-}
-
-bool SameText(std::string_view A, std::string_view B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-               return LowerAscii(X) == LowerAscii(Y);
-           });
-}
-
-bool StartsWithText(std::string_view S, std::string_view Prefix) {
-    return S.size() >= Prefix.size() && SameText(S.substr(0, Prefix.size()), Prefix);
-}
 
 // Blanks and control characters at both ends go, as the game's own configuration reader
 // does it (this also drops the carriage return of CR LF lines).
@@ -48,8 +29,7 @@ std::string_view Trim(std::string_view S) {
 bool IsAbsoluteText(std::string_view Text) {
     if (!Text.empty() && (Text[0] == '/' || Text[0] == '\\'))
         return true;
-    return Text.size() >= 2 && Text[1] == ':' &&
-           ((Text[0] >= 'A' && Text[0] <= 'Z') || (Text[0] >= 'a' && Text[0] <= 'z'));
+    return Text.size() >= 2 && Text[1] == ':' && IsAsciiLetter(Text[0]);
 }
 
 // The entry of Directory named Name, spelled as on disk; Name itself when none matches.

@@ -1,22 +1,21 @@
 #include "app/Names.h"
 
+#include "support/TextCase.h"
+
 namespace polyforge {
 namespace {
 
-bool IsLetter(char C) {
-    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
-}
 bool IsDigit(char C) {
     return C >= '0' && C <= '9';
 }
 bool IsIdentifierChar(char C) {
-    return IsLetter(C) || IsDigit(C) || C == '_';
+    return IsAsciiLetter(C) || IsDigit(C) || C == '_';
 }
 
 } // namespace
 
 bool IsIdentifierName(const std::string& Text) {
-    if (Text.empty() || !(IsLetter(Text[0]) || Text[0] == '_'))
+    if (Text.empty() || !(IsAsciiLetter(Text[0]) || Text[0] == '_'))
         return false;
     for (char c : Text)
         if (!IsIdentifierChar(c))

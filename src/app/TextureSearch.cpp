@@ -19,26 +19,13 @@
 #include "packages/PackageObject.h"
 #include "packages/TextureObjects.h"
 #include "support/SysTools.h"
+#include "support/TextCase.h"
 
 namespace polyforge {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-char LowerAscii(char C) {
-    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
-bool SameText(std::string_view A, std::string_view B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-               return LowerAscii(X) == LowerAscii(Y);
-           });
-}
-
-bool EndsWithText(std::string_view S, std::string_view Suffix) {
-    return S.size() >= Suffix.size() && SameText(S.substr(S.size() - Suffix.size()), Suffix);
-}
 
 // Pairs ReadObject with ReleaseObject; a failed read has been counted and is released too.
 class TObjectRead {

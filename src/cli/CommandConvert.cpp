@@ -20,6 +20,7 @@
 #include "mesh/Mesh.h"
 #include "packages/TextureObjects.h"
 #include "support/Errors.h"
+#include "support/TextCase.h"
 
 namespace polyforge::cli {
 
@@ -200,13 +201,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string LowerAscii(std::string Text) {
-    for (char& c : Text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return Text;
-}
-
 // Fills the two "%s" of a message text in order.
 std::string FormatText(std::string Text, const std::string& First, const std::string& Second) {
     for (const std::string* Value : {&First, &Second})
@@ -220,7 +214,7 @@ void ApplyTextureChoices(std::vector<TSkinPackages>& Entries, const TConvertOpti
     for (const auto& [name, file] : Options.Textures) {
         TSkinPackages* entry = nullptr;
         for (TSkinPackages& candidate : Entries)
-            if (LowerAscii(candidate.TextureName) == LowerAscii(name))
+            if (SameText(candidate.TextureName, name))
                 entry = &candidate;
         if (entry == nullptr)
             throw EMapping("polyforge-cli convert: the prefab uses no texture " + name);

@@ -1,6 +1,7 @@
 #include "compile/ClassFiles.h"
 
 #include "support/SysTools.h"
+#include "support/TextCase.h"
 
 #include <algorithm>
 #include <fstream>
@@ -11,18 +12,8 @@ namespace polyforge {
 
 namespace {
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return LowerAscii(x) == LowerAscii(y);
-           });
-}
-
 bool IsIdentifierChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
 std::string_view Trim(std::string_view text) {
@@ -46,7 +37,7 @@ void ScanClassHeader(std::istream& Source, std::vector<std::string>& Packages) {
     std::string raw;
     while (std::getline(Source, raw)) {
         const std::string_view line = Trim(raw);
-        if (!line.empty() && !EqualNoCase(line.substr(0, 5), "class") && line.front() != '#' &&
+        if (!line.empty() && !SameText(line.substr(0, 5), "class") && line.front() != '#' &&
             line.front() != '/')
             return;
         const std::size_t at = line.find(KMarker);
@@ -61,7 +52,7 @@ void ScanClassHeader(std::istream& Source, std::vector<std::string>& Packages) {
         if (name.empty())
             continue;
         const bool known = std::any_of(Packages.begin(), Packages.end(),
-                                       [&](const std::string& p) { return EqualNoCase(p, name); });
+                                       [&](const std::string& p) { return SameText(p, name); });
         if (!known)
             Packages.push_back(name);
     }

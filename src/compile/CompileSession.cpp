@@ -3,6 +3,7 @@
 #include "compile/ClassFiles.h"
 #include "support/Localization.h"
 #include "support/SysTools.h"
+#include "support/TextCase.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,16 +49,6 @@ constexpr const char* KMessagePackageMissing =
 
 // Three letters that tell our temporary files apart.
 constexpr const char* KTempPrefix = "PFx";
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 std::string Trim(const std::string& text) {
     std::size_t first = 0, last = text.size();
@@ -340,12 +331,12 @@ void TCompileSession::HandleLine(const std::string& Line) {
     const std::string trimmed = Trim(Line);
     if (trimmed.empty())
         return;
-    if (StartsWithNoCase(Line, "History"))
+    if (StartsWithText(Line, "History"))
         FLineBeforeHistory = FLastLine;
     else
         FLastLine = trimmed;
     if (FImportProblem.empty() && (Line.find(": ExecWarning,") != std::string::npos ||
-                                   StartsWithNoCase(Line, "ExecWarning") ||
+                                   StartsWithText(Line, "ExecWarning") ||
                                    Line.find("Can't find file") != std::string::npos))
         FImportProblem = trimmed;
 
@@ -355,15 +346,15 @@ void TCompileSession::HandleLine(const std::string& Line) {
             return;
         }
     }
-    if (StartsWithNoCase(Line, "Parsing") || StartsWithNoCase(Line, "Compiling")) {
+    if (StartsWithText(Line, "Parsing") || StartsWithText(Line, "Compiling")) {
         Step();
         return;
     }
-    if (StartsWithNoCase(Line, "Success")) {
+    if (StartsWithText(Line, "Success")) {
         SetProgress(ProgressMaximum - 1);
         return;
     }
-    if (StartsWithNoCase(Line, "Failed loading package")) {
+    if (StartsWithText(Line, "Failed loading package")) {
         const std::size_t quote = Line.find(" '");
         std::string file;
         if (quote != std::string::npos && quote + 2 < Line.size())
@@ -373,12 +364,12 @@ void TCompileSession::HandleLine(const std::string& Line) {
         FailedPackages += "\t" + file + "\r\n";
         return;
     }
-    if (StartsWithNoCase(Line, "General")) {
+    if (StartsWithText(Line, "General")) {
         ErrorMessage = trimmed;
         FErrorSeen = true;
         return;
     }
-    if (StartsWithNoCase(Line, "History")) {
+    if (StartsWithText(Line, "History")) {
         History = Line.size() > 9 ? Line.substr(9) : std::string();
         return;
     }

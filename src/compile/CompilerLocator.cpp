@@ -1,5 +1,7 @@
 #include "compile/CompilerLocator.h"
 
+#include "support/TextCase.h"
+
 #include <algorithm>
 #include <QStandardPaths>
 #include <QString>
@@ -8,21 +10,6 @@
 namespace polyforge {
 
 namespace {
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return LowerAscii(x) == LowerAscii(y);
-           });
-}
-
-bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           EqualNoCase(text.substr(text.size() - suffix.size()), suffix);
-}
 
 bool IsFile(const std::filesystem::path& path) {
     std::error_code ec;
@@ -87,7 +74,7 @@ std::filesystem::path FindEntryNoCase(const std::filesystem::path& Directory,
         return exact;
     std::filesystem::directory_iterator it(Directory, ec), end;
     for (; !ec && it != end; it.increment(ec))
-        if (EqualNoCase(it->path().filename().string(), Name))
+        if (SameText(it->path().filename().string(), Name))
             return it->path();
     return exact;
 }
@@ -108,7 +95,7 @@ TCompilerCommand FindCompiler(const std::filesystem::path& UnrealDirectory,
         const std::filesystem::path program(Override);
         if (!IsFile(program))
             throw ECompilerNotFound("Compiler not found: '" + Override + "'");
-        if (!windows && EndsWithNoCase(Override, ".exe")) {
+        if (!windows && EndsWithText(Override, ".exe")) {
             if (Wine.empty())
                 throw ECompilerNotFound("The compiler '" + Override +
                                         "' is a Windows program and wine is not installed");

@@ -2,6 +2,7 @@
 
 #include "mesh/MeshFiles.h"
 #include "support/SysTools.h"
+#include "support/TextCase.h"
 
 #include <algorithm>
 #include <charconv>
@@ -54,11 +55,7 @@ std::string FileNameOnly(const std::string& Path) {
 std::string LowerExtension(const std::string& Path) {
     const auto name = FileNameOnly(Path);
     const auto dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return ext;
+    return dot == std::string::npos ? std::string() : LowerCase(name.substr(dot));
 }
 
 // The game's own lines name files with backslashes (its compiler reads them on every

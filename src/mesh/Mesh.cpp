@@ -6,19 +6,13 @@
 #include "mesh/MeshMath.h"
 #include "packages/Package.h"
 #include "support/Errors.h"
+#include "support/TextCase.h"
 
 namespace polyforge {
 
 using namespace meshmath;
 
 namespace {
-
-std::string LowerAscii(std::string S) {
-    for (char& c : S)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return S;
-}
 
 // Polygon flags and the skin flags they add to the polygon's triangles.
 constexpr struct {
@@ -162,15 +156,15 @@ std::int32_t TMesh::AddTriangle(const std::array<std::int32_t, 3>& Vertex,
 void TMesh::RebuildSkinIndex() {
     FSkinIndex.clear();
     for (std::size_t i = 0; i < Skins.size(); ++i)
-        FSkinIndex.try_emplace(LowerAscii(Skins[i].Name), static_cast<std::int32_t>(i));
+        FSkinIndex.try_emplace(LowerCase(Skins[i].Name), static_cast<std::int32_t>(i));
 }
 
 std::int32_t TMesh::AddSkin(const std::string& Name) {
-    const auto key = LowerAscii(Name);
+    const auto key = LowerCase(Name);
     if (FSkinIndex.size() != Skins.size())
         RebuildSkinIndex();
     if (const auto it = FSkinIndex.find(key); it != FSkinIndex.end()) {
-        if (LowerAscii(Skins[static_cast<std::size_t>(it->second)].Name) == key)
+        if (LowerCase(Skins[static_cast<std::size_t>(it->second)].Name) == key)
             return it->second;
         // A skin was renamed from outside: look again over fresh names.
         RebuildSkinIndex();

@@ -4,6 +4,7 @@
 #include "mesh/MeshMath.h"
 #include "support/Errors.h"
 #include "support/StringFields.h"
+#include "support/TextCase.h"
 
 #include <cerrno>
 #include <charconv>
@@ -36,31 +37,11 @@ std::string_view Trim(std::string_view S) {
     return S.substr(0, n);
 }
 
-char Lower(char C) {
-    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
-std::string LowerCopy(std::string_view S) {
-    std::string out(S);
-    for (char& c : out)
-        c = Lower(c);
-    return out;
-}
-
-bool EqualNoCase(std::string_view A, std::string_view B) {
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t i = 0; i < A.size(); ++i)
-        if (Lower(A[i]) != Lower(B[i]))
-            return false;
-    return true;
-}
-
 std::size_t FindNoCase(std::string_view Text, std::string_view Needle) {
     if (Needle.size() > Text.size())
         return std::string_view::npos;
     for (std::size_t i = 0; i + Needle.size() <= Text.size(); ++i)
-        if (EqualNoCase(Text.substr(i, Needle.size()), Needle))
+        if (SameText(Text.substr(i, Needle.size()), Needle))
             return i;
     return std::string_view::npos;
 }
@@ -75,7 +56,7 @@ TKeywordLine SplitKeyword(std::string_view Line) {
     std::string_view rest = Trim(Line);
     const auto takeWord = [&rest]() {
         const auto blank = rest.find(' ');
-        std::string word = LowerCopy(rest.substr(0, blank));
+        std::string word = LowerCase(rest.substr(0, blank));
         rest =
             blank == std::string_view::npos ? std::string_view() : TrimLeft(rest.substr(blank + 1));
         return word;
@@ -91,7 +72,7 @@ TKeywordLine SplitKeyword(std::string_view Line) {
 std::optional<std::string_view> GetKeyValue(std::string_view Line, std::string_view Key) {
     const std::string item = std::string(Key) + "=";
     std::size_t start;
-    if (Line.size() >= item.size() && EqualNoCase(Line.substr(0, item.size()), item)) {
+    if (StartsWithText(Line, item)) {
         start = item.size();
     } else {
         const auto at = FindNoCase(Line, " " + item);

@@ -5,6 +5,7 @@
 #include "packages/Package.h"
 #include "packages/PackageObject.h"
 #include "packages/Properties.h"
+#include "support/TextCase.h"
 
 #include <algorithm>
 #include <array>
@@ -15,18 +16,6 @@
 namespace polyforge {
 
 namespace {
-
-std::string LowerCase(std::string_view S) {
-    std::string Result(S);
-    std::transform(Result.begin(), Result.end(), Result.begin(), [](char C) {
-        return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
-    });
-    return Result;
-}
-
-bool SameText(std::string_view A, std::string_view B) {
-    return LowerCase(A) == LowerCase(B);
-}
 
 constexpr std::array<std::string_view, 7> TextureClasses = {
     "texture",     "firetexture", "icetexture",     "watertexture",

@@ -5,30 +5,6 @@
 
 namespace polyforge {
 
-namespace {
-
-char Lower(char C) {
-    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
-} // namespace
-
-std::string LowerCase(std::string_view Text) {
-    std::string result(Text);
-    for (char& c : result)
-        c = Lower(c);
-    return result;
-}
-
-bool SameText(std::string_view A, std::string_view B) {
-    if (A.size() != B.size())
-        return false;
-    for (std::size_t i = 0; i < A.size(); ++i)
-        if (Lower(A[i]) != Lower(B[i]))
-            return false;
-    return true;
-}
-
 std::string FormatFixed(double Value, int Decimals) {
     if (std::isnan(Value))
         return "NAN";

@@ -1,6 +1,7 @@
 #include "support/Localization.h"
 
 #include "support/SysTools.h"
+#include "support/TextCase.h"
 
 #include <algorithm>
 #include <fstream>
@@ -18,16 +19,6 @@ std::string& LanguageOverride() {
 std::uint8_t& UserLanguageId() {
     static std::uint8_t id = 0;
     return id;
-}
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerCase(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), LowerAscii);
-    return out;
 }
 
 bool IsBlankOrControl(char c) {

@@ -1,5 +1,7 @@
 #include "support/SysTools.h"
 
+#include "support/TextCase.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,24 +16,6 @@
 
 namespace polyforge {
 namespace {
-
-char LowerAscii(char C) {
-    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
-bool EqualNoCase(const std::string& A, const std::string& B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-               return LowerAscii(X) == LowerAscii(Y);
-           });
-}
-
-// Windows (NTFS) orders names by their upper-case form, which puts "_" after the letters.
-std::string UpperCopy(std::string S) {
-    std::transform(S.begin(), S.end(), S.begin(), [](char C) {
-        return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
-    });
-    return S;
-}
 
 // Local date and time in the user's regional short date and long time formats, without
 // touching the process-wide locale.
@@ -125,8 +109,10 @@ void FindFiles(const std::filesystem::path& Directory, const std::string& Mask, 
             if (!it->is_regular_file(typeError))
                 continue;
             auto name = it->path().filename().string();
+            // Windows (NTFS) orders names by their upper-case form, which puts "_" after the
+            // letters.
             if (MatchesMask(name, Mask))
-                found.emplace_back(UpperCopy(name), std::move(name));
+                found.emplace_back(UpperCase(name), std::move(name));
         }
         // Windows lists a folder in name order without regard to case; ties by exact name keep
         // the result independent of the file system.
@@ -146,8 +132,7 @@ struct TPathStyle {
 };
 
 bool HasDrive(const std::string& P) {
-    return P.size() >= 2 && P[1] == ':' &&
-           ((P[0] >= 'A' && P[0] <= 'Z') || (P[0] >= 'a' && P[0] <= 'z'));
+    return P.size() >= 2 && P[1] == ':' && IsAsciiLetter(P[0]);
 }
 
 TPathStyle StyleOf(const std::string& Path, const std::string& Base) {
@@ -190,7 +175,7 @@ std::string RelativePath(const std::string& Path, const std::string& BaseDirecto
             break;
         const auto pPart = path.substr(p, pEnd + 1 - p);
         const auto bPart = base.substr(b, bEnd + 1 - b);
-        if (style.IgnoreCase ? !EqualNoCase(pPart, bPart) : pPart != bPart)
+        if (style.IgnoreCase ? !SameText(pPart, bPart) : pPart != bPart)
             break;
         p = pEnd + 1;
         b = bEnd + 1;

@@ -12,6 +12,7 @@
 //   // fakeucc: nopackage                  report success without writing the package
 // All error lines of one class are printed, then the run ends, as the real one does.
 
+#include "support/TextCase.h"
 #include "testkit/PackageWriter.h"
 
 #include <algorithm>
@@ -28,6 +29,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using polyforge::LowerCase;
+using polyforge::SameText;
+using polyforge::StartsWithText;
 
 void Print(const std::string& text, const char* end = "\r\n") {
     std::fputs(text.c_str(), stdout);
@@ -44,18 +48,12 @@ void Print(const std::string& text, const char* end = "\r\n") {
     std::exit(1);
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 fs::path FindNoCase(const fs::path& folder, const std::string& name) {
     std::error_code ec;
     if (fs::exists(folder / name, ec))
         return folder / name;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (Lower(it->path().filename().string()) == Lower(name))
+        if (SameText(it->path().filename().string(), name))
             return it->path();
     return folder / name;
 }
@@ -104,8 +102,8 @@ std::vector<std::string> ReadEditPackages(const std::string& ini, bool& found) {
     while (std::getline(in, line)) {
         line = Trim(line);
         if (!line.empty() && line.front() == '[')
-            section = Lower(line);
-        else if (section == "[editor.editorengine]" && Lower(line).rfind("editpackages=", 0) == 0)
+            section = LowerCase(line);
+        else if (section == "[editor.editorengine]" && StartsWithText(line, "editpackages="))
             packages.push_back(line.substr(13));
     }
     return packages;
@@ -131,14 +129,14 @@ int main(int argc, char** argv) {
     Print("=======================================");
     Print("");
     const std::string commandlet = argc > 1 ? argv[1] : "";
-    if (Lower(commandlet) != "make") {
+    if (!SameText(commandlet, "make")) {
         Print("Commandlet " + commandlet + " not found");
         return 0;
     }
     std::string ini;
     for (int i = 2; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (Lower(argument).rfind("ini=", 0) == 0)
+        if (StartsWithText(argument, "ini="))
             ini = argument.substr(4);
     }
     // The real compiler cuts the value at the first blank.
@@ -170,13 +168,13 @@ int main(int argc, char** argv) {
     std::vector<fs::path> sources;
     for (fs::directory_iterator it(classesFolder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() > 3 && Lower(name.substr(name.size() - 3)) == ".uc")
+        if (name.size() > 3 && LowerCase(name.substr(name.size() - 3)) == ".uc")
             sources.push_back(it->path());
     }
     if (sources.empty())
         Fatal("Can't find files matching ..\\" + building + "\\Classes\\*.uc");
     std::sort(sources.begin(), sources.end(), [](const fs::path& a, const fs::path& b) {
-        return Lower(a.filename().string()) < Lower(b.filename().string());
+        return LowerCase(a.filename().string()) < LowerCase(b.filename().string());
     });
 
     int warnings = 0;

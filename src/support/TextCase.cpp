@@ -1,0 +1,46 @@
+#include "support/TextCase.h"
+
+#include <algorithm>
+
+namespace polyforge {
+
+char LowerAscii(char C) {
+    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
+}
+
+char UpperAscii(char C) {
+    return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
+}
+
+bool IsAsciiLetter(char C) {
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
+}
+
+std::string LowerCase(std::string_view Text) {
+    std::string Result(Text);
+    std::transform(Result.begin(), Result.end(), Result.begin(), LowerAscii);
+    return Result;
+}
+
+std::string UpperCase(std::string_view Text) {
+    std::string Result(Text);
+    std::transform(Result.begin(), Result.end(), Result.begin(), UpperAscii);
+    return Result;
+}
+
+bool SameText(std::string_view A, std::string_view B) {
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+               return LowerAscii(X) == LowerAscii(Y);
+           });
+}
+
+bool StartsWithText(std::string_view Text, std::string_view Prefix) {
+    return Text.size() >= Prefix.size() && SameText(Text.substr(0, Prefix.size()), Prefix);
+}
+
+bool EndsWithText(std::string_view Text, std::string_view Suffix) {
+    return Text.size() >= Suffix.size() &&
+           SameText(Text.substr(Text.size() - Suffix.size()), Suffix);
+}
+
+} // namespace polyforge
