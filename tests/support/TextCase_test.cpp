@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "support/TextCase.h"
 
+#include <gtest/gtest.h>
 #include <string>
 
 namespace polyforge {
