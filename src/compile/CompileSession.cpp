@@ -335,9 +335,9 @@ void TCompileSession::HandleLine(const std::string& Line) {
         FLineBeforeHistory = FLastLine;
     else
         FLastLine = trimmed;
-    if (FImportProblem.empty() && (Line.find(": ExecWarning,") != std::string::npos ||
-                                   StartsWithText(Line, "ExecWarning") ||
-                                   Line.find("Can't find file") != std::string::npos))
+    if (FImportProblem.empty() &&
+        (Line.find(": ExecWarning,") != std::string::npos || StartsWithText(Line, "ExecWarning") ||
+         Line.find("Can't find file") != std::string::npos))
         FImportProblem = trimmed;
 
     if (Line.front() == '-') {
