@@ -27,31 +27,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Pairs ReadObject with ReleaseObject; a failed read has been counted and is released too.
-class TObjectRead {
-public:
-    explicit TObjectRead(TUTObject& Object) : FObject(Object) {
-        try {
-            FObject.ReadObject(true);
-        } catch (...) {
-            FObject.ReleaseObject();
-            throw;
-        }
-    }
-    ~TObjectRead() { FObject.ReleaseObject(); }
-    TObjectRead(const TObjectRead&) = delete;
-    TObjectRead& operator=(const TObjectRead&) = delete;
-
-private:
-    TUTObject& FObject;
-};
-
 // The thumbnail of export Index, or null when the texture cannot give one (no mips, as in
 // packages stripped for servers, or pixels that cannot be decoded).
 std::shared_ptr<const TBitmap> MakeThumbnail(TUTPackage& Package, int32_t Index) {
     try {
         TUTObject& Object = Package.GetExport(Index)->UTObject();
-        TObjectRead Read(Object);
+        TUTObjectRead Read(Object);
         auto* Texture = dynamic_cast<TUTObjectClassTexture*>(&Object);
         if (Texture == nullptr)
             return nullptr;

@@ -50,21 +50,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct TReadGuard {
-    TUTObject& Object;
-    explicit TReadGuard(TUTObject& O) : Object(O) {
-        try {
-            Object.ReadObject(true);
-        } catch (...) {
-            Object.ReleaseObject();
-            throw;
-        }
-    }
-    ~TReadGuard() { Object.ReleaseObject(); }
-    TReadGuard(const TReadGuard&) = delete;
-    TReadGuard& operator=(const TReadGuard&) = delete;
-};
-
 std::string Line(std::initializer_list<std::string> Fields) {
     std::string line;
     bool first = true;
@@ -175,7 +160,7 @@ std::string PropertyLine(const TUTProperty& Property) {
 
 std::string Props(TUTPackage& P, const std::string& Object) {
     TUTObject& object = FindExport(P, Object);
-    TReadGuard read(object);
+    TUTObjectRead read(object);
     std::string out;
     for (const auto& property : object.Properties()) {
         if (property->PropertyType == ptNone)
@@ -190,7 +175,7 @@ void WriteTexture(TUTPackage& P, const std::string& Object, const fs::path& Outp
     auto* texture = dynamic_cast<TUTObjectClassTexture*>(&object);
     if (!texture)
         throw ECommandFailed(Object + " is a " + object.GetClassName() + ", not a texture");
-    TReadGuard read(object);
+    TUTObjectRead read(object);
     const TBitmap* bitmap = texture->GetMip(Mip);
     if (!bitmap)
         throw ECommandFailed(Object + " has " + std::to_string(texture->MipCount()) +
@@ -239,8 +224,8 @@ int Check(const fs::path& File) {
     try {
         TUTPackage package(File);
         for (int32_t i = 0; i < package.ExportCount(); ++i) {
-            TReadGuard read(package.GetExport(i)->UTObject());
-            for (const auto& property : read.Object.Properties())
+            TUTObjectRead read(package.GetExport(i)->UTObject());
+            for (const auto& property : read.Object().Properties())
                 (void)property->GetValue(-1);
         }
         std::printf("ok\t%d\n", package.ExportCount());

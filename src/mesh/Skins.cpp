@@ -35,26 +35,6 @@ constexpr std::array<TFlagProperty, 7> FlagProperties = {{
     {"bUnlit", sfUnlit},
 }};
 
-// Pairs ReadObject with ReleaseObject whatever happens in between.
-class TObjectRead {
-public:
-    // ReadObject counts the read before it can fail, so a failed read is released too.
-    explicit TObjectRead(TUTObject& Object) : FObject(Object) {
-        try {
-            FObject.ReadObject(true);
-        } catch (...) {
-            FObject.ReleaseObject();
-            throw;
-        }
-    }
-    ~TObjectRead() { FObject.ReleaseObject(); }
-    TObjectRead(const TObjectRead&) = delete;
-    TObjectRead& operator=(const TObjectRead&) = delete;
-
-private:
-    TUTObject& FObject;
-};
-
 } // namespace
 
 bool IsTextureClassName(const std::string& ClassName) {
@@ -114,7 +94,7 @@ bool TMesh::LoadSkin(TSkin& Skin, TSkinSource Source, const std::string& Package
 
         TUTObject& Texture = Row.UTObject();
         {
-            TObjectRead Read(Texture);
+            TUTObjectRead Read(Texture);
             const TUTPropertyList& Properties = Texture.Properties();
             const int32_t USize = VarToInteger(Properties.GetPropertyValue("USize"));
             const int32_t VSize = VarToInteger(Properties.GetPropertyValue("VSize"));

@@ -111,6 +111,19 @@ void TUTObject::ReleaseObject() {
     FInterpreted = false;
 }
 
+TUTObjectRead::TUTObjectRead(TUTObject& Object, bool Interpret) : FObject(Object) {
+    try {
+        FObject.ReadObject(Interpret);
+    } catch (...) {
+        FObject.ReleaseObject();
+        throw;
+    }
+}
+
+TUTObjectRead::~TUTObjectRead() {
+    FObject.ReleaseObject();
+}
+
 void TUTObject::CheckReadObject() const {
     if (!FBuffered)
         throw EAssertionFailed(GetObjectName() +

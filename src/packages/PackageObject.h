@@ -1,7 +1,7 @@
 #pragma once
-// The object behind an export row: its data copied from the file on demand (counted reads),
-// the optional state frame and the property list, and the registry that picks the class
-// made for each package class name.
+// The object behind an export row: its data copied from the file on demand (counted reads,
+// paired by a guard), the optional state frame and the property list, and the registry that
+// picks the class made for each package class name.
 
 #include <cstdint>
 #include <memory>
@@ -98,6 +98,21 @@ private:
     TUTPropertyList FProperties;
     TByteBuffer FData;
     TByteReader FBuffer;
+};
+
+// One ReadObject paired with its ReleaseObject. ReadObject counts the read before it can
+// fail, so a read that throws is released too.
+class TUTObjectRead {
+public:
+    explicit TUTObjectRead(TUTObject& Object, bool Interpret = true);
+    ~TUTObjectRead();
+    TUTObjectRead(const TUTObjectRead&) = delete;
+    TUTObjectRead& operator=(const TUTObjectRead&) = delete;
+
+    TUTObject& Object() const { return FObject; }
+
+private:
+    TUTObject& FObject;
 };
 
 template <class T>

@@ -52,19 +52,6 @@ bool IsServerStripped(const std::string& File) {
     return File.find("serverstripped") != std::string::npos;
 }
 
-struct TReadGuard {
-    TUTObject& Object;
-    explicit TReadGuard(TUTObject& O) : Object(O) {
-        try {
-            Object.ReadObject(true);
-        } catch (...) {
-            Object.ReleaseObject();
-            throw;
-        }
-    }
-    ~TReadGuard() { Object.ReleaseObject(); }
-};
-
 void ExpectMipChain(const std::vector<std::unique_ptr<TBitmap>>& Mips, int32_t USize,
                     int32_t VSize, int Bits) {
     for (std::size_t m = 0; m < Mips.size(); ++m) {
@@ -119,7 +106,7 @@ TEST_F(RealPackages, EveryExportInterpretsAndEveryTextureDecodes) {
         for (int32_t i = 0; i < package.ExportCount(); ++i) {
             auto& row = *package.GetExport(i);
             SCOPED_TRACE(row.GetClassName() + " " + row.UTObject().GetFullName());
-            TReadGuard read(row.UTObject());
+            TUTObjectRead read(row.UTObject());
             TUTObject& object = row.UTObject();
             const auto& props = object.Properties();
             EXPECT_EQ(object.Interpreted(), row.SerialSize > 0);
@@ -169,11 +156,11 @@ TEST_F(RealPackages, PalettisedMipsTakeTheColoursOfTheirPalette) {
         auto* texture = dynamic_cast<TUTObjectClassTexture*>(&package.GetExport(i)->UTObject());
         if (!texture)
             continue;
-        TReadGuard read(*texture);
+        TUTObjectRead read(*texture);
         const int32_t ref = VarToInteger(texture->Properties().GetPropertyValue("Palette"));
         ASSERT_GT(ref, 0);
         auto& palette = dynamic_cast<TUTObjectClassPalette&>(package.GetExport(ref - 1)->UTObject());
-        TReadGuard readPalette(palette);
+        TUTObjectRead readPalette(palette);
         ASSERT_EQ(palette.ColorCount, 256);
         for (const auto& mip : texture->Mips) {
             ASSERT_TRUE(mip->HasPalette());

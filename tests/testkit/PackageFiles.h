@@ -31,23 +31,13 @@ inline std::unique_ptr<TUTPackage> OpenPackage(const TempDir& dir, std::string_v
 class TObjectRead {
 public:
     TObjectRead(TUTPackage& package, int32_t reference, bool interpret = true)
-        : FObject(package.GetExport(reference - 1)->UTObject()) {
-        try {
-            FObject.ReadObject(interpret);
-        } catch (...) {
-            FObject.ReleaseObject();
-            throw;
-        }
-    }
-    ~TObjectRead() { FObject.ReleaseObject(); }
-    TObjectRead(const TObjectRead&) = delete;
-    TObjectRead& operator=(const TObjectRead&) = delete;
+        : FRead(package.GetExport(reference - 1)->UTObject(), interpret) {}
 
-    TUTObject& Object() const { return FObject; }
-    template <class T> T& As() const { return dynamic_cast<T&>(FObject); }
+    TUTObject& Object() const { return FRead.Object(); }
+    template <class T> T& As() const { return dynamic_cast<T&>(FRead.Object()); }
 
 private:
-    TUTObject& FObject;
+    TUTObjectRead FRead;
 };
 
 } // namespace polyforge::testkit
