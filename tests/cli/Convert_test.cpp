@@ -1,10 +1,9 @@
+#include "cli/RunCli.h"
 #include "testkit/PrefabText.h"
 #include "testkit/TestData.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace polyforge {
@@ -12,30 +11,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Quoted(const std::string& Arg) {
-    std::string out = "'";
-    for (char c : Arg)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 class Convert : public ::testing::Test {
 protected:
-    TRun Run(const std::vector<std::string>& Args) {
-        std::string command = Quoted(POLYFORGE_CLI) + " convert";
-        for (const auto& a : Args)
-            command += " " + Quoted(a);
-        const auto out = Dir.Path() / "stdout", err = Dir.Path() / "stderr";
-        command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testkit::ReadWholeFile(out),
-                testkit::ReadWholeFile(err)};
+    TCliRun Run(const std::vector<std::string>& Args) {
+        return RunCli("convert", Args, Dir.Path());
     }
     fs::path Sample() const { return testkit::SourceDir() / "examples" / "sample" / "Crate.t3d"; }
 
@@ -44,7 +23,7 @@ protected:
 };
 
 TEST_F(Convert, SampleWritesThreeFilesAndCountsWarnings) {
-    const TRun r = Run({Sample().string(), "--out", Out.string()});
+    const TCliRun r = Run({Sample().string(), "--out", Out.string()});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, (Out / "Models" / "Crate_d.3d").string() + "\n" +
                          (Out / "Models" / "Crate_a.3d").string() + "\n" +
@@ -60,9 +39,9 @@ TEST_F(Convert, SampleWritesThreeFilesAndCountsWarnings) {
 }
 
 TEST_F(Convert, OptionsReachTheClassSource) {
-    const TRun r = Run({"--class", "BigCrate", "--parent", "Engine.Decoration", "--no-collision",
-                        "--format=deusex", "--origin", "prefab", "--banner", "", "--out",
-                        Out.string(), Sample().string()});
+    const TCliRun r = Run({"--class", "BigCrate", "--parent", "Engine.Decoration", "--no-collision",
+                           "--format=deusex", "--origin", "prefab", "--banner", "", "--out",
+                           Out.string(), Sample().string()});
     ASSERT_EQ(r.Status, 0) << r.Err;
     const auto source = testkit::ReadWholeFile(Out / "Classes" / "BigCrate.uc");
     EXPECT_EQ(source.rfind("class BigCrate extends Engine.Decoration;\r\n", 0), 0u);
@@ -84,13 +63,13 @@ TEST_F(Convert, WrongUsage) {
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.back());
-        const TRun r = Run(args);
+        const TCliRun r = Run(args);
         EXPECT_EQ(r.Status, 2);
         EXPECT_NE(r.Err.find("Usage: polyforge-cli convert"), std::string::npos);
         EXPECT_EQ(r.Out, "");
     }
     EXPECT_FALSE(fs::exists(Out));
-    const TRun help = Run({"--help"});
+    const TCliRun help = Run({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_EQ(help.Out.rfind("Usage: polyforge-cli convert", 0), 0u);
 }
@@ -116,7 +95,7 @@ TEST_F(Convert, FailuresExitWithOne) {
     testkit::WriteTextFile(Dir.Path() / "Empty.t3d", "");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Prefab.string());
-        const TRun r = Run({c.Prefab.string(), "--out", Out.string()});
+        const TCliRun r = Run({c.Prefab.string(), "--out", Out.string()});
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(r.Err, c.Err);
         EXPECT_EQ(r.Out, "");

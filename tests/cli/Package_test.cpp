@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "cli/RunCli.h"
 #include "testkit/PrefabText.h"
 #include "testkit/TestData.h"
 
@@ -17,30 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Quoted(const std::string& Arg) {
-    std::string out = "'";
-    for (char c : Arg)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 class PackageCommand : public ::testing::Test {
 protected:
-    TRun Run(const std::vector<std::string>& Args) {
-        std::string command = Quoted(POLYFORGE_CLI) + " package";
-        for (const auto& a : Args)
-            command += " " + Quoted(a);
-        const auto out = Dir.Path() / "stdout", err = Dir.Path() / "stderr";
-        command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testkit::ReadWholeFile(out),
-                testkit::ReadWholeFile(err)};
+    TCliRun Run(const std::vector<std::string>& Args) {
+        return RunCli("package", Args, Dir.Path());
     }
     static std::string Real(const char* Name) {
         return (testkit::SharedTestData() / "packages" / Name).string();
@@ -51,7 +29,7 @@ protected:
 TEST_F(PackageCommand, TablesOfARealPackage) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const auto crypt = Real("Crypt.utx");
-    TRun r = Run({"info", crypt});
+    TCliRun r = Run({"info", crypt});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "tag\t0x9E2A83C1\nversion\t61\nlicensee\t0\nflags\t1\nnames\t24\n"
                      "exports\t5\nimports\t5\nheritage\t1\ngenerations\t0\n");
@@ -74,7 +52,7 @@ TEST_F(PackageCommand, TablesOfARealPackage) {
 
 TEST_F(PackageCommand, PropertiesWithStructsArraysAndObjects) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
-    TRun r = Run({"props", Real("Crypt.utx"), "mask.c_CHNM2"});
+    TCliRun r = Run({"props", Real("Crypt.utx"), "mask.c_CHNM2"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find("Palette=Palette'Palette3'\n"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("USize=64\n"), std::string::npos) << r.Out;
@@ -86,7 +64,8 @@ TEST_F(PackageCommand, PropertiesWithStructsArraysAndObjects) {
 TEST_F(PackageCommand, TextureMipBecomesAPng) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const auto png = Dir.Path() / "mip.png";
-    TRun r = Run({"texture", Real("Crypt.utx"), "Mask.C_chnm2", "-o", png.string(), "--mip", "1"});
+    TCliRun r =
+        Run({"texture", Real("Crypt.utx"), "Mask.C_chnm2", "-o", png.string(), "--mip", "1"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
     const std::string bytes = testkit::ReadWholeFile(png);
@@ -108,7 +87,7 @@ TEST_F(PackageCommand, TextureMipBecomesAPng) {
 
 TEST_F(PackageCommand, CheckReportsOkOrTheFirstError) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
-    TRun r = Run({"check", Real("Engine_469d.u")});
+    TCliRun r = Run({"check", Real("Engine_469d.u")});
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "ok\t5668\n");
 
@@ -136,12 +115,12 @@ TEST_F(PackageCommand, WrongUseExitsWith2AndFailuresWith1) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args.empty() ? std::string("(none)") : c.Args[0]);
-        const TRun r = Run(c.Args);
+        const TCliRun r = Run(c.Args);
         EXPECT_EQ(r.Status, c.Status) << r.Err;
         EXPECT_EQ(r.Out, "");
         EXPECT_EQ(r.Err.rfind("polyforge-cli package: ", 0), 0u) << r.Err;
     }
-    const TRun help = Run({"--help"});
+    const TCliRun help = Run({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_EQ(help.Out.rfind("Usage: polyforge-cli package", 0), 0u);
 }

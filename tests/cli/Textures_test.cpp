@@ -1,14 +1,13 @@
 // The textures command and convert against a game folder, run as the executable.
 
+#include "cli/RunCli.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageWriter.h"
 #include "testkit/PrefabText.h"
 #include "testkit/TestData.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace polyforge {
@@ -16,19 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testkit;
-
-struct TRun {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Quoted(const std::string& Arg) {
-    std::string Out = "'";
-    for (char C : Arg)
-        Out += C == '\'' ? std::string("'\\''") : std::string(1, C);
-    return Out + "'";
-}
 
 void AddTextures(PackageWriter& Writer, const std::string& Group,
                  const std::vector<std::string>& Names) {
@@ -67,14 +53,8 @@ protected:
         WriteTextFile(Game / "System" / "Game.ini", "[Core.System]\r\nPaths=../Mod/*.utx\r\n");
     }
 
-    TRun Run(const std::string& Command, const std::vector<std::string>& Args) {
-        std::string Line = Quoted(POLYFORGE_CLI) + " " + Command;
-        for (const std::string& Arg : Args)
-            Line += " " + Quoted(Arg);
-        const fs::path Out = Dir.Path() / "stdout", Err = Dir.Path() / "stderr";
-        Line += " >" + Quoted(Out.string()) + " 2>" + Quoted(Err.string());
-        const int Raw = std::system(Line.c_str());
-        return {WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1, ReadWholeFile(Out), ReadWholeFile(Err)};
+    TCliRun Run(const std::string& Command, const std::vector<std::string>& Args) {
+        return RunCli(Command, Args, Dir.Path());
     }
 
     std::string Sample() const {
@@ -88,7 +68,7 @@ protected:
 TEST_F(GameFolderCommands, TexturesPrintsTheMappingAndThumbnails) {
     AddModFolder();
     const fs::path Pictures = Dir.Path() / "pictures";
-    const TRun R =
+    const TCliRun R =
         Run("textures", {Sample(), "--game", Game.string(), "--thumbnails", Pictures.string()});
     ASSERT_EQ(R.Status, 0) << R.Err;
     EXPECT_EQ(R.Out, "PlanksDark\tCrateTex\tmultiple\tTextures/CrateTex.utx\tMod/Old.utx\n"
@@ -103,7 +83,7 @@ TEST_F(GameFolderCommands, TexturesPrintsTheMappingAndThumbnails) {
 }
 
 TEST_F(GameFolderCommands, TexturesWithoutAPackageFail) {
-    const TRun R = Run("textures", {Sample(), "--game", Game.string()});
+    const TCliRun R = Run("textures", {Sample(), "--game", Game.string()});
     EXPECT_EQ(R.Status, 1);
     EXPECT_NE(R.Out.find("\nStencil\t\tmissing\n"), std::string::npos) << R.Out;
     EXPECT_EQ(R.Err, "Some texture/package mappings are still unresolved.\n");
@@ -111,7 +91,7 @@ TEST_F(GameFolderCommands, TexturesWithoutAPackageFail) {
 
 TEST_F(GameFolderCommands, ConvertWritesIntoThePackageFolder) {
     AddModFolder();
-    const TRun R = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes"});
+    const TCliRun R = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes"});
     ASSERT_EQ(R.Status, 0) << R.Err;
     const std::string Source = ReadWholeFile(Game / "Boxes" / "Classes" / "Crate.uc");
     EXPECT_NE(Source.find("MultiSkins(0)=Texture'CrateTex.Wood.PlanksDark'"), std::string::npos)
@@ -134,7 +114,7 @@ TEST_F(GameFolderCommands, ADeusExFolderGetsItsVertexFormat) {
         SCOPED_TRACE(C.Package);
         std::vector<std::string> Args = {Sample(), "--game", Game.string(), "--package", C.Package};
         Args.insert(Args.end(), C.Format.begin(), C.Format.end());
-        const TRun R = Run("convert", Args);
+        const TCliRun R = Run("convert", Args);
         ASSERT_EQ(R.Status, 0) << R.Err;
         const std::string Source = ReadWholeFile(Game / C.Package / "Classes" / "Crate.uc");
         // Deus Ex meshes have one scale for all axes.
@@ -145,8 +125,8 @@ TEST_F(GameFolderCommands, ADeusExFolderGetsItsVertexFormat) {
 
 TEST_F(GameFolderCommands, ConvertTakesTheChosenPackages) {
     AddModFolder();
-    const TRun R = Run("convert", {Sample(), "--game", Game.string(), "--texture",
-                                   "planksdark=" + (Game / "Mod" / "Old.utx").string()});
+    const TCliRun R = Run("convert", {Sample(), "--game", Game.string(), "--texture",
+                                      "planksdark=" + (Game / "Mod" / "Old.utx").string()});
     ASSERT_EQ(R.Status, 0) << R.Err;
     const std::string Source = ReadWholeFile(Game / "Crate" / "Classes" / "Crate.uc");
     EXPECT_NE(Source.find("MultiSkins(0)=Texture'Old.Wood.PlanksDark'"), std::string::npos)
@@ -174,20 +154,20 @@ TEST_F(GameFolderCommands, ConvertRefusals) {
         SCOPED_TRACE(C.Args.back());
         std::vector<std::string> Args = {Sample(), "--game", Game.string()};
         Args.insert(Args.end(), C.Args.begin(), C.Args.end());
-        const TRun R = Run("convert", Args);
+        const TCliRun R = Run("convert", Args);
         EXPECT_EQ(R.Status, C.Status);
         if (C.Status == 1) {
             EXPECT_EQ(R.Err, C.Err);
         }
     }
     fs::remove(Game / "System" / "Game.ini");
-    const TRun Missing = Run("convert", {Sample(), "--game", Game.string()});
+    const TCliRun Missing = Run("convert", {Sample(), "--game", Game.string()});
     EXPECT_EQ(Missing.Status, 1);
     EXPECT_EQ(Missing.Err,
               "Some texture/package mappings are still unresolved.\nmissing: Stencil\n");
     EXPECT_FALSE(fs::exists(Game / "Crate"));
 
-    const TRun NoGame = Run("textures", {Sample(), "--game", Dir.Path().string()});
+    const TCliRun NoGame = Run("textures", {Sample(), "--game", Dir.Path().string()});
     EXPECT_EQ(NoGame.Status, 1);
     EXPECT_NE(NoGame.Err.find("is not a game folder"), std::string::npos);
     EXPECT_EQ(Run("textures", {Sample()}).Status, 2);
