@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,15 +76,8 @@ void BM_DecodeTextures(benchmark::State& state) {
 void BM_ReadWhole(benchmark::State& state) {
     const auto& corpus = Corpus();
     std::vector<char> bytes;
-    for (auto _ : state) {
-        for (const auto& file : corpus.Files) {
-            std::ifstream in(file, std::ios::binary | std::ios::ate);
-            bytes.resize(static_cast<std::size_t>(in.tellg()));
-            in.seekg(0);
-            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            benchmark::DoNotOptimize(bytes.data());
-        }
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(testkit::ReadCorpusWhole(corpus, bytes));
     SetCounters(state, 0);
 }
 

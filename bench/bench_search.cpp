@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -124,15 +123,8 @@ void BM_SearchCommonNames(benchmark::State& State) {
 
 void BM_ReadWhole(benchmark::State& State) {
     std::vector<char> Bytes;
-    for (auto _ : State) {
-        for (const fs::path& File : Game().Corpus.Files) {
-            std::ifstream In(File, std::ios::binary | std::ios::ate);
-            Bytes.resize(static_cast<std::size_t>(In.tellg()));
-            In.seekg(0);
-            In.read(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-            benchmark::DoNotOptimize(Bytes.data());
-        }
-    }
+    for (auto _ : State)
+        benchmark::DoNotOptimize(testkit::ReadCorpusWhole(Game().Corpus, Bytes));
     SetCounters(State);
 }
 

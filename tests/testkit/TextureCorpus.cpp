@@ -3,6 +3,7 @@
 #include "testkit/PackageContent.h"
 #include "testkit/PackageWriter.h"
 
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -71,6 +72,18 @@ TTextureCorpus WriteTextureCorpus(const std::filesystem::path& Folder,
         corpus.Files.push_back(path);
     }
     return corpus;
+}
+
+uint64_t ReadCorpusWhole(const TTextureCorpus& Corpus, std::vector<char>& Buffer) {
+    uint64_t total = 0;
+    for (const auto& file : Corpus.Files) {
+        std::ifstream in(file, std::ios::binary | std::ios::ate);
+        Buffer.resize(static_cast<std::size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(Buffer.data(), static_cast<std::streamsize>(Buffer.size()));
+        total += Buffer.size();
+    }
+    return total;
 }
 
 } // namespace polyforge::testkit
