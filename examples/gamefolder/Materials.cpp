@@ -104,13 +104,6 @@ std::vector<TImage> Chain(const TImage& Image) {
     return Mips;
 }
 
-uint8_t SideBits(int32_t Side) {
-    uint8_t Bits = 0;
-    while ((1 << (Bits + 1)) <= Side)
-        ++Bits;
-    return Bits;
-}
-
 uint16_t Pack565(const TColour& C) {
     return static_cast<uint16_t>(((Byte(C.R) >> 3) << 11) | ((Byte(C.G) >> 2) << 5) |
                                  (Byte(C.B) >> 3));
@@ -354,9 +347,7 @@ std::vector<TMip> StencilMips(int32_t Side, uint32_t Seed) {
     };
     std::vector<TMip> Mips;
     for (int32_t Size = Side;; Size /= 2) {
-        TMip Mip;
-        Mip.Width = Mip.Height = Size;
-        Mip.UBits = Mip.VBits = SideBits(Size);
+        TMip Mip = testkit::SizedMip(Size, Size);
         for (int32_t Y = 0; Y < Size; ++Y)
             for (int32_t X = 0; X < Size; ++X) {
                 const double U = (X + 0.5) / Size, V = (Y + 0.5) / Size;
@@ -433,11 +424,7 @@ std::vector<TRgba> MakePalette(const TImage& Image) {
 std::vector<TMip> PalettisedMips(const TImage& Image, const std::vector<TRgba>& Palette) {
     std::vector<TMip> Mips;
     for (const TImage& Level : Chain(Image)) {
-        TMip Mip;
-        Mip.Width = Level.Width;
-        Mip.Height = Level.Height;
-        Mip.UBits = SideBits(Level.Width);
-        Mip.VBits = SideBits(Level.Height);
+        TMip Mip = testkit::SizedMip(Level.Width, Level.Height);
         for (const TColour& C : Level.Pixels) {
             std::size_t Best = 0;
             for (std::size_t I = 1; I < Palette.size(); ++I)
@@ -453,11 +440,7 @@ std::vector<TMip> PalettisedMips(const TImage& Image, const std::vector<TRgba>& 
 std::vector<TMip> Dxt1Mips(const TImage& Image) {
     std::vector<TMip> Mips;
     for (const TImage& Level : Chain(Image)) {
-        TMip Mip;
-        Mip.Width = Level.Width;
-        Mip.Height = Level.Height;
-        Mip.UBits = SideBits(Level.Width);
-        Mip.VBits = SideBits(Level.Height);
+        TMip Mip = testkit::SizedMip(Level.Width, Level.Height);
         Mip.Data = EncodeDxt1(Level);
         Mips.push_back(std::move(Mip));
     }

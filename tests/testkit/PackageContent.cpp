@@ -130,6 +130,15 @@ std::vector<uint8_t> ProceduralMipData(uint8_t format, int32_t width, int32_t he
     return data;
 }
 
+TMip SizedMip(int32_t width, int32_t height) {
+    TMip mip;
+    mip.Width = width;
+    mip.Height = height;
+    mip.UBits = SideBits(width);
+    mip.VBits = SideBits(height);
+    return mip;
+}
+
 std::vector<TMip> MipChain(uint8_t format, int32_t width, int32_t height, int count,
                            uint32_t seed) {
     std::vector<TMip> mips;
@@ -137,11 +146,7 @@ std::vector<TMip> MipChain(uint8_t format, int32_t width, int32_t height, int co
     for (int i = 0;; ++i) {
         if (count > 0 && i >= count)
             break;
-        TMip mip;
-        mip.Width = w;
-        mip.Height = h;
-        mip.UBits = SideBits(w);
-        mip.VBits = SideBits(h);
+        TMip mip = SizedMip(w, h);
         mip.Data = ProceduralMipData(format, w, h, seed + static_cast<uint32_t>(i));
         mips.push_back(std::move(mip));
         if (count <= 0 && w <= 1 && h <= 1)

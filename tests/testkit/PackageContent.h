@@ -49,6 +49,8 @@ struct TMip {
 // the formats that are not decoded.
 std::vector<uint8_t> ProceduralMipData(uint8_t format, int32_t width, int32_t height,
                                        uint32_t seed);
+// A mip of width x height with the side bits the game stores for it, without data.
+TMip SizedMip(int32_t width, int32_t height);
 // Mips from width x height down, halving each side (at least 1): Count mips, 0 for the full
 // chain down to 1 x 1.
 std::vector<TMip> MipChain(uint8_t format, int32_t width, int32_t height, int count, uint32_t seed);
