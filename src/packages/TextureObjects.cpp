@@ -25,14 +25,6 @@ void RequireItems(const TByteReader& Source, int32_t Count, std::size_t ItemSize
     Source.Require(static_cast<uint64_t>(Count) * ItemSize, What);
 }
 
-struct TReadGuard {
-    TUTObject& Object;
-    explicit TReadGuard(TUTObject& O) : Object(O) { Object.ReadObject(true); }
-    ~TReadGuard() { Object.ReleaseObject(); }
-    TReadGuard(const TReadGuard&) = delete;
-    TReadGuard& operator=(const TReadGuard&) = delete;
-};
-
 } // namespace
 
 // --- palette ----------------------------------------------------------------------------
@@ -74,7 +66,7 @@ TPalette TUTObjectClassPalette::GetPaletteHandle() {
 
 std::shared_ptr<const TPalette> TUTObjectClassPalette::SharedPaletteHandle() {
     if (!FShared) {
-        TReadGuard read(*this);
+        TUTObjectRead read(*this);
         FShared = std::make_shared<const TPalette>(GetPaletteHandle());
     }
     return FShared;

@@ -3,6 +3,7 @@
 #include "packages/Package.h"
 #include "packages/PackageErrors.h"
 #include "packages/PackageObject.h"
+#include "packages/TextureObjects.h"
 #include "testkit/DamagedPackages.h"
 #include "testkit/PackageFiles.h"
 #include "testkit/TestData.h"
@@ -49,6 +50,26 @@ TEST(ObjectRead, ReleasesAfterAReadAndAfterAFailedOne) {
         EXPECT_FALSE(object.Buffered());
         EXPECT_EQ(package.OpenCount(), 0);
     }
+}
+
+// A texture reads its palette on its own; a palette that fails to read is left unread too.
+TEST(ObjectRead, FailedPaletteOfATextureIsLeftUnread) {
+    RegisterKnownClasses();
+    TempDir dir;
+    TUTPackage package(
+        WritePackageFile(dir, "palette", DamagedPackage("palette_count_too_large").Bytes));
+    TUTObject& texture = package.GetExport(Sample::Rock - 1)->UTObject();
+    TUTObject& palette = package.GetExport(Sample::Pal - 1)->UTObject();
+    try {
+        TUTObjectRead read(texture);
+        for (const auto& mip : dynamic_cast<TUTObjectClassTexture&>(texture).Mips)
+            (void)mip->Palette();
+    } catch (const EUTPackage&) {
+    }
+    EXPECT_EQ(palette.ReadCount(), 0);
+    EXPECT_FALSE(palette.Buffered());
+    EXPECT_EQ(texture.ReadCount(), 0);
+    EXPECT_EQ(package.OpenCount(), 0);
 }
 
 } // namespace
