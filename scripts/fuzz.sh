@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# in build/fuzz, writes the seed corpus, replays the seeds and the kept regressions, then
+# in build/fuzz, writes their seed corpora, replays the seeds and the kept regressions, then
 # fuzzes new inputs for a while. Any crash, leak, timeout or sanitizer report fails; the
-# input that caused it is copied into fuzz/regressions/ (commit it with the fix).
-#   FUZZ_SECONDS  seconds of new inputs (default 60)
+# input that caused it is copied into fuzz/regressions/<target>/ (commit it with the fix).
+#   FUZZ_SECONDS  seconds of new inputs for the package reader (default 60); the prefab and
+#                 language file readers get a third of it each
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/fuzz
@@ -19,43 +20,52 @@ fi
 echo "== fuzz build (clang, libFuzzer, address, undefined)" >&2
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPOLYFORGE_FUZZ=ON -DPOLYFORGE_SANITIZE=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target make_corpus fuzz_package
+cmake --build "$build" -j "$jobs" --target make_corpus fuzz_package fuzz_prefab fuzz_language
 
-corpus=fuzz/corpus/package
-rm -rf "$corpus"
-"$build/fuzz/make_corpus" "$corpus"
-
-artifacts="$build/artifacts"
-rm -rf "$artifacts"
-mkdir -p "$artifacts" fuzz/regressions
+# Seed corpora: packages from the testkit's writer, prefabs from the examples (and the real
+# ones beside the checkout when they are there), language files from fuzz/seeds.
+rm -rf fuzz/corpus/package fuzz/corpus/prefab fuzz/corpus/language
+"$build/fuzz/make_corpus" fuzz/corpus/package
+mkdir -p fuzz/corpus/prefab fuzz/corpus/language
+cp examples/sample/*.t3d fuzz/corpus/prefab/
+if [ -d ../shared/testdata/t3d ]; then cp ../shared/testdata/t3d/*.t3d fuzz/corpus/prefab/; fi
+cp fuzz/seeds/language/* fuzz/corpus/language/
 
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:allocator_may_return_null=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-keep_findings() {
-  local found=0
-  for f in "$artifacts"/*; do
-    [ -e "$f" ] || continue
-    found=1
-    cp "$f" fuzz/regressions/
-    echo "fuzz.sh: finding kept as fuzz/regressions/$(basename "$f")" >&2
-  done
-  return $found
+# fuzz TARGET SECONDS: replays the seeds and regressions, then fuzzes for SECONDS.
+fuzz() {
+  local target=$1 time=$2
+  local artifacts="$build/artifacts/$target" regressions="fuzz/regressions/$target"
+  rm -rf "$artifacts"
+  mkdir -p "$artifacts" "$regressions"
+  keep_findings() {
+    local found=0
+    for f in "$artifacts"/*; do
+      [ -e "$f" ] || continue
+      found=1
+      cp "$f" "$regressions/"
+      echo "fuzz.sh: finding kept as $regressions/$(basename "$f")" >&2
+    done
+    return $found
+  }
+  run() {
+    if ! "$build/fuzz/fuzz_$target" -timeout=10 -rss_limit_mb=2048 \
+         -artifact_prefix="$artifacts/" "$@"; then
+      keep_findings || true
+      echo "fuzz.sh: fuzz_$target failed" >&2
+      exit 1
+    fi
+  }
+  echo "== $target: replaying seeds and regressions" >&2
+  run -runs=0 "fuzz/corpus/$target" "$regressions"
+  echo "== $target: fuzzing new inputs for ${time} s" >&2
+  run -max_total_time="$time" -print_final_stats=1 "fuzz/corpus/$target" "$regressions"
+  keep_findings || { echo "fuzz.sh: findings above" >&2; exit 1; }
 }
 
-run() {
-  if ! "$build/fuzz/fuzz_package" -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix="$artifacts/" "$@"; then
-    keep_findings || true
-    echo "fuzz.sh: fuzz_package failed" >&2
-    exit 1
-  fi
-}
-
-echo "== replaying seeds and regressions" >&2
-run -runs=0 "$corpus" fuzz/regressions
-
-echo "== fuzzing new inputs for ${seconds} s" >&2
-run -max_total_time="$seconds" -print_final_stats=1 "$corpus" fuzz/regressions
-keep_findings || { echo "fuzz.sh: findings above" >&2; exit 1; }
+fuzz package "$seconds"
+fuzz prefab $(( (seconds + 2) / 3 ))
+fuzz language $(( (seconds + 2) / 3 ))
 echo "Fuzzing found nothing." >&2
