@@ -23,7 +23,8 @@ TCliRun RunCli(const std::string& Command, const std::vector<std::string>& Args,
     for (const auto& a : Args)
         line += " " + Quoted(a);
     const auto out = Scratch / "stdout", err = Scratch / "stderr";
-    line += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
+    // No terminal on standard input: questions take their command-line answers.
+    line += " </dev/null >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
     const int raw = std::system(line.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testkit::ReadWholeFile(out),
             testkit::ReadWholeFile(err)};

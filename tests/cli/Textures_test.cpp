@@ -173,5 +173,37 @@ TEST_F(GameFolderCommands, ConvertRefusals) {
     EXPECT_EQ(Run("textures", {Sample()}).Status, 2);
 }
 
+// The decoration road with the stand-in compiler: the package is listed with the other files;
+// a class that fails is skipped only when asked for, and a failed build exits with 1.
+TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {
+    AddModFolder();
+    // The compiler works in its own folder, as the game's does in System.
+    const fs::path Compiler = Game / "System" / "ucc-bin";
+    fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
+    const std::vector<std::string> Base = {Sample(),   "--game",       Game.string(),
+                                           "--package", "Boxes",       "--decoration",
+                                           "--compiler", Compiler.string()};
+    TCliRun R = Run("convert", Base);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const fs::path Package = Game / "System" / "Boxes.u";
+    EXPECT_NE(R.Out.find("Classes/Crate.uc\n"), std::string::npos) << R.Out;
+    EXPECT_NE(R.Out.find(Package.string() + "\n"), std::string::npos) << R.Out;
+    EXPECT_TRUE(fs::exists(Package));
+
+    WriteTextFile(Game / "Boxes" / "Classes" / "Broken.uc",
+                  "// fakeucc: error 3 Unexpected end of file\r\nclass Broken extends Crate;\r\n");
+    R = Run("convert", Base);
+    EXPECT_EQ(R.Status, 1) << R.Out;
+    EXPECT_NE(R.Err.find("Broken"), std::string::npos) << R.Err;
+    EXPECT_TRUE(fs::exists(Package)) << "the old package is restored";
+
+    std::vector<std::string> Skip = Base;
+    Skip.push_back("--skip-failing-classes");
+    R = Run("convert", Skip);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_TRUE(fs::exists(Game / "Boxes" / "Classes" / "Broken.uc.error"));
+    EXPECT_TRUE(fs::exists(Package));
+}
+
 } // namespace
 } // namespace polyforge
