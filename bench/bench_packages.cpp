@@ -8,6 +8,8 @@
 #include "testkit/TestData.h"
 #include "testkit/TextureCorpus.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -85,19 +87,6 @@ BENCHMARK(BM_ReadTables)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTextures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWhole)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    TRatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                Times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -109,7 +98,7 @@ int main(int argc, char** argv) {
     std::printf("corpus: %zu packages, %llu textures, %.1f MB\n", corpus.Files.size(),
                 static_cast<unsigned long long>(corpus.TextureCount),
                 static_cast<double>(corpus.TotalBytes) / 1e6);
-    TRatioReporter reporter;
+    bench::TRatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& t = reporter.Times;
     if (t.count("BM_ReadTables") && t.count("BM_DecodeTextures") && t.count("BM_ReadWhole")) {

@@ -9,6 +9,8 @@
 #include "testkit/TestData.h"
 #include "testkit/TextureCorpus.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
@@ -132,18 +134,6 @@ BENCHMARK(BM_Search)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_SearchCommonNames)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each run's real time per iteration for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& Runs) override {
-        for (const auto& R : Runs)
-            if (R.run_type == Run::RT_Iteration && !R.error_occurred)
-                Times[R.benchmark_name()] = R.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-    std::map<std::string, double> Times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -157,7 +147,7 @@ int main(int argc, char** argv) {
         Corpus.Files.size(), static_cast<unsigned long long>(Corpus.TextureCount),
         static_cast<double>(Corpus.TotalBytes) / 1e6, DefaultSearchWorkers(),
         std::thread::hardware_concurrency());
-    TRatioReporter Reporter;
+    bench::TRatioReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const auto& T = Reporter.Times;
     const char *One = "BM_Search/1/real_time", *Pool = "BM_Search/0/real_time",

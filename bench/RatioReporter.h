@@ -1,0 +1,24 @@
+#pragma once
+// A console reporter that also keeps each benchmark's real time per iteration, by its full
+// name, so a program can print the ratios its goals are stated in.
+
+#include <benchmark/benchmark.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace polyforge::bench {
+
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit TRatioReporter(OutputOptions Options = OO_Defaults) : ConsoleReporter(Options) {}
+    void ReportRuns(const std::vector<Run>& Runs) override {
+        for (const auto& R : Runs)
+            if (R.run_type == Run::RT_Iteration && !R.error_occurred)
+                Times[R.benchmark_name()] = R.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(Runs);
+    }
+    std::map<std::string, double> Times;
+};
+
+} // namespace polyforge::bench
