@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "packages/Dxt1.h"
 #include "packages/Package.h"
 #include "packages/PackageErrors.h"
 
@@ -119,43 +120,6 @@ uint64_t BlocksAcross(int32_t Side) {
     return std::max<uint64_t>((static_cast<uint64_t>(std::max(Side, 0)) + 3) / 4, 1);
 }
 
-struct TChannels {
-    uint32_t R, G, B;
-};
-
-TChannels Expand565(uint32_t C) {
-    return {(C & 0xF800) >> 8, (C & 0x7E0) >> 3, (C & 31) << 3};
-}
-
-// Red, green and blue bytes in the low 24 bits, red lowest: the order they take in a row.
-uint32_t Pack(uint32_t R, uint32_t G, uint32_t B) {
-    return R | (G << 8) | (B << 16);
-}
-
-void Store32(uint8_t* P, uint32_t V) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(P, &V, 4);
-    } else {
-        P[0] = static_cast<uint8_t>(V);
-        P[1] = static_cast<uint8_t>(V >> 8);
-        P[2] = static_cast<uint8_t>(V >> 16);
-        P[3] = static_cast<uint8_t>(V >> 24);
-    }
-}
-
-// Four packed pixels as one row of 12 bytes.
-void PutRow(uint8_t* P, uint32_t A, uint32_t B, uint32_t C, uint32_t D) {
-    Store32(P, A | (B << 24));
-    Store32(P + 4, (B >> 8) | (C << 16));
-    Store32(P + 8, (C >> 16) | (D << 8));
-}
-
-void Put3(uint8_t* P, uint32_t Colour) {
-    P[0] = static_cast<uint8_t>(Colour);
-    P[1] = static_cast<uint8_t>(Colour >> 8);
-    P[2] = static_cast<uint8_t>(Colour >> 16);
-}
-
 } // namespace
 
 uint64_t DXT1DataSize(int32_t Width, int32_t Height) {
@@ -173,52 +137,9 @@ void DecodeP8(TByteReader& Source, TBitmap& Bitmap) {
 
 void DecodeDXT1(TByteReader& Source, TBitmap& Bitmap) {
     Bitmap.SetBitsPerPixel(24);
-    const int32_t w = Bitmap.Width();
-    const int32_t h = Bitmap.Height();
-    const auto across = static_cast<int32_t>(BlocksAcross(w));
-    const auto down = static_cast<int32_t>(BlocksAcross(h));
-    const uint8_t* block = Source.ReadBytes(DXT1DataSize(w, h), "DXT1 blocks").data();
-    if (Bitmap.Empty())
-        return;
-    const std::size_t stride = Bitmap.RowBytes();
-    uint8_t* const pixels = Bitmap.Bits();
-    for (int32_t by = 0; by < down; ++by) {
-        const int32_t rows = std::min(4, h - 4 * by);
-        uint8_t* const top = pixels + static_cast<std::size_t>(4 * by) * stride;
-        for (int32_t bx = 0; bx < across; ++bx, block += 8) {
-            const uint32_t c0 = block[0] | (block[1] << 8);
-            const uint32_t c1 = block[2] | (block[3] << 8);
-            const TChannels a = Expand565(c0);
-            const TChannels b = Expand565(c1);
-            uint32_t colours[4];
-            colours[0] = Pack(a.R, a.G, a.B);
-            colours[1] = Pack(b.R, b.G, b.B);
-            if (c0 > c1) {
-                colours[2] = Pack((2 * a.R + b.R) / 3, (2 * a.G + b.G) / 3, (2 * a.B + b.B) / 3);
-                colours[3] = Pack((a.R + 2 * b.R) / 3, (a.G + 2 * b.G) / 3, (a.B + 2 * b.B) / 3);
-            } else {
-                colours[2] = Pack((a.R + b.R) / 2, (a.G + b.G) / 2, (a.B + b.B) / 2);
-                colours[3] = 0;
-            }
-            uint8_t* const left = top + static_cast<std::size_t>(12 * bx);
-            const int32_t columns = std::min(4, w - 4 * bx);
-            if (columns == 4) {
-                for (int32_t r = 0; r < rows; ++r) {
-                    const uint32_t bits = block[4 + r];
-                    uint8_t* p = left + static_cast<std::size_t>(r) * stride;
-                    PutRow(p, colours[bits & 3], colours[(bits >> 2) & 3],
-                           colours[(bits >> 4) & 3], colours[bits >> 6]);
-                }
-            } else {
-                for (int32_t r = 0; r < rows; ++r) {
-                    const uint32_t bits = block[4 + r];
-                    uint8_t* p = left + static_cast<std::size_t>(r) * stride;
-                    for (int32_t i = 0; i < columns; ++i)
-                        Put3(p + 3 * i, colours[(bits >> (2 * i)) & 3]);
-                }
-            }
-        }
-    }
+    const uint8_t* blocks =
+        Source.ReadBytes(DXT1DataSize(Bitmap.Width(), Bitmap.Height()), "DXT1 blocks").data();
+    DecodeDXT1Blocks(blocks, Bitmap, BestDXT1Decoder());
 }
 
 void TUTObjectClassTexture::InitializeObject() {
