@@ -1,6 +1,7 @@
 #pragma once
 // A console reporter that also keeps each benchmark's real time per iteration, by its full
-// name, so a program can print the ratios its goals are stated in.
+// name, so a program can print the ratios its goals are stated in. With repetitions it keeps
+// the fastest run: the one least disturbed by other work on the machine.
 
 #include <benchmark/benchmark.h>
 #include <map>
@@ -14,8 +15,12 @@ public:
     explicit TRatioReporter(OutputOptions Options = OO_Defaults) : ConsoleReporter(Options) {}
     void ReportRuns(const std::vector<Run>& Runs) override {
         for (const auto& R : Runs)
-            if (R.run_type == Run::RT_Iteration && !R.error_occurred)
-                Times[R.benchmark_name()] = R.GetAdjustedRealTime();
+            if (R.run_type == Run::RT_Iteration && !R.error_occurred) {
+                const double time = R.GetAdjustedRealTime();
+                auto [at, added] = Times.emplace(R.benchmark_name(), time);
+                if (!added && time < at->second)
+                    at->second = time;
+            }
         ConsoleReporter::ReportRuns(Runs);
     }
     std::map<std::string, double> Times;

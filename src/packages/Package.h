@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "packages/ByteBuffer.h"
 #include "packages/ByteReader.h"
 #include "packages/ReadOnlyFile.h"
 
@@ -162,12 +163,18 @@ public:
     // Releases once every object whose data is buffered.
     void ReleaseObjects();
 
+    // A buffer for an object's data: the one the last released object gave back, so a
+    // reader of object after object reuses memory that is already in the cache.
+    TByteBuffer TakeObjectBuffer() { return std::move(FSpareBuffer); }
+    void GiveBackObjectBuffer(TByteBuffer Buffer);
+
 private:
     void ReadTables();
     void ReadTablesFrom(class TFileWindow& Window);
     void Clear();
 
     std::filesystem::path FFileName;
+    TByteBuffer FSpareBuffer;
     uint16_t FFileVersion = 0;
     uint16_t FLicenseeVersion = 0;
     uint32_t FPackageFlags = 0;

@@ -81,6 +81,8 @@ void TUTObject::ReadObject(bool Interpret) {
             if (!FPackage->FileHolds(offset, size))
                 FPackage->ReadFileInto(offset, nullptr, size, "object data of " + GetObjectName());
             // Sized only once the file is known to hold it; the read fills every byte.
+            if (FData.capacity() < size)
+                FData = FPackage->TakeObjectBuffer();
             FData.resize(size);
             try {
                 FPackage->ReadFileInto(offset, FData.data(), size, "object data");
@@ -202,13 +204,14 @@ void TUTObject::InterpretObject() {
 }
 
 void TUTObject::DoReleaseObject() {
-    FData.clear();
-    FData.shrink_to_fit();
+    FPackage->GiveBackObjectBuffer(std::move(FData));
+    FData = TByteBuffer();
     FBuffer = TByteReader();
     FProperties.Clear();
 }
 
 void TUTObject::ReadProperties() {
+    FProperties.Reserve(16); // most objects have fewer
     for (;;) {
         TUTProperty& property = FProperties.NewProperty();
         property.Owner = this;

@@ -632,15 +632,18 @@ const char* const ArrayPropertyNames[23] = {
     "closetimes", "splats",         "internaltime"};
 
 bool IsArrayPropertyName(std::string_view Name) {
-    // The same names with their lengths, so most are ruled out without reading them.
-    static const auto names = [] {
-        std::array<std::string_view, std::size(ArrayPropertyNames)> views;
-        for (std::size_t i = 0; i < views.size(); ++i)
-            views[i] = ArrayPropertyNames[i];
-        return views;
+    // Grouped by length, so a name is compared with the two or three of its own length.
+    constexpr std::size_t longest = 20;
+    static const auto byLength = [] {
+        std::array<std::vector<std::string_view>, longest + 1> groups;
+        for (const char* n : ArrayPropertyNames)
+            groups.at(std::string_view(n).size()).push_back(n);
+        return groups;
     }();
-    for (const std::string_view n : names)
-        if (n.size() == Name.size() && SameText(n, Name))
+    if (Name.size() > longest)
+        return false;
+    for (const std::string_view n : byLength[Name.size()])
+        if (SameText(n, Name))
             return true;
     return false;
 }

@@ -86,6 +86,7 @@ std::string ObjectText(const TUTPackage& Package, int32_t Reference);
 class TUTPropertyList {
 public:
     void Clear() { FProperties.clear(); }
+    void Reserve(std::size_t Count) { FProperties.reserve(Count); }
     TUTProperty& NewProperty();
     // The property at Position, or nullptr.
     TUTProperty* GetProperty(int32_t Position);

@@ -193,7 +193,7 @@ void TUTObjectClassTexture::ReadMips(std::vector<std::unique_ptr<TBitmap>>& List
                                  std::to_string(height) + " of " + name(i) + " of " +
                                  GetObjectName() + " is outside 0.." +
                                  std::to_string(TBitmap::MaxSide));
-        CheckMipData(Format, dataSize, width, height, name(i));
+        CheckMipData(Format, dataSize, width, height, [&] { return name(i); });
         // The decoders write every pixel; other formats and mips without data stay blank.
         const int bits = Format == TEXF_P8 ? 8 : 24;
         auto bitmap = dataSize > 0 && (Format == TEXF_P8 || Format == TEXF_DXT1)
@@ -209,7 +209,8 @@ void TUTObjectClassTexture::ReadMips(std::vector<std::unique_ptr<TBitmap>>& List
 }
 
 void TUTObjectClassTexture::CheckMipData(int32_t Format, int32_t DataSize, int32_t Width,
-                                         int32_t Height, const std::string& Name) {
+                                         int32_t Height,
+                                         const std::function<std::string()>& Name) {
     // Bitmaps are sized from the file, so their pixels must be paid for by the file: data
     // for at least half a byte per pixel (the least any format stores), or, for mips without
     // data, no more than one largest bitmap per texture in all.
@@ -226,7 +227,7 @@ void TUTObjectClassTexture::CheckMipData(int32_t Format, int32_t DataSize, int32
                             : Format == TEXF_DXT1 ? DXT1DataSize(Width, Height)
                                                   : (pixels + 1) / 2;
     if (needed > static_cast<uint64_t>(DataSize))
-        throw EUTInvalidData("Data of " + std::to_string(DataSize) + " bytes of " + Name +
+        throw EUTInvalidData("Data of " + std::to_string(DataSize) + " bytes of " + Name() +
                              " of " + GetObjectName() + " cannot hold " +
                              std::to_string(Width) + " x " + std::to_string(Height) +
                              " pixels of format " + std::to_string(Format));

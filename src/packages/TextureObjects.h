@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,8 +96,9 @@ private:
     void ReadMips(std::vector<std::unique_ptr<TBitmap>>& List, int32_t Format, const char* What);
     // The palette of the texture's own "palette" object, when it has one.
     std::shared_ptr<const TPalette> FindPalette();
+    // Name gives the mip's name for a message; called only on failure.
     void CheckMipData(int32_t Format, int32_t DataSize, int32_t Width, int32_t Height,
-                      const std::string& Name);
+                      const std::function<std::string()>& Name);
     std::shared_ptr<const TPalette> FPalette;
     bool FPaletteResolved = false;
     uint64_t FUnbackedPixels = 0;
