@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "support/Errors.h"
 
@@ -51,6 +52,19 @@ TBitmap::TBitmap(int32_t Width, int32_t Height, int BitsPerPixel) {
 TBitmap::TBitmap(int32_t Width, int32_t Height, int BitsPerPixel, TUndefinedPixels) {
     Size(Width, Height, BitsPerPixel);
     FPixels.resize(RowBytes() * static_cast<std::size_t>(FHeight));
+}
+
+TBitmap::TBitmap(int32_t Width, int32_t Height, int BitsPerPixel, TUndefinedPixels,
+                 TByteBuffer Storage)
+    : FPixels(std::move(Storage)) {
+    Size(Width, Height, BitsPerPixel);
+    FPixels.resize(RowBytes() * static_cast<std::size_t>(FHeight));
+}
+
+TByteBuffer TBitmap::TakePixels() {
+    FWidth = 0;
+    FHeight = 0;
+    return std::exchange(FPixels, TByteBuffer());
 }
 
 void TBitmap::SetBitsPerPixel(int BitsPerPixel) {

@@ -37,6 +37,9 @@ public:
     // The same with the pixels left undefined, for a decoder that writes every one.
     struct TUndefinedPixels {};
     TBitmap(int32_t Width, int32_t Height, int BitsPerPixel, TUndefinedPixels);
+    // The same in Storage's memory (grown when too small), for memory kept for reuse.
+    TBitmap(int32_t Width, int32_t Height, int BitsPerPixel, TUndefinedPixels,
+            TByteBuffer Storage);
 
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
@@ -58,6 +61,8 @@ public:
     // All rows, top first, RowBytes() apart; for decoders that check their range once.
     uint8_t* Bits() { return FPixels.data(); }
     const TByteBuffer& Pixels() const { return FPixels; }
+    // Gives up the pixel memory for reuse; the bitmap is left 0 x 0.
+    TByteBuffer TakePixels();
 
     const TPalette& Palette() const { return FPalette ? *FPalette : DefaultPalette(); }
     // Whether SetPalette gave the bitmap colours of its own (else the default grey levels).

@@ -58,7 +58,7 @@ void TByteReader::Skip(std::size_t Count, std::string_view What) {
     FPos += Count;
 }
 
-uint8_t TByteReader::ReadByte(std::string_view What) {
+uint8_t TByteReader::ReadByteChecked(std::string_view What) {
     Need(1, What);
     return FData[FPos++];
 }
@@ -70,7 +70,7 @@ uint16_t TByteReader::ReadWord(std::string_view What) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-uint32_t TByteReader::ReadDword(std::string_view What) {
+uint32_t TByteReader::ReadDwordChecked(std::string_view What) {
     Need(4, What);
     const uint8_t* p = FData + FPos;
     FPos += 4;
@@ -100,7 +100,7 @@ TGuid TByteReader::ReadGuid(std::string_view What) {
     return guid;
 }
 
-int32_t TByteReader::ReadCompactIndex(std::string_view What) {
+int32_t TByteReader::ReadCompactIndexChecked(std::string_view What) {
     uint8_t b = ReadByte(What);
     const bool negative = (b & 0x80) != 0;
     uint32_t value = b & 0x3F;

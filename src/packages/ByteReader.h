@@ -44,15 +44,36 @@ public:
     // Fails unless Count bytes remain; for checking a count before allocating for it.
     void Require(uint64_t Count, std::string_view What) const;
 
-    uint8_t ReadByte(std::string_view What = "byte");
+    // The common cases inline (bytes already loaded; a one-byte compact index), the rest
+    // through the checked reads.
+    uint8_t ReadByte(std::string_view What = "byte") {
+        if (FPos < FSize)
+            return FData[FPos++];
+        return ReadByteChecked(What);
+    }
     uint16_t ReadWord(std::string_view What = "16-bit value");
     int32_t ReadInteger(std::string_view What = "32-bit value");
-    uint32_t ReadDword(std::string_view What = "32-bit value");
+    uint32_t ReadDword(std::string_view What = "32-bit value") {
+        if (FPos <= FSize && FSize - FPos >= 4) {
+            const uint8_t* p = FData + FPos;
+            FPos += 4;
+            return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                   (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        }
+        return ReadDwordChecked(What);
+    }
     float ReadFloat(std::string_view What = "float");
     void ReadQword(std::string_view What = "64-bit value");
     TGuid ReadGuid(std::string_view What = "GUID");
     // 1 to 5 bytes; never more.
-    int32_t ReadCompactIndex(std::string_view What = "compact index");
+    int32_t ReadCompactIndex(std::string_view What = "compact index") {
+        if (FPos < FSize && (FData[FPos] & 0x40) == 0) {
+            const uint8_t b = FData[FPos++];
+            const int32_t magnitude = b & 0x3F;
+            return (b & 0x80) ? -magnitude : magnitude;
+        }
+        return ReadCompactIndexChecked(What);
+    }
     // Bytes up to a zero byte (the zero is consumed, not returned).
     std::string ReadZString(std::string_view What = "string");
     // A compact index whose low 8 bits give the length, then that many bytes.
@@ -62,6 +83,9 @@ public:
     std::span<const uint8_t> ReadBytes(std::size_t Count, std::string_view What = "bytes");
 
 private:
+    uint8_t ReadByteChecked(std::string_view What);
+    uint32_t ReadDwordChecked(std::string_view What);
+    int32_t ReadCompactIndexChecked(std::string_view What);
     // Makes Count bytes at the position loaded, or throws naming What.
     void Need(std::size_t Count, std::string_view What);
     [[noreturn]] void Fail(std::size_t Count, std::string_view What) const;

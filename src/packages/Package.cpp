@@ -208,15 +208,6 @@ void TUTPackage::Load(const std::filesystem::path& FileName) {
     ReadTables();
 }
 
-void TUTPackage::GiveBackObjectBuffer(TByteBuffer Buffer) {
-    // Kept up to a size most objects stay below; larger buffers go back to the heap.
-    constexpr std::size_t largestKept = std::size_t{4} << 20;
-    if (Buffer.capacity() > largestKept || Buffer.capacity() <= FSpareBuffer.capacity())
-        return;
-    Buffer.clear();
-    FSpareBuffer = std::move(Buffer);
-}
-
 void TUTPackage::OpenStream() {
     if (FOpenCount == 0) {
         FFile.Open(FFileName);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "packages/ByteBuffer.h"
+#include "packages/BufferPool.h"
 #include "packages/ByteReader.h"
 #include "packages/ReadOnlyFile.h"
 
@@ -163,10 +163,9 @@ public:
     // Releases once every object whose data is buffered.
     void ReleaseObjects();
 
-    // A buffer for an object's data: the one the last released object gave back, so a
-    // reader of object after object reuses memory that is already in the cache.
-    TByteBuffer TakeObjectBuffer() { return std::move(FSpareBuffer); }
-    void GiveBackObjectBuffer(TByteBuffer Buffer);
+    // Buffers for object data and pixels that released objects gave back, so a reader of
+    // object after object reuses memory that is still in the cache.
+    TBufferPool& Buffers() { return FBuffers; }
 
 private:
     void ReadTables();
@@ -174,7 +173,7 @@ private:
     void Clear();
 
     std::filesystem::path FFileName;
-    TByteBuffer FSpareBuffer;
+    TBufferPool FBuffers;
     uint16_t FFileVersion = 0;
     uint16_t FLicenseeVersion = 0;
     uint32_t FPackageFlags = 0;

@@ -82,7 +82,7 @@ void TUTObject::ReadObject(bool Interpret) {
                 FPackage->ReadFileInto(offset, nullptr, size, "object data of " + GetObjectName());
             // Sized only once the file is known to hold it; the read fills every byte.
             if (FData.capacity() < size)
-                FData = FPackage->TakeObjectBuffer();
+                FData = FPackage->Buffers().Take(size);
             FData.resize(size);
             try {
                 FPackage->ReadFileInto(offset, FData.data(), size, "object data");
@@ -204,7 +204,7 @@ void TUTObject::InterpretObject() {
 }
 
 void TUTObject::DoReleaseObject() {
-    FPackage->GiveBackObjectBuffer(std::move(FData));
+    FPackage->Buffers().GiveBack(std::move(FData));
     FData = TByteBuffer();
     FBuffer = TByteReader();
     FProperties.Clear();

@@ -194,12 +194,15 @@ void TUTObjectClassTexture::ReadMips(std::vector<std::unique_ptr<TBitmap>>& List
                                  GetObjectName() + " is outside 0.." +
                                  std::to_string(TBitmap::MaxSide));
         CheckMipData(Format, dataSize, width, height, [&] { return name(i); });
+        const uint64_t pixels = P8DataSize(width, height);
         // The decoders write every pixel; other formats and mips without data stay blank.
         const int bits = Format == TEXF_P8 ? 8 : 24;
-        auto bitmap = dataSize > 0 && (Format == TEXF_P8 || Format == TEXF_DXT1)
-                          ? std::make_unique<TBitmap>(width, height, bits,
-                                                      TBitmap::TUndefinedPixels{})
-                          : std::make_unique<TBitmap>(width, height, bits);
+        auto bitmap =
+            dataSize > 0 && (Format == TEXF_P8 || Format == TEXF_DXT1)
+                ? std::make_unique<TBitmap>(
+                      width, height, bits, TBitmap::TUndefinedPixels{},
+                      Package().Buffers().Take(pixels * static_cast<uint64_t>(bits / 8)))
+                : std::make_unique<TBitmap>(width, height, bits);
         in.Seek(start);
         DecodeMip(Format, dataSize, *bitmap);
         List.push_back(std::move(bitmap));
@@ -287,8 +290,12 @@ void TUTObjectClassTexture::DecodeMip(int32_t Format, int32_t DataSize, TBitmap&
 }
 
 void TUTObjectClassTexture::DoReleaseObject() {
-    Mips.clear();
-    CompMips.clear();
+    for (auto* list : {&Mips, &CompMips}) {
+        for (auto& mip : *list)
+            if (mip)
+                Package().Buffers().GiveBack(mip->TakePixels());
+        list->clear();
+    }
     FPalette.reset();
     FPaletteResolved = false;
     TUTObject::DoReleaseObject();
