@@ -532,6 +532,36 @@ bool RowMatches(const TRow& Row, int Match, const std::string& Group, const std:
 
 } // namespace
 
+template <class TRows>
+int32_t TUTPackage::FindRow(const TRows& Rows, std::size_t Start, int Match,
+                            const std::string& GroupPath, const std::string& ObjectName,
+                            const std::string& ClassName) const {
+    // By object name, rows are matched on the name's index: the name table is searched once
+    // instead of every row's name, and a package without the name is done at once. A damaged
+    // table may hold the name more than once, so every index with that text counts. An empty
+    // name also matches rows whose name index lies outside the table, so it takes the long way.
+    const bool byIndex = (Match & umObjectName) && !ObjectName.empty();
+    std::vector<int32_t> nameIndexes;
+    if (byIndex) {
+        for (std::size_t i = 0; i < FNames.size(); ++i)
+            if (SameText(FNames[i].Name, ObjectName))
+                nameIndexes.push_back(static_cast<int32_t>(i));
+        if (nameIndexes.empty())
+            return -1;
+    }
+    const int rest = byIndex ? Match & ~umObjectName : Match;
+    for (std::size_t i = Start; i < Rows.size(); ++i) {
+        const auto& row = *Rows[i];
+        if (byIndex &&
+            std::find(nameIndexes.begin(), nameIndexes.end(), row.ObjectNameIndex) ==
+                nameIndexes.end())
+            continue;
+        if (RowMatches(row, rest, GroupPath, ObjectName, ClassName))
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
 int32_t TUTPackage::FindObject(int Table, int Match, const std::string& GroupPath,
                                const std::string& ObjectName, const std::string& ClassName,
                                int32_t StartIndex) const {
@@ -545,15 +575,9 @@ int32_t TUTPackage::FindObject(int Table, int Match, const std::string& GroupPat
                 return static_cast<int32_t>(i);
         return -1;
     case utExport:
-        for (std::size_t i = start; i < FExports.size(); ++i)
-            if (RowMatches(*FExports[i], Match, GroupPath, ObjectName, ClassName))
-                return static_cast<int32_t>(i);
-        return -1;
+        return FindRow(FExports, start, Match, GroupPath, ObjectName, ClassName);
     case utImport:
-        for (std::size_t i = start; i < FImports.size(); ++i)
-            if (RowMatches(*FImports[i], Match, GroupPath, ObjectName, ClassName))
-                return static_cast<int32_t>(i);
-        return -1;
+        return FindRow(FImports, start, Match, GroupPath, ObjectName, ClassName);
     default:
         return -1;
     }

@@ -168,6 +168,10 @@ public:
     TBufferPool& Buffers() { return FBuffers; }
 
 private:
+    template <class TRows>
+    int32_t FindRow(const TRows& Rows, std::size_t Start, int Match,
+                    const std::string& GroupPath, const std::string& ObjectName,
+                    const std::string& ClassName) const;
     void ReadTables();
     void ReadTablesFrom(class TFileWindow& Window);
     void Clear();

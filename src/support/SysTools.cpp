@@ -14,6 +14,12 @@
 #include <sstream>
 #include <system_error>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <dirent.h>
+#include <sys/stat.h>
+#define POLYFORGE_POSIX_DIRECTORIES 1
+#endif
+
 namespace polyforge {
 namespace {
 
@@ -96,6 +102,49 @@ bool MatchesMask(const std::string& Name, const std::string& Mask) {
     return m == Mask.size();
 }
 
+namespace {
+
+// Calls Found with the name of every regular file in Folder (links followed); false when the
+// folder cannot be listed.
+template <class TFound> bool ListRegularFiles(const std::filesystem::path& Folder, TFound Found) {
+#ifdef POLYFORGE_POSIX_DIRECTORIES
+    // readdir gives each entry's type without a stat call, and no path object per entry.
+    DIR* dir = opendir(Folder.c_str());
+    if (!dir)
+        return false;
+    struct TCloser {
+        DIR* D;
+        ~TCloser() { closedir(D); }
+    } closer{dir};
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat status;
+            regular = fstatat(dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+        }
+        if (regular)
+            Found(std::string(name));
+    }
+    return true;
+#else
+    std::error_code ec;
+    std::filesystem::directory_iterator it(Folder, ec), end;
+    if (ec)
+        return false;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError))
+            Found(it->path().filename().string());
+    }
+    return true;
+#endif
+}
+
+} // namespace
+
 void FindFiles(const std::filesystem::path& Directory, const std::string& Mask, TFileNames& Files) {
     try {
         std::error_code ec;
@@ -103,20 +152,16 @@ void FindFiles(const std::filesystem::path& Directory, const std::string& Mask, 
         if (ec)
             return;
         std::vector<std::pair<std::string, std::string>> found; // (upper-case name, name)
-        std::filesystem::directory_iterator it(folder, ec), end;
-        for (; !ec && it != end; it.increment(ec)) {
-            std::error_code typeError;
-            if (!it->is_regular_file(typeError))
-                continue;
-            auto name = it->path().filename().string();
+        ListRegularFiles(folder, [&](std::string Name) {
             // Windows (NTFS) orders names by their upper-case form, which puts "_" after the
             // letters.
-            if (MatchesMask(name, Mask))
-                found.emplace_back(UpperCase(name), std::move(name));
-        }
+            if (MatchesMask(Name, Mask))
+                found.emplace_back(UpperCase(Name), std::move(Name));
+        });
         // Windows lists a folder in name order without regard to case; ties by exact name keep
         // the result independent of the file system.
         std::sort(found.begin(), found.end());
+        Files.reserve(Files.size() + found.size());
         for (const auto& entry : found)
             Files.push_back(folder / entry.second);
     } catch (...) {
