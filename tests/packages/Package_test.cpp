@@ -5,9 +5,11 @@
 #include "packages/PackageErrors.h"
 #include "packages/PackageObject.h"
 #include "packages/TextureObjects.h"
+#include "support/TextCase.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -43,6 +45,11 @@ TEST_F(PackageTables, PathsOverLevelsAndRepeatedSearches) {
     EXPECT_EQ(p.GetExport(Sky - 1)->GetGroupPath(), "Group2.Group1");
     EXPECT_EQ(p.GetExport(Sky - 1)->UTObject().GetFullName(), "Group2.Group1.Sky");
 
+    // "Sky" and "SKY" are two entries of the name table; a search by name finds the rows
+    // of both.
+    ASSERT_EQ(std::count_if(p.Names().begin(), p.Names().end(),
+                            [](const TUTName& n) { return SameText(n.Name, "sky"); }),
+              2);
     const int32_t first = p.FindObject(utExport, umObjectName, "", "sky", "");
     EXPECT_EQ(first, Sky - 1);
     EXPECT_EQ(p.FindObject(utExport, umObjectName, "", "sky", "", first + 1), OtherSky - 1);
