@@ -502,6 +502,26 @@ TUTPropertyValue TUTProperty::GetValue(int32_t Index) const {
     return DecodePropertyValue(*this, Name, PropertyType, TypeName, reader, Index);
 }
 
+TUTVariant TUTProperty::GetVariant() const {
+    if (!Valid)
+        return GetValue(-1).Variant;
+    TByteReader reader(Value.data(), Value.size());
+    switch (PropertyType) {
+    case ptByte:
+        return reader.ReadByte("byte value");
+    case ptInt:
+        return reader.ReadInteger("int value");
+    case ptBool:
+        return reader.ReadByte("bool value") != 0;
+    case ptFloat:
+        return static_cast<double>(reader.ReadFloat("float value"));
+    case ptObject:
+        return reader.ReadInteger("object value");
+    default:
+        return GetValue(-1).Variant;
+    }
+}
+
 // --- the list ---------------------------------------------------------------------------
 
 TUTProperty& TUTPropertyList::NewProperty() {
@@ -520,15 +540,16 @@ const TUTProperty* TUTPropertyList::GetProperty(int32_t Position) const {
 }
 
 const TUTProperty* TUTPropertyList::FindProperty(std::string_view Name) const {
-    std::string name = LowerCase(Name);
+    std::string_view name = Name;
     int32_t index = -1;
     const auto bracket = name.find('[');
-    if (bracket != std::string::npos) {
+    if (bracket != std::string_view::npos) {
         const std::string number =
-            name.size() >= bracket + 2 ? name.substr(bracket + 1, name.size() - bracket - 2)
-                                       : std::string();
+            name.size() >= bracket + 2
+                ? std::string(name.substr(bracket + 1, name.size() - bracket - 2))
+                : std::string();
         index = ParseInteger(number, 0);
-        name.resize(bracket);
+        name = name.substr(0, bracket);
     }
     for (const auto& p : FProperties)
         if (p->ArrayIndex == index && SameText(p->Name, name))
@@ -572,7 +593,7 @@ TUTVariant TUTPropertyList::GetPropertyValueDef(std::string_view Name,
     const TUTProperty* p = FindProperty(Name);
     if (!p)
         return Default;
-    return p->GetValue(-1).Variant;
+    return p->GetVariant();
 }
 
 // --- known enums and array names --------------------------------------------------------

@@ -62,6 +62,8 @@ public:
 
     // Index -1: the whole value; 0 or more: one member of a struct value.
     TUTPropertyValue GetValue(int32_t Index = -1) const;
+    // GetValue(-1).Variant, without making the display text where the type allows.
+    TUTVariant GetVariant() const;
 
     bool Valid = false;
     TUTPackage* Package = nullptr;
