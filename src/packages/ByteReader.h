@@ -29,8 +29,8 @@ public:
     TByteReader(const uint8_t* Data, std::size_t Size, uint64_t BaseOffset = 0);
     explicit TByteReader(std::span<const uint8_t> Data, uint64_t BaseOffset = 0);
     // A window of Limit bytes of which Size are loaded; Source loads the rest when needed.
-    TByteReader(IByteWindowSource& Source, const uint8_t* Data, std::size_t Size,
-                std::size_t Limit, uint64_t BaseOffset);
+    TByteReader(IByteWindowSource& Source, const uint8_t* Data, std::size_t Size, std::size_t Limit,
+                uint64_t BaseOffset);
 
     std::size_t Position() const { return FPos; }
     // Bytes the cursor can ever reach (loaded or not).

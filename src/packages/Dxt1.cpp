@@ -1,12 +1,12 @@
 #include "packages/Dxt1.h"
 
+#include "packages/Bitmap.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
-
-#include "packages/Bitmap.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define POLYFORGE_DXT1_VECTOR 1
@@ -71,7 +71,8 @@ struct TBlockGrid {
           Down((Height + 3) / 4), Stride(Bitmap.RowBytes()), Pixels(Bitmap.Bits()) {}
 
     uint8_t* BlockAt(int32_t BX, int32_t BY) const {
-        return Pixels + static_cast<std::size_t>(4 * BY) * Stride + static_cast<std::size_t>(12 * BX);
+        return Pixels + static_cast<std::size_t>(4 * BY) * Stride +
+               static_cast<std::size_t>(12 * BX);
     }
     int32_t Rows(int32_t BY) const { return std::min(4, Height - 4 * BY); }
     int32_t Columns(int32_t BX) const { return std::min(4, Width - 4 * BX); }
@@ -101,8 +102,7 @@ struct TRowShuffles {
         for (int bits = 0; bits < 256; ++bits) {
             for (int i = 0; i < 4; ++i)
                 for (int k = 0; k < 3; ++k)
-                    Masks[bits][3 * i + k] =
-                        static_cast<uint8_t>(4 * ((bits >> (2 * i)) & 3) + k);
+                    Masks[bits][3 * i + k] = static_cast<uint8_t>(4 * ((bits >> (2 * i)) & 3) + k);
             for (int k = 12; k < 16; ++k)
                 Masks[bits][k] = 0x80;
         }
@@ -142,8 +142,8 @@ POLYFORGE_SSSE3 void FourPalettes(const uint8_t* Blocks, __m128i (&Palettes)[4])
     // Four colours when colour 0 > colour 1 (unsigned), else three and black.
     const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
     const __m128i biased = _mm_xor_si128(ends, sign);
-    const __m128i greater = _mm_and_si128(_mm_cmpgt_epi16(biased, SwapPairs(biased)),
-                                          _mm_set1_epi32(0xFFFF));
+    const __m128i greater =
+        _mm_and_si128(_mm_cmpgt_epi16(biased, SwapPairs(biased)), _mm_set1_epi32(0xFFFF));
     const __m128i four = _mm_or_si128(greater, _mm_slli_epi32(greater, 16));
     const __m128i r = _mm_and_si128(_mm_srli_epi16(ends, 8), _mm_set1_epi16(0xF8));
     const __m128i g = _mm_and_si128(_mm_srli_epi16(ends, 3), _mm_set1_epi16(0xFC));
@@ -181,9 +181,8 @@ POLYFORGE_SSSE3 void PutVectorRows(uint8_t* P, std::size_t Stride, __m128i Palet
     }
 }
 
-__attribute__((target("ssse3"))) void DecodeVector(const uint8_t* Blocks,
-                                                   const TBlockGrid& Grid) {
-    const TBlockGrid grid = Grid; // a copy: the pixel stores could alias the original
+__attribute__((target("ssse3"))) void DecodeVector(const uint8_t* Blocks, const TBlockGrid& Grid) {
+    const TBlockGrid grid = Grid;        // a copy: the pixel stores could alias the original
     const int32_t full = grid.Width / 4; // blocks with four columns
     for (int32_t by = 0; by < grid.Down; ++by) {
         const int32_t rows = grid.Rows(by);

@@ -123,7 +123,8 @@ template <class TFound> bool ListRegularFiles(const std::filesystem::path& Folde
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             struct stat status;
-            regular = fstatat(dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+            regular =
+                fstatat(dirfd(dir), entry->d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
         }
         if (regular)
             Found(std::string(name));
@@ -151,19 +152,27 @@ void FindFiles(const std::filesystem::path& Directory, const std::string& Mask, 
         const auto folder = std::filesystem::absolute(Directory, ec);
         if (ec)
             return;
-        std::vector<std::pair<std::string, std::string>> found; // (upper-case name, name)
+        std::vector<std::string> found;
         ListRegularFiles(folder, [&](std::string Name) {
-            // Windows (NTFS) orders names by their upper-case form, which puts "_" after the
-            // letters.
             if (MatchesMask(Name, Mask))
-                found.emplace_back(UpperCase(Name), std::move(Name));
+                found.push_back(std::move(Name));
         });
-        // Windows lists a folder in name order without regard to case; ties by exact name keep
-        // the result independent of the file system.
-        std::sort(found.begin(), found.end());
+        // Windows lists a folder in name order without regard to case, comparing upper-case
+        // forms (which puts "_" after the letters); ties by exact name keep the result
+        // independent of the file system.
+        std::sort(found.begin(), found.end(), [](const std::string& A, const std::string& B) {
+            const std::size_t n = std::min(A.size(), B.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto a = static_cast<unsigned char>(UpperAscii(A[i]));
+                const auto b = static_cast<unsigned char>(UpperAscii(B[i]));
+                if (a != b)
+                    return a < b;
+            }
+            return A.size() != B.size() ? A.size() < B.size() : A < B;
+        });
         Files.reserve(Files.size() + found.size());
-        for (const auto& entry : found)
-            Files.push_back(folder / entry.second);
+        for (const auto& name : found)
+            Files.push_back(folder / name);
     } catch (...) {
         // An unreadable folder yields what was found until then.
     }

@@ -44,8 +44,8 @@ std::vector<uint8_t> RandomBlocks(int32_t Width, int32_t Height, uint32_t Seed) 
     for (auto& b : blocks)
         b = static_cast<uint8_t>(random());
     // Ends of the colour range and equal colours, in both orders.
-    const uint16_t pairs[][2] = {{0xFFFF, 0}, {0, 0xFFFF}, {0x1234, 0x1234}, {0xFFFF, 0xFFFF},
-                                 {0xF800, 0x07E0}, {0x001F, 0xF81F}};
+    const uint16_t pairs[][2] = {{0xFFFF, 0},      {0, 0xFFFF},      {0x1234, 0x1234},
+                                 {0xFFFF, 0xFFFF}, {0xF800, 0x07E0}, {0x001F, 0xF81F}};
     for (std::size_t i = 0; i < count && i < std::size(pairs); ++i) {
         uint8_t* b = blocks.data() + 8 * (i * 3 % count);
         b[0] = static_cast<uint8_t>(pairs[i][0]);
@@ -74,8 +74,7 @@ TEST(Dxt1Decoders, GiveTheFormatsPixelsAtEverySize) {
             int mismatches = 0;
             for (int32_t y = 0; y < h; ++y)
                 for (int32_t x = 0; x < w; ++x)
-                    if (bitmap.Pixel(x, y) != ReferencePixel(blocks, w, x, y) &&
-                        ++mismatches <= 3)
+                    if (bitmap.Pixel(x, y) != ReferencePixel(blocks, w, x, y) && ++mismatches <= 3)
                         ADD_FAILURE() << "pixel " << x << ", " << y;
             EXPECT_EQ(mismatches, 0);
         }
