@@ -13,6 +13,7 @@
 #endif
 
 #include "app/GameFolder.h"
+#include "app/HelperThreads.h"
 #include "app/Thumbnails.h"
 #include "mesh/Mesh.h"
 #include "packages/Package.h"
@@ -172,15 +173,14 @@ void TTextureSearch::Execute() {
 
     const std::size_t Helpers =
         std::min(static_cast<std::size_t>(FWorkers), std::max<std::size_t>(FFiles.size(), 1)) - 1;
-    std::vector<std::thread> Threads;
+    THelperLease HelperThreads;
     std::exception_ptr Failure;
     try {
-        for (std::size_t I = 0; I < Helpers; ++I)
-            Threads.emplace_back([&] {
-                TUTPackage Reader;
-                while (SearchNext(Reader)) {
-                }
-            });
+        HelperThreads.Start(Helpers, [&] {
+            TUTPackage Reader;
+            while (SearchNext(Reader)) {
+            }
+        });
         TUTPackage Reader;
         while (SearchNext(Reader))
             ReportUpTo(FinishedNow());
@@ -197,8 +197,7 @@ void TTextureSearch::Execute() {
         Terminate();
     }
     Handled.notify_all();
-    for (std::thread& Thread : Threads)
-        Thread.join();
+    HelperThreads.Wait();
     if (Failure)
         std::rethrow_exception(Failure);
     // A search stopped before its last file fills nothing; a stop request after it is late.
