@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -138,27 +139,52 @@ TEST_F(TextureSearchTest, FindsCandidatesInSearchOrderWithThumbnails) {
     EXPECT_EQ(Result[4].SelectedFile(), "");
 }
 
+// Candidates, their order, the chosen one and the thumbnails' pixels.
+void ExpectSameResult(const TTextureSearch& A, const TTextureSearch& B) {
+    ASSERT_EQ(A.SkinPackages().size(), B.SkinPackages().size());
+    for (std::size_t I = 0; I < A.SkinPackages().size(); ++I) {
+        const TSkinPackages& X = A.SkinPackages()[I];
+        const TSkinPackages& Y = B.SkinPackages()[I];
+        EXPECT_EQ(X.PackageFiles, Y.PackageFiles);
+        EXPECT_EQ(X.Selected, Y.Selected);
+        ASSERT_EQ(X.Thumbnails.size(), Y.Thumbnails.size());
+        for (std::size_t T = 0; T < X.Thumbnails.size(); ++T) {
+            ASSERT_EQ(X.Thumbnails[T] == nullptr, Y.Thumbnails[T] == nullptr);
+            if (X.Thumbnails[T]) {
+                EXPECT_EQ(X.Thumbnails[T]->Pixels(), Y.Thumbnails[T]->Pixels());
+            }
+        }
+    }
+}
+
 TEST_F(TextureSearchTest, EveryPoolSizeGivesTheSingleReaderResult) {
     TTextureSearch Single(Entries({"Wood", "Metal", "Bare", "Lava"}), Files(), 1);
     Single.Execute();
-    for (int Workers : {2, 3, 8, 0}) {
+    // Growing and shrinking pools, on the helper threads kept from the search before.
+    for (int Workers : {2, 3, 8, 0, 2}) {
         SCOPED_TRACE(Workers);
         TTextureSearch Pooled(Entries({"Wood", "Metal", "Bare", "Lava"}), Files(), Workers);
         Pooled.Execute();
         ASSERT_TRUE(Pooled.Complete());
-        for (std::size_t I = 0; I < Single.SkinPackages().size(); ++I) {
-            const TSkinPackages& A = Single.SkinPackages()[I];
-            const TSkinPackages& B = Pooled.SkinPackages()[I];
-            EXPECT_EQ(A.PackageFiles, B.PackageFiles);
-            EXPECT_EQ(A.Selected, B.Selected);
-            ASSERT_EQ(A.Thumbnails.size(), B.Thumbnails.size());
-            for (std::size_t T = 0; T < A.Thumbnails.size(); ++T) {
-                ASSERT_EQ(A.Thumbnails[T] == nullptr, B.Thumbnails[T] == nullptr);
-                if (A.Thumbnails[T]) {
-                    EXPECT_EQ(A.Thumbnails[T]->Pixels(), B.Thumbnails[T]->Pixels());
-                }
-            }
-        }
+        ExpectSameResult(Single, Pooled);
+    }
+}
+
+TEST_F(TextureSearchTest, SearchesOnSeveralThreadsAtOnce) {
+    TTextureSearch Single(Entries({"Wood", "Metal", "Bare", "Lava"}), Files(), 1);
+    Single.Execute();
+    std::vector<std::unique_ptr<TTextureSearch>> Searches;
+    for (int I = 0; I < 3; ++I)
+        Searches.push_back(std::make_unique<TTextureSearch>(
+            Entries({"Wood", "Metal", "Bare", "Lava"}), Files(), 3));
+    std::vector<std::thread> Threads;
+    for (auto& Search : Searches)
+        Threads.emplace_back([&Search] { Search->Execute(); });
+    for (std::thread& Thread : Threads)
+        Thread.join();
+    for (const auto& Search : Searches) {
+        ASSERT_TRUE(Search->Complete());
+        ExpectSameResult(Single, *Search);
     }
 }
 
