@@ -549,12 +549,24 @@ int32_t TUTPackage::FindRow(const TRows& Rows, std::size_t Start, int Match,
         if (nameIndexes.empty())
             return -1;
     }
+    // Many copies (only a hostile file has them) are marked in a table, so the rows are still
+    // matched in one pass.
+    std::vector<bool> marked;
+    if (nameIndexes.size() > 4) {
+        marked.assign(FNames.size(), false);
+        for (const int32_t index : nameIndexes)
+            marked[static_cast<std::size_t>(index)] = true;
+    }
+    const auto named = [&](int32_t Index) {
+        if (!marked.empty())
+            return Index >= 0 && static_cast<std::size_t>(Index) < marked.size() &&
+                   marked[static_cast<std::size_t>(Index)];
+        return std::find(nameIndexes.begin(), nameIndexes.end(), Index) != nameIndexes.end();
+    };
     const int rest = byIndex ? Match & ~umObjectName : Match;
     for (std::size_t i = Start; i < Rows.size(); ++i) {
         const auto& row = *Rows[i];
-        if (byIndex &&
-            std::find(nameIndexes.begin(), nameIndexes.end(), row.ObjectNameIndex) ==
-                nameIndexes.end())
+        if (byIndex && !named(row.ObjectNameIndex))
             continue;
         if (RowMatches(row, rest, GroupPath, ObjectName, ClassName))
             return static_cast<int32_t>(i);

@@ -1,7 +1,6 @@
 #include "packages/TextureObjects.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "packages/Dxt1.h"

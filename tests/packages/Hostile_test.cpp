@@ -329,6 +329,30 @@ TEST_F(HostileTextures, PalettesThatAreNotPalettesLeaveTheDefaultGreyLevels) {
     }
 }
 
+TEST_F(HostileTextures, ANameWrittenManyTimesFindsTheRowsOfEveryCopy) {
+    // A name table may repeat a name, in any case; rows named by any copy are found, in row
+    // order, and a row whose name index lies outside the table is not.
+    PackageWriter w;
+    std::vector<int32_t> copies;
+    for (int i = 0; i < 12; ++i)
+        copies.push_back(w.AddName(i % 2 ? "Rock" : "ROCK"));
+    const auto row = [&](int32_t name) {
+        TExportRow r;
+        r.Name = name;
+        r.Data = {EmptyPropertyList(w), {}};
+        return w.AddExport(std::move(r));
+    };
+    row(w.Name("Other"));
+    const int32_t first = row(copies[7]);
+    row(static_cast<int32_t>(w.NameCount()) + 5);
+    const int32_t second = row(copies[2]);
+    TUTPackage package(WritePackageFile(Dir, "repeated_names", w.Build()));
+    const int32_t found = package.FindObject(utExport, umObjectName, "", "rock", "");
+    EXPECT_EQ(found, first - 1);
+    EXPECT_EQ(package.FindObject(utExport, umObjectName, "", "rock", "", found + 1), second - 1);
+    EXPECT_EQ(package.FindObject(utExport, umObjectName, "", "rock", "", second), -1);
+}
+
 TEST_F(HostileTextures, AnUnknownClassReferenceGivesAPlainObject) {
     const auto fixture = DamagedPackage("class_reference_out_of_range");
     TUTPackage package(WritePackageFile(Dir, fixture.Name, fixture.Bytes));
