@@ -1,12 +1,12 @@
 #include "packages/Dxt1.h"
 
-#include "packages/Bitmap.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
+
+#include "packages/Bitmap.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define POLYFORGE_DXT1_VECTOR 1

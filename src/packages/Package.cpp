@@ -189,6 +189,7 @@ TUTPackage::~TUTPackage() {
 }
 
 void TUTPackage::Clear() {
+    FNameMatches.Valid = false;
     FNames.clear();
     FExports.clear();
     FImports.clear();
@@ -378,6 +379,7 @@ void TUTPackage::ReadTablesFrom(TFileWindow& Window) {
     // Each table is checked just before it is read, so that the tables before a damaged
     // one stay read.
     CheckTable(nameCount, nameOffset, MinNameEntry, fileSize, "Name");
+    FNameMatches.Valid = false;
     FNames.clear();
     if (nameCount > 0) {
         TByteReader names = Window.At(static_cast<uint64_t>(nameOffset),
@@ -532,6 +534,33 @@ bool RowMatches(const TRow& Row, int Match, const std::string& Group, const std:
 
 } // namespace
 
+bool TUTPackage::TNameMatches::Contains(int32_t Index) const {
+    if (!Marked.empty())
+        return Index >= 0 && static_cast<std::size_t>(Index) < Marked.size() &&
+               Marked[static_cast<std::size_t>(Index)];
+    return std::find(Indexes.begin(), Indexes.end(), Index) != Indexes.end();
+}
+
+const TUTPackage::TNameMatches& TUTPackage::NameMatches(const std::string& Name) const {
+    if (FNameMatches.Valid && FNameMatches.Text == Name)
+        return FNameMatches;
+    FNameMatches.Valid = false;
+    FNameMatches.Text = Name;
+    FNameMatches.Indexes.clear();
+    FNameMatches.Marked.clear();
+    for (std::size_t i = 0; i < FNames.size(); ++i)
+        if (SameText(FNames[i].Name, Name))
+            FNameMatches.Indexes.push_back(static_cast<int32_t>(i));
+    // Many copies are marked in a table, so rows are still matched in one pass.
+    if (FNameMatches.Indexes.size() > 4) {
+        FNameMatches.Marked.assign(FNames.size(), false);
+        for (const int32_t index : FNameMatches.Indexes)
+            FNameMatches.Marked[static_cast<std::size_t>(index)] = true;
+    }
+    FNameMatches.Valid = true;
+    return FNameMatches;
+}
+
 template <class TRows>
 int32_t TUTPackage::FindRow(const TRows& Rows, std::size_t Start, int Match,
                             const std::string& GroupPath, const std::string& ObjectName,
@@ -541,32 +570,16 @@ int32_t TUTPackage::FindRow(const TRows& Rows, std::size_t Start, int Match,
     // table may hold the name more than once, so every index with that text counts. An empty
     // name also matches rows whose name index lies outside the table, so it takes the long way.
     const bool byIndex = (Match & umObjectName) && !ObjectName.empty();
-    std::vector<int32_t> nameIndexes;
+    const TNameMatches* names = nullptr;
     if (byIndex) {
-        for (std::size_t i = 0; i < FNames.size(); ++i)
-            if (SameText(FNames[i].Name, ObjectName))
-                nameIndexes.push_back(static_cast<int32_t>(i));
-        if (nameIndexes.empty())
+        names = &NameMatches(ObjectName);
+        if (names->Indexes.empty())
             return -1;
     }
-    // Many copies (only a hostile file has them) are marked in a table, so the rows are still
-    // matched in one pass.
-    std::vector<bool> marked;
-    if (nameIndexes.size() > 4) {
-        marked.assign(FNames.size(), false);
-        for (const int32_t index : nameIndexes)
-            marked[static_cast<std::size_t>(index)] = true;
-    }
-    const auto named = [&](int32_t Index) {
-        if (!marked.empty())
-            return Index >= 0 && static_cast<std::size_t>(Index) < marked.size() &&
-                   marked[static_cast<std::size_t>(Index)];
-        return std::find(nameIndexes.begin(), nameIndexes.end(), Index) != nameIndexes.end();
-    };
     const int rest = byIndex ? Match & ~umObjectName : Match;
     for (std::size_t i = Start; i < Rows.size(); ++i) {
         const auto& row = *Rows[i];
-        if (byIndex && !named(row.ObjectNameIndex))
+        if (names && !names->Contains(row.ObjectNameIndex))
             continue;
         if (RowMatches(row, rest, GroupPath, ObjectName, ClassName))
             return static_cast<int32_t>(i);

@@ -168,16 +168,27 @@ public:
     TBufferPool& Buffers() { return FBuffers; }
 
 private:
+    // The name entries spelled like a searched name (any case), kept for the next search of
+    // the same name: a caller that goes on from a found row does not scan the table again.
+    struct TNameMatches {
+        bool Valid = false;
+        std::string Text;
+        std::vector<int32_t> Indexes;
+        // For many copies (only a hostile file has them): every entry, true where it matches.
+        std::vector<bool> Marked;
+        bool Contains(int32_t Index) const;
+    };
+    const TNameMatches& NameMatches(const std::string& Name) const;
     template <class TRows>
-    int32_t FindRow(const TRows& Rows, std::size_t Start, int Match,
-                    const std::string& GroupPath, const std::string& ObjectName,
-                    const std::string& ClassName) const;
+    int32_t FindRow(const TRows& Rows, std::size_t Start, int Match, const std::string& GroupPath,
+                    const std::string& ObjectName, const std::string& ClassName) const;
     void ReadTables();
     void ReadTablesFrom(class TFileWindow& Window);
     void Clear();
 
     std::filesystem::path FFileName;
     TBufferPool FBuffers;
+    mutable TNameMatches FNameMatches;
     uint16_t FFileVersion = 0;
     uint16_t FLicenseeVersion = 0;
     uint32_t FPackageFlags = 0;
