@@ -1,7 +1,6 @@
 #include "packages/Dxt1.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
