@@ -152,27 +152,18 @@ void FindFiles(const std::filesystem::path& Directory, const std::string& Mask, 
         const auto folder = std::filesystem::absolute(Directory, ec);
         if (ec)
             return;
-        std::vector<std::string> found;
+        std::vector<std::pair<std::string, std::string>> found; // (upper-case name, name)
         ListRegularFiles(folder, [&](std::string Name) {
             if (MatchesMask(Name, Mask))
-                found.push_back(std::move(Name));
+                found.emplace_back(UpperCase(Name), std::move(Name));
         });
         // Windows lists a folder in name order without regard to case, comparing upper-case
         // forms (which puts "_" after the letters); ties by exact name keep the result
         // independent of the file system.
-        std::sort(found.begin(), found.end(), [](const std::string& A, const std::string& B) {
-            const std::size_t n = std::min(A.size(), B.size());
-            for (std::size_t i = 0; i < n; ++i) {
-                const auto a = static_cast<unsigned char>(UpperAscii(A[i]));
-                const auto b = static_cast<unsigned char>(UpperAscii(B[i]));
-                if (a != b)
-                    return a < b;
-            }
-            return A.size() != B.size() ? A.size() < B.size() : A < B;
-        });
+        std::sort(found.begin(), found.end());
         Files.reserve(Files.size() + found.size());
-        for (const auto& name : found)
-            Files.push_back(folder / name);
+        for (const auto& entry : found)
+            Files.push_back(folder / entry.second);
     } catch (...) {
         // An unreadable folder yields what was found until then.
     }
