@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -49,29 +51,65 @@ struct TFind {
     std::shared_ptr<const TBitmap> Thumbnail;
 };
 
-// Every texture of Entries that File holds, in entry order. An error that makes the file
-// unreadable ends the work on it; what was found before stays.
-std::vector<TFind> SearchFile(TUTPackage& Reader, const fs::path& File,
-                              const std::vector<TSkinPackages>& Entries,
-                              const std::atomic<bool>& Terminated) {
+// A find whose thumbnail is still to be made: the file, the find's place among the file's
+// finds, and the texture's export.
+struct TThumbnailJob {
+    std::size_t File;
+    std::size_t Slot;
+    int32_t Export;
+};
+
+// A file's finds, and how many of their thumbnails are still to be made.
+struct TFileResult {
     std::vector<TFind> Finds;
+    std::size_t Outstanding = 0;
+};
+
+// One reader of the search and the file it has loaded.
+struct TSearchReader {
+    static constexpr std::size_t NoFile = static_cast<std::size_t>(-1);
+    TUTPackage Package;
+    std::size_t Loaded = NoFile;
+};
+
+// Every texture of Entries that file number File holds, in entry order, and the thumbnails
+// they need (plain textures only: the others are animated and their first frame says
+// little). An error that makes the file unreadable ends the work on it; what was found
+// before stays.
+void FindInFile(TSearchReader& Reader, const std::vector<fs::path>& Files, std::size_t File,
+                const std::vector<TSkinPackages>& Entries, const std::atomic<bool>& Terminated,
+                std::vector<TFind>& Finds, std::vector<TThumbnailJob>& Jobs) {
+    Reader.Loaded = TSearchReader::NoFile;
     try {
-        Reader.Load(File);
+        Reader.Package.Load(Files[File]);
+        Reader.Loaded = File;
         for (std::size_t I = 0; I < Entries.size() && !Terminated.load(); ++I) {
-            const int32_t Index = FindTexture(Reader, Entries[I].TextureName);
+            const int32_t Index = FindTexture(Reader.Package, Entries[I].TextureName);
             if (Index < 0)
                 continue;
-            TFind Find{I, nullptr};
-            // Only plain textures get a picture during the search; the others are animated
-            // and their first frame says little.
-            if (SameText(Reader.GetExport(Index)->GetClassName(), "texture"))
-                Find.Thumbnail = MakeThumbnail(Reader, Index);
-            Finds.push_back(std::move(Find));
+            if (SameText(Reader.Package.GetExport(Index)->GetClassName(), "texture"))
+                Jobs.push_back({File, Finds.size(), Index});
+            Finds.push_back({I, nullptr});
         }
     } catch (const std::exception&) {
         // Not a package, or damaged tables: the file is passed over.
     }
-    return Finds;
+}
+
+// The thumbnail of a job, loading its file first when the reader has another one.
+std::shared_ptr<const TBitmap> MakeJobThumbnail(TSearchReader& Reader,
+                                                const std::vector<fs::path>& Files,
+                                                const TThumbnailJob& Job) {
+    if (Reader.Loaded != Job.File) {
+        Reader.Loaded = TSearchReader::NoFile;
+        try {
+            Reader.Package.Load(Files[Job.File]);
+            Reader.Loaded = Job.File;
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+    return MakeThumbnail(Reader.Package, Job.Export);
 }
 
 } // namespace
@@ -130,34 +168,106 @@ void TTextureSearch::Execute() {
         OnProgress(*this);
 
     // Readers take files in list order and hand their finds back by file index, so the
-    // merge below gives the candidates in the order a single reader would find them.
-    std::vector<std::optional<std::vector<TFind>>> Results(FFiles.size());
+    // merge below gives the candidates in the order a single reader would find them. A file
+    // is done when its thumbnails are made; once no file is left to take, a reader still
+    // making the thumbnails of a file hands the rest to the readers that wait, so the search
+    // does not end on one reader alone.
+    std::vector<TFileResult> Results(FFiles.size());
     std::mutex Lock;
     std::condition_variable Handled;
     std::size_t NextFile = 0;
     std::size_t Finished = 0;
+    std::size_t Busy = 0;
+    std::size_t Waiting = 0;
+    std::deque<TThumbnailJob> Spare;
 
-    // Searches the next file; false when there is none left or a stop was asked for.
-    auto SearchNext = [&](TUTPackage& Reader) {
-        std::size_t File;
+    // Under Lock.
+    auto FileDone = [&] {
+        ++Finished;
+        Handled.notify_all();
+    };
+    auto Thumbnail = [&](TSearchReader& Reader, const TThumbnailJob& Job) {
+        std::shared_ptr<const TBitmap> Made = MakeJobThumbnail(Reader, FFiles, Job);
+        std::lock_guard<std::mutex> Guard(Lock);
+        TFileResult& Result = Results[Job.File];
+        Result.Finds[Job.Slot].Thumbnail = std::move(Made);
+        if (--Result.Outstanding == 0)
+            FileDone();
+    };
+    auto Search = [&](TSearchReader& Reader, std::size_t File) {
+        std::vector<TFind> Finds;
+        std::vector<TThumbnailJob> Jobs;
+        FindInFile(Reader, FFiles, File, FSkinPackages, FTerminated, Finds, Jobs);
         {
             std::lock_guard<std::mutex> Guard(Lock);
-            if (NextFile >= FFiles.size() || Terminated())
-                return false;
-            File = NextFile++;
+            Results[File].Finds = std::move(Finds);
+            Results[File].Outstanding = Jobs.size();
+            if (Jobs.empty())
+                FileDone();
         }
-        std::vector<TFind> Finds = SearchFile(Reader, FFiles[File], FSkinPackages, FTerminated);
-        {
-            std::lock_guard<std::mutex> Guard(Lock);
-            Results[File] = std::move(Finds);
-            ++Finished;
+        for (std::size_t J = 0; J < Jobs.size() && !Terminated(); ++J) {
+            if (J + 1 < Jobs.size()) {
+                std::lock_guard<std::mutex> Guard(Lock);
+                if (Waiting > 0 && NextFile >= FFiles.size()) {
+                    Spare.insert(Spare.end(), Jobs.begin() + static_cast<std::ptrdiff_t>(J) + 1,
+                                 Jobs.end());
+                    Jobs.resize(J + 1);
+                    Handled.notify_all();
+                }
+            }
+            Thumbnail(Reader, Jobs[J]);
         }
-        Handled.notify_one();
-        return true;
+    };
+    // Takes files, then handed-over thumbnails, until none is left and no reader can hand
+    // any over, or a stop is asked for. Report runs without the lock after each piece of
+    // work and each wake.
+    auto Work = [&](const std::function<void(std::size_t)>& Report) {
+        TSearchReader Reader;
+        std::unique_lock<std::mutex> Guard(Lock);
+        for (;;) {
+            if (Terminated())
+                return;
+            std::size_t File = 0;
+            std::optional<TThumbnailJob> Job;
+            if (NextFile < FFiles.size()) {
+                File = NextFile++;
+            } else if (!Spare.empty()) {
+                Job = Spare.front();
+                Spare.pop_front();
+            } else if (Busy == 0) {
+                return;
+            } else {
+                ++Waiting;
+                Handled.wait(Guard);
+                --Waiting;
+                if (Report) {
+                    const std::size_t Now = Finished;
+                    Guard.unlock();
+                    Report(Now);
+                    Guard.lock();
+                }
+                continue;
+            }
+            ++Busy;
+            Guard.unlock();
+            if (Job)
+                Thumbnail(Reader, *Job);
+            else
+                Search(Reader, File);
+            Guard.lock();
+            if (--Busy == 0)
+                Handled.notify_all();
+            if (Report) {
+                const std::size_t Now = Finished;
+                Guard.unlock();
+                Report(Now);
+                Guard.lock();
+            }
+        }
     };
 
-    // The calling thread reads files too and reports the progress of all of them between
-    // its own files: one worker is the single-reader search, without threads.
+    // The calling thread reads files too and reports the progress of all of them: one
+    // worker is the single-reader search, without threads.
     std::size_t Reported = 0;
     auto ReportUpTo = [&](std::size_t Now) {
         while (Reported < Now && !Terminated()) {
@@ -166,37 +276,29 @@ void TTextureSearch::Execute() {
                 OnProgress(*this);
         }
     };
-    auto FinishedNow = [&] {
-        std::lock_guard<std::mutex> Guard(Lock);
-        return Finished;
-    };
 
     const std::size_t Helpers =
         std::min(static_cast<std::size_t>(FWorkers), std::max<std::size_t>(FFiles.size(), 1)) - 1;
     THelperLease HelperThreads;
     std::exception_ptr Failure;
     try {
-        HelperThreads.Start(Helpers, [&] {
-            TUTPackage Reader;
-            while (SearchNext(Reader)) {
-            }
-        });
-        TUTPackage Reader;
-        while (SearchNext(Reader))
-            ReportUpTo(FinishedNow());
-        // No file left to take: report the others' files as they end.
-        while (Reported < FFiles.size() && !Terminated()) {
-            std::unique_lock<std::mutex> Guard(Lock);
-            Handled.wait(Guard, [&] { return Finished > Reported || Terminated(); });
-            const std::size_t Now = Finished;
-            Guard.unlock();
-            ReportUpTo(Now);
+        HelperThreads.Start(Helpers, [&] { Work(nullptr); });
+        Work(ReportUpTo);
+        std::size_t Now;
+        {
+            std::lock_guard<std::mutex> Guard(Lock);
+            Now = Finished;
         }
+        ReportUpTo(Now);
     } catch (...) {
         Failure = std::current_exception();
         Terminate();
     }
-    Handled.notify_all();
+    {
+        // Under the lock, so that no reader misses the wake between its check and its wait.
+        std::lock_guard<std::mutex> Guard(Lock);
+        Handled.notify_all();
+    }
     HelperThreads.Wait();
     if (Failure)
         std::rethrow_exception(Failure);
@@ -205,9 +307,7 @@ void TTextureSearch::Execute() {
         return;
 
     for (std::size_t File = 0; File < FFiles.size(); ++File) {
-        if (!Results[File])
-            continue;
-        for (TFind& Find : *Results[File]) {
+        for (TFind& Find : Results[File].Finds) {
             TSkinPackages& Entry = FSkinPackages[Find.Entry];
             Entry.PackageFiles.push_back(FFiles[File].string());
             Entry.Thumbnails.push_back(std::move(Find.Thumbnail));

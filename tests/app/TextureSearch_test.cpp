@@ -188,6 +188,36 @@ TEST_F(TextureSearchTest, SearchesOnSeveralThreadsAtOnce) {
     }
 }
 
+TEST_F(TextureSearchTest, ThumbnailsOfALastFileAreSharedOutWithTheSameResult) {
+    // Small files first, then one that holds every texture, large: a reader that runs out of
+    // files takes over thumbnails of the last one.
+    for (int I = 0; I < 6; ++I) {
+        PackageWriter Small;
+        AddPlainTexture(Small, "Filler", 16, "Texture", 10 + static_cast<uint32_t>(I));
+        WriteFile(Textures() / ("Small" + std::to_string(I) + ".utx"), Small.Build());
+    }
+    std::vector<std::string> Names;
+    PackageWriter Last;
+    for (int I = 0; I < 8; ++I) {
+        Names.push_back("Big" + std::to_string(I));
+        AddPlainTexture(Last, Names.back(), 256, "Texture", 20 + static_cast<uint32_t>(I));
+    }
+    WriteFile(Textures() / "Zeta.utx", Last.Build());
+    Names.push_back("Wood");
+
+    TTextureSearch Single(Entries(Names), Files(), 1);
+    Single.Execute();
+    for (const auto& Entry : Single.SkinPackages())
+        for (const auto& Thumbnail : Entry.Thumbnails)
+            ASSERT_NE(Thumbnail, nullptr);
+    for (int Repeat = 0; Repeat < 5; ++Repeat) {
+        TTextureSearch Pooled(Entries(Names), Files(), 2);
+        Pooled.Execute();
+        ASSERT_TRUE(Pooled.Complete());
+        ExpectSameResult(Single, Pooled);
+    }
+}
+
 TEST_F(TextureSearchTest, ReportsProgressOnTheCallingThread) {
     for (int Workers : {1, 4}) {
         SCOPED_TRACE(Workers);
