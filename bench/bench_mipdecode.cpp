@@ -1,5 +1,5 @@
-// Mip decoders alone, over one 256 x 256 mip decoded again and again into the same bitmap:
-// the cost per pixel without file reads or allocations.
+// Mip decoders alone, over one 256 x 256 mip decoded again and again: the cost per pixel
+// without file reads or allocations.
 
 #include "packages/Bitmap.h"
 #include "packages/ByteReader.h"
@@ -15,23 +15,11 @@ using namespace polyforge;
 
 constexpr int32_t Side = 256;
 
+// Argument: how many bitmaps the decodes take turns on; 1 stays in the cache, 256 (50 MB)
+// does not, as a reader's new bitmaps are not.
 void BM_DecodeDXT1(benchmark::State& state) {
     const auto blocks = testkit::ProceduralDxt1(Side, Side, 7);
-    TBitmap bitmap(Side, Side, 24);
-    for (auto _ : state) {
-        TByteReader in(blocks.data(), blocks.size());
-        DecodeDXT1(in, bitmap);
-        benchmark::DoNotOptimize(bitmap.Bits());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * (Side / 4) * (Side / 4));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blocks.size()));
-}
-
-// The same into bitmaps that are not in the cache, as a reader's new bitmaps are.
-void BM_DecodeDXT1Cold(benchmark::State& state) {
-    const auto blocks = testkit::ProceduralDxt1(Side, Side, 7);
-    std::vector<TBitmap> bitmaps(256, TBitmap(Side, Side, 24));
+    std::vector<TBitmap> bitmaps(static_cast<std::size_t>(state.range(0)), TBitmap(Side, Side, 24));
     std::size_t next = 0;
     for (auto _ : state) {
         TByteReader in(blocks.data(), blocks.size());
@@ -56,8 +44,7 @@ void BM_DecodeP8(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * indexes.size()));
 }
 
-BENCHMARK(BM_DecodeDXT1);
-BENCHMARK(BM_DecodeDXT1Cold);
+BENCHMARK(BM_DecodeDXT1)->Arg(1)->Arg(256);
 BENCHMARK(BM_DecodeP8);
 
 } // namespace
