@@ -1,6 +1,6 @@
 #pragma once
 // DXT1 blocks into 24-bit bitmaps: a portable decoder, and on x86 processors with SSSE3 a
-// vector decoder that writes the same bytes several times faster.
+// vector decoder that writes the same bytes in about half the time.
 
 #include <cstdint>
 
