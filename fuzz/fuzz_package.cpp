@@ -63,6 +63,13 @@ void ShowRows(const TUTPackage& Package) {
     try {
         Touch(std::to_string(
             Package.FindObject(utExport, umObjectName | umClassName, "", "Texture", "Texture")));
+        // Every row of a few names, going on from each find as the texture lookup does.
+        const auto& names = Package.Names();
+        for (std::size_t n = 0; n < names.size() && n < 16; ++n)
+            for (int32_t at = Package.FindObject(utExport, umObjectName, "", names[n].Name, "");
+                 at >= 0;
+                 at = Package.FindObject(utExport, umObjectName, "", names[n].Name, "", at + 1))
+                Touch(std::to_string(at));
     } catch (const EUTPackage&) {
     }
 }
