@@ -190,6 +190,7 @@ TUTPackage::~TUTPackage() {
 
 void TUTPackage::Clear() {
     FNameMatches.Valid = false;
+    FAhead.reset();
     FNames.clear();
     FExports.clear();
     FImports.clear();
@@ -223,7 +224,39 @@ void TUTPackage::CloseStream() {
     if (--FOpenCount == 0) {
         FFile.Close();
         FStreamSize = 0;
+        // The file may change before it is opened again.
+        FAhead.reset();
     }
+}
+
+std::shared_ptr<const TByteBuffer> TUTPackage::ReadAhead(uint64_t Offset, std::size_t Size,
+                                                         const uint8_t*& Bytes) {
+    // One open is the caller's read itself: nothing says more objects follow.
+    if (FOpenCount < 2 || Size > ReadAheadSize / 2 || !FileHolds(Offset, Size))
+        return nullptr;
+    const bool held = FAhead && Offset >= FAheadOffset &&
+                      Offset - FAheadOffset <= FAhead->size() &&
+                      Size <= FAhead->size() - (Offset - FAheadOffset);
+    if (!held) {
+        const auto count =
+            static_cast<std::size_t>(std::min<uint64_t>(ReadAheadSize, FStreamSize - Offset));
+        // One read ahead at a time: while objects still hold the last one, this object is
+        // read alone, so objects kept buffered never pin more than one read ahead.
+        if (FAhead && FAhead.use_count() > 1)
+            return nullptr;
+        if (!FAhead)
+            FAhead = std::make_shared<TByteBuffer>();
+        FAhead->resize(count);
+        try {
+            ReadFileInto(Offset, FAhead->data(), count, "object data");
+        } catch (...) {
+            FAhead.reset();
+            throw;
+        }
+        FAheadOffset = Offset;
+    }
+    Bytes = FAhead->data() + (Offset - FAheadOffset);
+    return FAhead;
 }
 
 std::vector<uint8_t> TUTPackage::ReadFileRange(uint64_t Offset, std::size_t Count,

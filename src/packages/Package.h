@@ -167,6 +167,15 @@ public:
     // object after object reuses memory that is still in the cache.
     TBufferPool& Buffers() { return FBuffers; }
 
+    // While a caller holds the stream open, as a reader of object after object does, an
+    // object's read also brings the bytes after it, so the next objects need no read of their
+    // own: the buffer holding the Size bytes at Offset (checked to lie in the file), with
+    // Bytes pointing at them; null when the stream is not held or the object is large, and
+    // the caller reads it alone.
+    std::shared_ptr<const TByteBuffer> ReadAhead(uint64_t Offset, std::size_t Size,
+                                                 const uint8_t*& Bytes);
+    static constexpr std::size_t ReadAheadSize = 256 * 1024;
+
 private:
     // The name entries spelled like a searched name (any case), kept for the next search of
     // the same name: a caller that goes on from a found row does not scan the table again.
@@ -188,6 +197,8 @@ private:
 
     std::filesystem::path FFileName;
     TBufferPool FBuffers;
+    std::shared_ptr<TByteBuffer> FAhead;
+    uint64_t FAheadOffset = 0;
     mutable TNameMatches FNameMatches;
     uint16_t FFileVersion = 0;
     uint16_t FLicenseeVersion = 0;

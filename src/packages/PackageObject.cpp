@@ -68,6 +68,8 @@ void TUTObject::ReadObject(bool Interpret) {
         const auto& row = Row();
         FDataOffset = static_cast<uint32_t>(row.SerialOffset);
         FData.clear();
+        FShared.reset();
+        FView = {};
         if (row.SerialSize < 0)
             throw EUTInvalidData("Serial size " + std::to_string(row.SerialSize) + " of " +
                                  GetObjectName() + " is negative");
@@ -80,22 +82,29 @@ void TUTObject::ReadObject(bool Interpret) {
             // The message names the object; built only when the range error is thrown.
             if (!FPackage->FileHolds(offset, size))
                 FPackage->ReadFileInto(offset, nullptr, size, "object data of " + GetObjectName());
-            // Sized only once the file is known to hold it; the read fills every byte.
-            if (FData.capacity() < size)
-                FData = FPackage->Buffers().Take(size);
-            FData.resize(size);
-            try {
-                FPackage->ReadFileInto(offset, FData.data(), size, "object data");
-            } catch (const EInOutError&) {
-                FData.clear();
-                throw;
+            const uint8_t* ahead = nullptr;
+            FShared = FPackage->ReadAhead(offset, size, ahead);
+            if (FShared) {
+                FView = {ahead, size};
+            } else {
+                // Sized only once the file is known to hold it; the read fills every byte.
+                if (FData.capacity() < size)
+                    FData = FPackage->Buffers().Take(size);
+                FData.resize(size);
+                try {
+                    FPackage->ReadFileInto(offset, FData.data(), size, "object data");
+                } catch (const EInOutError&) {
+                    FData.clear();
+                    throw;
+                }
+                FView = {FData.data(), size};
             }
         }
-        FBuffer = TByteReader(FData.data(), FData.size(), FDataOffset);
+        FBuffer = TByteReader(FView, FDataOffset);
         FBuffered = true;
     }
-    if (Interpret && !FData.empty()) {
-        FBuffer = TByteReader(FData.data(), FData.size(), FDataOffset);
+    if (Interpret && !FView.empty()) {
+        FBuffer = TByteReader(FView, FDataOffset);
         InitializeObject();
         InterpretObject();
         FBuffer.Seek(0);
@@ -204,6 +213,8 @@ void TUTObject::InterpretObject() {
 }
 
 void TUTObject::DoReleaseObject() {
+    FShared.reset();
+    FView = {};
     FPackage->Buffers().GiveBack(std::move(FData));
     FData = TByteBuffer();
     FBuffer = TByteReader();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ public:
     bool Interpreted() const { return FInterpreted; }
     int32_t ReadCount() const { return FReadCount; }
     // The buffered data (empty when not buffered).
-    const TByteBuffer& Data() const { return FData; }
+    std::span<const uint8_t> Data() const { return FView; }
 
     // Through the export row.
     TUTExportTableObjectData& Row() const;
@@ -96,7 +97,11 @@ private:
     bool FInterpreted = false;
     int32_t FReadCount = 0;
     TUTPropertyList FProperties;
+    // The data: in FData, read for this object alone, or in FShared, the package's read
+    // ahead, which this object keeps alive while it is buffered.
     TByteBuffer FData;
+    std::shared_ptr<const TByteBuffer> FShared;
+    std::span<const uint8_t> FView;
     TByteReader FBuffer;
 };
 

@@ -6,10 +6,14 @@
 #include "packages/TextureObjects.h"
 #include "testkit/DamagedPackages.h"
 #include "testkit/PackageFiles.h"
+#include "testkit/PackageWriter.h"
 #include "testkit/TestData.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace polyforge {
 namespace {
@@ -70,6 +74,73 @@ TEST(ObjectRead, FailedPaletteOfATextureIsLeftUnread) {
     EXPECT_FALSE(palette.Buffered());
     EXPECT_EQ(texture.ReadCount(), 0);
     EXPECT_EQ(package.OpenCount(), 0);
+}
+
+// Objects of many sizes, some larger than half the read ahead, the last ones ending the file.
+class ReadAheadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PackageWriter w;
+        const std::size_t sizes[] = {10,    3000,  70000, 1,      140000, 500,   262144,
+                                     40000, 90000, 7,     131072, 131073, 20000, 2};
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            std::vector<uint8_t> bytes(sizes[i]);
+            for (std::size_t b = 0; b < bytes.size(); ++b)
+                bytes[b] = static_cast<uint8_t>(b * 7 + i * 31);
+            w.AddExport("Sound", "Object" + std::to_string(i), 0, TObjectData{bytes, {}});
+        }
+        Path = WritePackageFile(Dir, "ahead", w.Build());
+    }
+
+    // Each object's data as read alone, with no stream held.
+    std::vector<std::vector<uint8_t>> Alone() {
+        TUTPackage package(Path);
+        std::vector<std::vector<uint8_t>> data;
+        for (int32_t i = 0; i < package.ExportCount(); ++i) {
+            TUTObjectRead read(package.GetExport(i)->UTObject(), false);
+            const auto bytes = read.Object().Data();
+            data.emplace_back(bytes.begin(), bytes.end());
+        }
+        return data;
+    }
+
+    TempDir Dir;
+    std::filesystem::path Path;
+};
+
+TEST_F(ReadAheadTest, ObjectsReadOneAfterAnotherGiveTheirOwnBytes) {
+    const auto expected = Alone();
+    TUTPackage package(Path);
+    package.OpenStream();
+    for (int32_t i = 0; i < package.ExportCount(); ++i) {
+        SCOPED_TRACE(i);
+        TUTObjectRead read(package.GetExport(i)->UTObject(), false);
+        const auto bytes = read.Object().Data();
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(),
+                               expected[static_cast<std::size_t>(i)].begin(),
+                               expected[static_cast<std::size_t>(i)].end()));
+    }
+    package.CloseStream();
+}
+
+TEST_F(ReadAheadTest, ObjectsKeptBufferedKeepTheirBytes) {
+    // Backwards and never released: every object outside the read ahead that the others
+    // still hold is read alone, and all keep their bytes until released.
+    const auto expected = Alone();
+    TUTPackage package(Path);
+    package.OpenStream();
+    for (int32_t i = package.ExportCount() - 1; i >= 0; --i)
+        package.GetExport(i)->UTObject().ReadObject(false);
+    for (int32_t i = 0; i < package.ExportCount(); ++i) {
+        SCOPED_TRACE(i);
+        const auto bytes = package.GetExport(i)->UTObject().Data();
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(),
+                               expected[static_cast<std::size_t>(i)].begin(),
+                               expected[static_cast<std::size_t>(i)].end()));
+    }
+    package.CloseStream();
+    package.ReleaseObjects();
+    EXPECT_TRUE(package.GetExport(0)->UTObject().Data().empty());
 }
 
 } // namespace
