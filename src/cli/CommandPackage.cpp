@@ -223,6 +223,12 @@ void WriteTexture(TUTPackage& P, const std::string& Object, const fs::path& Outp
 int Check(const fs::path& File) {
     try {
         TUTPackage package(File);
+        // Held over the loop, so that each object's read brings the ones after it.
+        package.OpenStream();
+        struct TCloser {
+            TUTPackage& Package;
+            ~TCloser() { Package.CloseStream(); }
+        } closer{package};
         for (int32_t i = 0; i < package.ExportCount(); ++i) {
             TUTObjectRead read(package.GetExport(i)->UTObject());
             for (const auto& property : read.Object().Properties())
