@@ -231,8 +231,8 @@ void TUTPackage::CloseStream() {
 
 std::shared_ptr<const TByteBuffer> TUTPackage::ReadAhead(uint64_t Offset, std::size_t Size,
                                                          const uint8_t*& Bytes) {
-    // One open is the caller's read itself: nothing says more objects follow.
-    if (FOpenCount < 2 || Size > ReadAheadSize / 2 || !FileHolds(Offset, Size))
+    // Opens of object reads alone say nothing of more objects to follow.
+    if (FOpenCount <= FObjectReads || Size > ReadAheadSize / 2 || !FileHolds(Offset, Size))
         return nullptr;
     const bool held = FAhead && Offset >= FAheadOffset &&
                       Offset - FAheadOffset <= FAhead->size() &&

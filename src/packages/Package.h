@@ -121,6 +121,16 @@ public:
     // Counted opening of the file; the handle is held only while something reads.
     void OpenStream();
     void CloseStream();
+    // The opening of an object's own read, counted apart: a read inside another (a texture's
+    // palette) says nothing of objects to come.
+    void BeginObjectRead() {
+        OpenStream();
+        ++FObjectReads;
+    }
+    void EndObjectRead() {
+        --FObjectReads;
+        CloseStream();
+    }
     // Size of the open file.
     uint64_t StreamSize() const { return FStreamSize; }
     // Whether the open file holds Count bytes at Offset.
@@ -167,11 +177,11 @@ public:
     // object after object reuses memory that is still in the cache.
     TBufferPool& Buffers() { return FBuffers; }
 
-    // While a caller holds the stream open, as a reader of object after object does, an
-    // object's read also brings the bytes after it, so the next objects need no read of their
-    // own: the buffer holding the Size bytes at Offset (checked to lie in the file), with
-    // Bytes pointing at them; null when the stream is not held or the object is large, and
-    // the caller reads it alone.
+    // While a caller holds the stream open beside the object reads themselves, as a reader
+    // of object after object does, an object's read also brings the bytes after it, so the
+    // next objects need no read of their own: the buffer holding the Size bytes at Offset
+    // (checked to lie in the file), with Bytes pointing at them; null when the stream is not
+    // held or the object is large, and the caller reads it alone.
     std::shared_ptr<const TByteBuffer> ReadAhead(uint64_t Offset, std::size_t Size,
                                                  const uint8_t*& Bytes);
     static constexpr std::size_t ReadAheadSize = 256 * 1024;
@@ -199,6 +209,7 @@ private:
     TBufferPool FBuffers;
     std::shared_ptr<TByteBuffer> FAhead;
     uint64_t FAheadOffset = 0;
+    int32_t FObjectReads = 0;
     mutable TNameMatches FNameMatches;
     uint16_t FFileVersion = 0;
     uint16_t FLicenseeVersion = 0;

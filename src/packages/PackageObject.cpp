@@ -23,8 +23,8 @@ std::vector<TUTClassRegistry>& ClassRegistry() {
 
 struct TStreamGuard {
     TUTPackage& Package;
-    explicit TStreamGuard(TUTPackage& P) : Package(P) { Package.OpenStream(); }
-    ~TStreamGuard() { Package.CloseStream(); }
+    explicit TStreamGuard(TUTPackage& P) : Package(P) { Package.BeginObjectRead(); }
+    ~TStreamGuard() { Package.EndObjectRead(); }
     TStreamGuard(const TStreamGuard&) = delete;
     TStreamGuard& operator=(const TStreamGuard&) = delete;
 };

@@ -123,6 +123,25 @@ TEST_F(ReadAheadTest, ObjectsReadOneAfterAnotherGiveTheirOwnBytes) {
     package.CloseStream();
 }
 
+TEST_F(ReadAheadTest, OnlyACallerHoldingTheStreamGetsIt) {
+    // Object reads alone, even one inside another (a texture's palette), read just their
+    // object; the caller's own hold turns the read ahead on.
+    TUTPackage package(Path);
+    const auto& row = *package.GetExport(1);
+    const uint8_t* bytes = nullptr;
+    const auto offset = static_cast<uint64_t>(row.SerialOffset);
+    const auto size = static_cast<std::size_t>(row.SerialSize);
+    package.BeginObjectRead();
+    package.BeginObjectRead();
+    EXPECT_EQ(package.ReadAhead(offset, size, bytes), nullptr);
+    package.OpenStream();
+    EXPECT_NE(package.ReadAhead(offset, size, bytes), nullptr);
+    package.CloseStream();
+    package.EndObjectRead();
+    package.EndObjectRead();
+    EXPECT_EQ(package.OpenCount(), 0);
+}
+
 TEST_F(ReadAheadTest, ObjectsKeptBufferedKeepTheirBytes) {
     // Backwards and never released: every object outside the read ahead that the others
     // still hold is read alone, and all keep their bytes until released.
