@@ -180,6 +180,34 @@ POLYFORGE_SSSE3 void PutVectorRows(uint8_t* P, std::size_t Stride, __m128i Palet
     }
 }
 
+// All four rows of four blocks side by side, each with four columns in the bitmap. LastWide:
+// the block after the fourth has four columns too. Unrolled: the rows of the four blocks
+// are independent, and a loop over them would leave the processor idle between stores.
+template <bool LastWide>
+POLYFORGE_SSSE3 void PutFourBlocks(uint8_t* P, std::size_t Stride, const __m128i (&Palettes)[4],
+                                   const uint8_t* Blocks) {
+    uint32_t bits[4];
+    for (int j = 0; j < 4; ++j)
+        std::memcpy(&bits[j], Blocks + 8 * j + 4, 4);
+#pragma GCC unroll 4
+    for (int r = 0; r < 4; ++r, P += Stride) {
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+            const __m128i mask = _mm_load_si128(
+                reinterpret_cast<const __m128i*>(RowShuffles.Masks[(bits[j] >> (8 * r)) & 255]));
+            const __m128i row = _mm_shuffle_epi8(Palettes[j], mask);
+            uint8_t* q = P + 12 * j;
+            if (j < 3 || LastWide) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(q), row);
+            } else {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(q), row);
+                const auto last = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(row, 8)));
+                std::memcpy(q + 8, &last, 4);
+            }
+        }
+    }
+}
+
 __attribute__((target("ssse3"))) void DecodeVector(const uint8_t* Blocks, const TBlockGrid& Grid) {
     const TBlockGrid grid = Grid;        // a copy: the pixel stores could alias the original
     const int32_t full = grid.Width / 4; // blocks with four columns
@@ -190,6 +218,13 @@ __attribute__((target("ssse3"))) void DecodeVector(const uint8_t* Blocks, const 
         for (; bx + 4 <= full; bx += 4, Blocks += 32, p += 48) {
             __m128i palettes[4];
             FourPalettes(Blocks, palettes);
+            if (rows == 4) {
+                if (bx + 4 < full)
+                    PutFourBlocks<true>(p, grid.Stride, palettes, Blocks);
+                else
+                    PutFourBlocks<false>(p, grid.Stride, palettes, Blocks);
+                continue;
+            }
             for (int j = 0; j < 4; ++j)
                 PutVectorRows(p + 12 * j, grid.Stride, palettes[j], Blocks + 8 * j + 4, rows,
                               bx + j + 1 < full);
