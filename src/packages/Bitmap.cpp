@@ -61,9 +61,59 @@ TBitmap::TBitmap(int32_t Width, int32_t Height, int BitsPerPixel, TUndefinedPixe
     FPixels.resize(RowBytes() * static_cast<std::size_t>(FHeight));
 }
 
+TBitmap::TBitmap(int32_t Width, int32_t Height, int BitsPerPixel, TBorrowedPixels,
+                 const uint8_t* Pixels) {
+    Size(Width, Height, BitsPerPixel);
+    if (!Empty()) {
+        if (!Pixels)
+            throw std::invalid_argument("Borrowed pixels cannot be null");
+        FBorrowed = Pixels;
+    }
+}
+
+TBitmap::TBitmap(const TBitmap& Other)
+    : FWidth(Other.FWidth), FHeight(Other.FHeight), FBitsPerPixel(Other.FBitsPerPixel),
+      FPalette(Other.FPalette) {
+    const auto pixels = Other.Pixels();
+    FPixels.assign(pixels.begin(), pixels.end());
+}
+
+TBitmap& TBitmap::operator=(const TBitmap& Other) {
+    if (this != &Other)
+        *this = TBitmap(Other);
+    return *this;
+}
+
+TBitmap::TBitmap(TBitmap&& Other) noexcept
+    : FWidth(std::exchange(Other.FWidth, 0)), FHeight(std::exchange(Other.FHeight, 0)),
+      FBitsPerPixel(Other.FBitsPerPixel), FPixels(std::move(Other.FPixels)),
+      FBorrowed(std::exchange(Other.FBorrowed, nullptr)), FPalette(std::move(Other.FPalette)) {
+    Other.FPixels.clear();
+}
+
+TBitmap& TBitmap::operator=(TBitmap&& Other) noexcept {
+    if (this != &Other) {
+        FWidth = std::exchange(Other.FWidth, 0);
+        FHeight = std::exchange(Other.FHeight, 0);
+        FBitsPerPixel = Other.FBitsPerPixel;
+        FPixels = std::move(Other.FPixels);
+        Other.FPixels.clear();
+        FBorrowed = std::exchange(Other.FBorrowed, nullptr);
+        FPalette = std::move(Other.FPalette);
+    }
+    return *this;
+}
+
+void TBitmap::Own() {
+    const auto pixels = Pixels();
+    FPixels.assign(pixels.begin(), pixels.end());
+    FBorrowed = nullptr;
+}
+
 TByteBuffer TBitmap::TakePixels() {
     FWidth = 0;
     FHeight = 0;
+    FBorrowed = nullptr;
     return std::exchange(FPixels, TByteBuffer());
 }
 
@@ -72,6 +122,7 @@ void TBitmap::SetBitsPerPixel(int BitsPerPixel) {
     if (BitsPerPixel == FBitsPerPixel)
         return;
     FBitsPerPixel = BitsPerPixel;
+    FBorrowed = nullptr;
     FPixels.assign(RowBytes() * static_cast<std::size_t>(FHeight), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "packages/ByteBuffer.h"
@@ -40,6 +41,19 @@ public:
     // The same in Storage's memory (grown when too small), for memory kept for reuse.
     TBitmap(int32_t Width, int32_t Height, int BitsPerPixel, TUndefinedPixels,
             TByteBuffer Storage);
+    // Pixels read in place from memory that the bitmap's owner keeps, at least
+    // Height x RowBytes() bytes; the owner frees the bitmap before that memory. They are never
+    // written there: a call that may write (the non-const Bits and ScanLine, SetPixel,
+    // SetBitsPerPixel) first gives the bitmap a copy of its own, and so does copying it.
+    struct TBorrowedPixels {};
+    TBitmap(int32_t Width, int32_t Height, int BitsPerPixel, TBorrowedPixels,
+            const uint8_t* Pixels);
+
+    TBitmap(const TBitmap& Other);
+    TBitmap& operator=(const TBitmap& Other);
+    // Moving leaves Other 0 x 0.
+    TBitmap(TBitmap&& Other) noexcept;
+    TBitmap& operator=(TBitmap&& Other) noexcept;
 
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
@@ -55,13 +69,25 @@ public:
     uint8_t* ScanLine(int32_t Y) {
         if (Y < 0 || Y >= FHeight)
             FailScanLine(Y);
-        return FPixels.data() + RowBytes() * static_cast<std::size_t>(Y);
+        return Bits() + RowBytes() * static_cast<std::size_t>(Y);
     }
-    const uint8_t* ScanLine(int32_t Y) const { return const_cast<TBitmap*>(this)->ScanLine(Y); }
+    const uint8_t* ScanLine(int32_t Y) const {
+        if (Y < 0 || Y >= FHeight)
+            FailScanLine(Y);
+        return Data() + RowBytes() * static_cast<std::size_t>(Y);
+    }
     // All rows, top first, RowBytes() apart; for decoders that check their range once.
-    uint8_t* Bits() { return FPixels.data(); }
-    const TByteBuffer& Pixels() const { return FPixels; }
-    // Gives up the pixel memory for reuse; the bitmap is left 0 x 0.
+    uint8_t* Bits() {
+        if (FBorrowed)
+            Own();
+        return FPixels.data();
+    }
+    std::span<const uint8_t> Pixels() const {
+        return {Data(), RowBytes() * static_cast<std::size_t>(FHeight)};
+    }
+    bool Borrowed() const { return FBorrowed != nullptr; }
+    // Gives up the pixel memory for reuse (none for borrowed pixels); the bitmap is left
+    // 0 x 0.
     TByteBuffer TakePixels();
 
     const TPalette& Palette() const { return FPalette ? *FPalette : DefaultPalette(); }
@@ -79,11 +105,16 @@ public:
 private:
     [[noreturn]] static void FailScanLine(int32_t Y);
     void Size(int32_t Width, int32_t Height, int BitsPerPixel);
+    const uint8_t* Data() const { return FBorrowed ? FBorrowed : FPixels.data(); }
+    // Copies borrowed pixels into FPixels.
+    void Own();
 
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     int FBitsPerPixel = 24;
     TByteBuffer FPixels;
+    // Set for borrowed pixels (FPixels then empty); moves carry it along, copies do not.
+    const uint8_t* FBorrowed = nullptr;
     // Shared and never changed in place; nullptr for the grey levels.
     std::shared_ptr<const TPalette> FPalette;
 };

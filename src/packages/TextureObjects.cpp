@@ -194,15 +194,22 @@ void TUTObjectClassTexture::ReadMips(std::vector<std::unique_ptr<TBitmap>>& List
                                  std::to_string(TBitmap::MaxSide));
         CheckMipData(Format, dataSize, width, height, [&] { return name(i); });
         const uint64_t pixels = P8DataSize(width, height);
-        // The decoders write every pixel; other formats and mips without data stay blank.
-        const int bits = Format == TEXF_P8 ? 8 : 24;
-        auto bitmap =
-            dataSize > 0 && (Format == TEXF_P8 || Format == TEXF_DXT1)
-                ? std::make_unique<TBitmap>(
-                      width, height, bits, TBitmap::TUndefinedPixels{},
-                      Package().Buffers().Take(pixels * static_cast<uint64_t>(bits / 8)))
-                : std::make_unique<TBitmap>(width, height, bits);
         in.Seek(start);
+        std::unique_ptr<TBitmap> bitmap;
+        if (dataSize > 0 && Format == TEXF_P8) {
+            // The indexes are used where the object's data holds them (CheckMipData made
+            // sure they are there): that data lives until the mips are freed.
+            bitmap = std::make_unique<TBitmap>(width, height, 8, TBitmap::TBorrowedPixels{},
+                                               in.ReadBytes(pixels, "palette indexes").data());
+            in.Seek(start);
+        } else if (dataSize > 0 && Format == TEXF_DXT1) {
+            // The decoder writes every pixel.
+            bitmap = std::make_unique<TBitmap>(width, height, 24, TBitmap::TUndefinedPixels{},
+                                               Package().Buffers().Take(pixels * 3));
+        } else {
+            // Other formats and mips without data stay blank.
+            bitmap = std::make_unique<TBitmap>(width, height, Format == TEXF_P8 ? 8 : 24);
+        }
         DecodeMip(Format, dataSize, *bitmap);
         List.push_back(std::move(bitmap));
         in.Seek(static_cast<std::size_t>(after));
@@ -277,6 +284,8 @@ void TUTObjectClassTexture::DecodeMip(int32_t Format, int32_t DataSize, TBitmap&
                                  std::to_string(Bitmap.Height()) + " pixels of format " +
                                  std::to_string(Format));
         auto bytes = in.ReadBytes(static_cast<std::size_t>(DataSize), "mip data");
+        if (Format == TEXF_P8 && Bitmap.Borrowed())
+            return; // the bitmap reads its indexes in place
         TByteReader data(bytes, in.BaseOffset() + start);
         if (Format == TEXF_P8)
             DecodeP8(data, Bitmap);

@@ -6,6 +6,7 @@
 #include "testkit/PackageWriter.h"
 #include "testkit/TestData.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -151,7 +152,7 @@ void ExpectSameResult(const TTextureSearch& A, const TTextureSearch& B) {
         for (std::size_t T = 0; T < X.Thumbnails.size(); ++T) {
             ASSERT_EQ(X.Thumbnails[T] == nullptr, Y.Thumbnails[T] == nullptr);
             if (X.Thumbnails[T]) {
-                EXPECT_EQ(X.Thumbnails[T]->Pixels(), Y.Thumbnails[T]->Pixels());
+                EXPECT_TRUE(std::ranges::equal(X.Thumbnails[T]->Pixels(), Y.Thumbnails[T]->Pixels()));
             }
         }
     }
