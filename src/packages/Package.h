@@ -10,6 +10,7 @@
 
 #include "packages/BufferPool.h"
 #include "packages/ByteReader.h"
+#include "packages/Properties.h"
 #include "packages/ReadOnlyFile.h"
 
 namespace polyforge {
@@ -176,6 +177,8 @@ public:
     // Buffers for object data and pixels that released objects gave back, so a reader of
     // object after object reuses memory that is still in the cache.
     TBufferPool& Buffers() { return FBuffers; }
+    // The same for the properties of objects.
+    TUTPropertyPool& PropertyPool() { return FPropertyPool; }
 
     // While a caller holds the stream open beside the object reads themselves, as a reader
     // of object after object does, an object's read also brings the bytes after it, so the
@@ -207,6 +210,7 @@ private:
 
     std::filesystem::path FFileName;
     TBufferPool FBuffers;
+    TUTPropertyPool FPropertyPool;
     std::shared_ptr<TByteBuffer> FAhead;
     uint64_t FAheadOffset = 0;
     int32_t FObjectReads = 0;

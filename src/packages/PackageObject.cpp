@@ -196,7 +196,7 @@ std::string TUTObject::GetTypeName() {
 }
 
 void TUTObject::InitializeObject() {
-    FProperties.Clear();
+    FProperties.Clear(&FPackage->PropertyPool());
 }
 
 void TUTObject::InterpretObject() {
@@ -218,13 +218,13 @@ void TUTObject::DoReleaseObject() {
     FPackage->Buffers().GiveBack(std::move(FData));
     FData = TByteBuffer();
     FBuffer = TByteReader();
-    FProperties.Clear();
+    FProperties.Clear(&FPackage->PropertyPool());
 }
 
 void TUTObject::ReadProperties() {
     FProperties.Reserve(16); // most objects have fewer
     for (;;) {
-        TUTProperty& property = FProperties.NewProperty();
+        TUTProperty& property = FProperties.NewProperty(&FPackage->PropertyPool());
         property.Owner = this;
         if (!FPackage->ReadProperty(property, FBuffer))
             break;

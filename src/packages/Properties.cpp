@@ -524,8 +524,45 @@ TUTVariant TUTProperty::GetVariant() const {
 
 // --- the list ---------------------------------------------------------------------------
 
-TUTProperty& TUTPropertyList::NewProperty() {
-    FProperties.push_back(std::make_unique<TUTProperty>());
+std::unique_ptr<TUTProperty> TUTPropertyPool::Take() {
+    if (FSpare.empty())
+        return nullptr;
+    auto property = std::move(FSpare.back());
+    FSpare.pop_back();
+    return property;
+}
+
+void TUTPropertyPool::GiveBack(std::vector<std::unique_ptr<TUTProperty>>& Properties) {
+    for (auto& property : Properties) {
+        if (FSpare.size() >= MaxKept)
+            break;
+        if (!property || property->Value.capacity() > MaxKeptValueBytes ||
+            property->Name.capacity() > MaxKeptValueBytes ||
+            property->TypeName.capacity() > MaxKeptValueBytes)
+            continue;
+        // Back to what a new property is; clear() keeps the memory.
+        property->Valid = false;
+        property->Package = nullptr;
+        property->Owner = nullptr;
+        property->Name.clear();
+        property->ArrayIndex = -1;
+        property->PropertyType = ptNone;
+        property->Value.clear();
+        property->TypeName.clear();
+        FSpare.push_back(std::move(property));
+    }
+    Properties.clear();
+}
+
+void TUTPropertyList::Clear(TUTPropertyPool* Pool) {
+    if (Pool)
+        Pool->GiveBack(FProperties);
+    FProperties.clear();
+}
+
+TUTProperty& TUTPropertyList::NewProperty(TUTPropertyPool* Pool) {
+    auto property = Pool ? Pool->Take() : nullptr;
+    FProperties.push_back(property ? std::move(property) : std::make_unique<TUTProperty>());
     return *FProperties.back();
 }
 
@@ -564,7 +601,8 @@ void TUTPropertyList::FixArrayIndexes() {
         bool repeated[ShortList] = {};
         for (std::size_t i = 0; i < FProperties.size(); ++i)
             for (std::size_t j = i + 1; j < FProperties.size(); ++j)
-                if (SameText(FProperties[i]->Name, FProperties[j]->Name))
+                if (FProperties[i]->Name.size() == FProperties[j]->Name.size() &&
+                    SameText(FProperties[i]->Name, FProperties[j]->Name))
                     repeated[i] = repeated[j] = true;
         for (std::size_t i = 0; i < FProperties.size(); ++i) {
             auto& p = *FProperties[i];

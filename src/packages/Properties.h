@@ -85,11 +85,31 @@ TUTPropertyValue DecodePropertyValue(const TUTProperty& Property, const std::str
 // "None" for 0, else Class'Group.Name' ("Class" when the row has no class name).
 std::string ObjectText(const TUTPackage& Package, int32_t Reference);
 
+// Properties that released objects gave back, with the memory of their texts and values, so
+// a reader of object after object allocates nothing per property.
+class TUTPropertyPool {
+public:
+    // A property as a new one is (its members empty), or nullptr when none is kept.
+    std::unique_ptr<TUTProperty> Take();
+    // Keeps Properties while the pool stays within its limit (and drops those holding
+    // large values); empties the vector.
+    void GiveBack(std::vector<std::unique_ptr<TUTProperty>>& Properties);
+    std::size_t Kept() const { return FSpare.size(); }
+
+    static constexpr std::size_t MaxKept = 256;
+    static constexpr std::size_t MaxKeptValueBytes = 64;
+
+private:
+    std::vector<std::unique_ptr<TUTProperty>> FSpare;
+};
+
 class TUTPropertyList {
 public:
-    void Clear() { FProperties.clear(); }
+    // Pool, when given, takes the properties for reuse.
+    void Clear(TUTPropertyPool* Pool = nullptr);
     void Reserve(std::size_t Count) { FProperties.reserve(Count); }
-    TUTProperty& NewProperty();
+    // A new property at the end; from Pool when it keeps one.
+    TUTProperty& NewProperty(TUTPropertyPool* Pool = nullptr);
     // The property at Position, or nullptr.
     TUTProperty* GetProperty(int32_t Position);
     const TUTProperty* GetProperty(int32_t Position) const;
