@@ -9,7 +9,7 @@
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define POLYFORGE_DXT1_VECTOR 1
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace polyforge {
@@ -184,7 +184,7 @@ POLYFORGE_SSSE3 void PutVectorRows(uint8_t* P, std::size_t Stride, __m128i Palet
 // the block after the fourth has four columns too. Unrolled: the rows of the four blocks
 // are independent, and a loop over them would leave the processor idle between stores.
 template <bool LastWide>
-POLYFORGE_SSSE3 void PutFourBlocks(uint8_t* P, std::size_t Stride, const __m128i (&Palettes)[4],
+POLYFORGE_SSSE3 void PutFourBlocks(uint8_t* P, std::size_t Stride, const __m128i* Palettes,
                                    const uint8_t* Blocks) {
     uint32_t bits[4];
     for (int j = 0; j < 4; ++j)
@@ -208,46 +208,126 @@ POLYFORGE_SSSE3 void PutFourBlocks(uint8_t* P, std::size_t Stride, const __m128i
     }
 }
 
+// One row of blocks from block BX on: groups of four, then single blocks. Returns the
+// blocks after the row.
+POLYFORGE_SSSE3 const uint8_t* VectorRow(const uint8_t* Blocks, const TBlockGrid& Grid,
+                                         int32_t BY, int32_t BX) {
+    const int32_t full = Grid.Width / 4; // blocks with four columns
+    const int32_t rows = Grid.Rows(BY);
+    uint8_t* p = Grid.BlockAt(BX, BY);
+    int32_t bx = BX;
+    for (; bx + 4 <= full; bx += 4, Blocks += 32, p += 48) {
+        __m128i palettes[4];
+        FourPalettes(Blocks, palettes);
+        if (rows == 4) {
+            if (bx + 4 < full)
+                PutFourBlocks<true>(p, Grid.Stride, palettes, Blocks);
+            else
+                PutFourBlocks<false>(p, Grid.Stride, palettes, Blocks);
+            continue;
+        }
+        for (int j = 0; j < 4; ++j)
+            PutVectorRows(p + 12 * j, Grid.Stride, palettes[j], Blocks + 8 * j + 4, rows,
+                          bx + j + 1 < full);
+    }
+    for (; bx < Grid.Across; ++bx, Blocks += 8, p += 12) {
+        uint32_t colours[4];
+        BlockColours(Blocks, colours);
+        const int32_t columns = Grid.Columns(bx);
+        if (columns < 4) {
+            uint8_t* q = p;
+            for (int32_t r = 0; r < rows; ++r, q += Grid.Stride)
+                PutRow(q, colours, Blocks[4 + r], columns);
+            continue;
+        }
+        // Built in registers: four 32-bit stores read back as one 128-bit load would
+        // stall on store forwarding.
+        const __m128i palette = _mm_unpacklo_epi64(
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(colours[0])),
+                               _mm_cvtsi32_si128(static_cast<int>(colours[1]))),
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(colours[2])),
+                               _mm_cvtsi32_si128(static_cast<int>(colours[3]))));
+        PutVectorRows(p, Grid.Stride, palette, Blocks + 4, rows, bx + 1 < full);
+    }
+    return Blocks;
+}
+
 __attribute__((target("ssse3"))) void DecodeVector(const uint8_t* Blocks, const TBlockGrid& Grid) {
-    const TBlockGrid grid = Grid;        // a copy: the pixel stores could alias the original
-    const int32_t full = grid.Width / 4; // blocks with four columns
+    const TBlockGrid grid = Grid; // a copy: the pixel stores could alias the original
+    for (int32_t by = 0; by < grid.Down; ++by)
+        Blocks = VectorRow(Blocks, grid, by, 0);
+}
+
+// The same palettes as FourPalettes for eight blocks, in the two 128-bit halves of each
+// register: the first half holds blocks 0, 1, 4 and 5, the second 2, 3, 6 and 7.
+#define POLYFORGE_AVX2 __attribute__((target("avx2"))) inline
+
+POLYFORGE_AVX2 __m256i SwapPairs(__m256i V) {
+    const __m128i swap = _mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
+    return _mm256_shuffle_epi8(V, _mm256_broadcastsi128_si256(swap));
+}
+
+POLYFORGE_AVX2 __m256i MixChannel(__m256i X, __m256i Four) {
+    const __m256i other = SwapPairs(X);
+    const __m256i thirds = _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_add_epi16(X, X), other),
+                                              _mm256_set1_epi16(21846));
+    const __m256i halves = _mm256_and_si256(_mm256_srli_epi16(_mm256_add_epi16(X, other), 1),
+                                            _mm256_set1_epi32(0xFFFF));
+    return _mm256_or_si256(_mm256_and_si256(Four, thirds), _mm256_andnot_si256(Four, halves));
+}
+
+POLYFORGE_AVX2 void EightPalettes(const uint8_t* Blocks, __m128i (&Palettes)[8]) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks + 32));
+    const __m256i ends = _mm256_castps_si256(_mm256_shuffle_ps(
+        _mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i sign = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i biased = _mm256_xor_si256(ends, sign);
+    const __m256i greater = _mm256_and_si256(_mm256_cmpgt_epi16(biased, SwapPairs(biased)),
+                                             _mm256_set1_epi32(0xFFFF));
+    const __m256i four = _mm256_or_si256(greater, _mm256_slli_epi32(greater, 16));
+    const __m256i r = _mm256_and_si256(_mm256_srli_epi16(ends, 8), _mm256_set1_epi16(0xF8));
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi16(ends, 3), _mm256_set1_epi16(0xFC));
+    const __m256i bl = _mm256_and_si256(_mm256_slli_epi16(ends, 3), _mm256_set1_epi16(0xF8));
+    const __m256i rg01 = _mm256_or_si256(r, _mm256_slli_epi16(g, 8));
+    const __m256i rg23 =
+        _mm256_or_si256(MixChannel(r, four), _mm256_slli_epi16(MixChannel(g, four), 8));
+    const __m256i b23 = MixChannel(bl, four);
+    const __m256i c01Low = _mm256_unpacklo_epi16(rg01, bl);
+    const __m256i c01High = _mm256_unpackhi_epi16(rg01, bl);
+    const __m256i c23Low = _mm256_unpacklo_epi16(rg23, b23);
+    const __m256i c23High = _mm256_unpackhi_epi16(rg23, b23);
+    const __m256i pairs[4] = {
+        _mm256_unpacklo_epi64(c01Low, c23Low),   // blocks 0 and 2
+        _mm256_unpackhi_epi64(c01Low, c23Low),   // blocks 1 and 3
+        _mm256_unpacklo_epi64(c01High, c23High), // blocks 4 and 6
+        _mm256_unpackhi_epi64(c01High, c23High), // blocks 5 and 7
+    };
+    for (int k = 0; k < 4; ++k) {
+        const int first = k < 2 ? k : k + 2;
+        Palettes[first] = _mm256_castsi256_si128(pairs[k]);
+        Palettes[first + 2] = _mm256_extracti128_si256(pairs[k], 1);
+    }
+}
+
+__attribute__((target("avx2"))) void DecodeWide(const uint8_t* Blocks, const TBlockGrid& Grid) {
+    const TBlockGrid grid = Grid;
+    const int32_t full = grid.Width / 4;
     for (int32_t by = 0; by < grid.Down; ++by) {
-        const int32_t rows = grid.Rows(by);
-        uint8_t* p = grid.BlockAt(0, by);
         int32_t bx = 0;
-        for (; bx + 4 <= full; bx += 4, Blocks += 32, p += 48) {
-            __m128i palettes[4];
-            FourPalettes(Blocks, palettes);
-            if (rows == 4) {
-                if (bx + 4 < full)
-                    PutFourBlocks<true>(p, grid.Stride, palettes, Blocks);
+        if (grid.Rows(by) == 4) {
+            uint8_t* p = grid.BlockAt(0, by);
+            for (; bx + 8 <= full; bx += 8, Blocks += 64, p += 96) {
+                __m128i palettes[8];
+                EightPalettes(Blocks, palettes);
+                PutFourBlocks<true>(p, grid.Stride, palettes, Blocks);
+                if (bx + 8 < full)
+                    PutFourBlocks<true>(p + 48, grid.Stride, palettes + 4, Blocks + 32);
                 else
-                    PutFourBlocks<false>(p, grid.Stride, palettes, Blocks);
-                continue;
+                    PutFourBlocks<false>(p + 48, grid.Stride, palettes + 4, Blocks + 32);
             }
-            for (int j = 0; j < 4; ++j)
-                PutVectorRows(p + 12 * j, grid.Stride, palettes[j], Blocks + 8 * j + 4, rows,
-                              bx + j + 1 < full);
         }
-        for (; bx < grid.Across; ++bx, Blocks += 8, p += 12) {
-            uint32_t colours[4];
-            BlockColours(Blocks, colours);
-            const int32_t columns = grid.Columns(bx);
-            if (columns < 4) {
-                uint8_t* q = p;
-                for (int32_t r = 0; r < rows; ++r, q += grid.Stride)
-                    PutRow(q, colours, Blocks[4 + r], columns);
-                continue;
-            }
-            // Built in registers: four 32-bit stores read back as one 128-bit load would
-            // stall on store forwarding.
-            const __m128i palette = _mm_unpacklo_epi64(
-                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(colours[0])),
-                                   _mm_cvtsi32_si128(static_cast<int>(colours[1]))),
-                _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(colours[2])),
-                                   _mm_cvtsi32_si128(static_cast<int>(colours[3]))));
-            PutVectorRows(p, grid.Stride, palette, Blocks + 4, rows, bx + 1 < full);
-        }
+        Blocks = VectorRow(Blocks, grid, by, bx);
     }
 }
 
@@ -255,17 +335,30 @@ __attribute__((target("ssse3"))) void DecodeVector(const uint8_t* Blocks, const 
 
 } // namespace
 
-bool HasVectorDXT1Decoder() {
+bool RunsDXT1Decoder(TDXT1Decoder Decoder) {
+    switch (Decoder) {
+    case TDXT1Decoder::Portable:
+        return true;
 #ifdef POLYFORGE_DXT1_VECTOR
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-#else
-    return false;
+    case TDXT1Decoder::Vector: {
+        static const bool runs = __builtin_cpu_supports("ssse3");
+        return runs;
+    }
+    case TDXT1Decoder::Wide: {
+        static const bool runs = __builtin_cpu_supports("avx2");
+        return runs;
+    }
 #endif
+    default:
+        return false;
+    }
 }
 
 TDXT1Decoder BestDXT1Decoder() {
-    return HasVectorDXT1Decoder() ? TDXT1Decoder::Vector : TDXT1Decoder::Portable;
+    static const TDXT1Decoder best = RunsDXT1Decoder(TDXT1Decoder::Wide)     ? TDXT1Decoder::Wide
+                                     : RunsDXT1Decoder(TDXT1Decoder::Vector) ? TDXT1Decoder::Vector
+                                                                             : TDXT1Decoder::Portable;
+    return best;
 }
 
 void DecodeDXT1Blocks(const uint8_t* Blocks, TBitmap& Bitmap, TDXT1Decoder Decoder) {
@@ -273,7 +366,11 @@ void DecodeDXT1Blocks(const uint8_t* Blocks, TBitmap& Bitmap, TDXT1Decoder Decod
         return;
     const TBlockGrid grid(Bitmap);
 #ifdef POLYFORGE_DXT1_VECTOR
-    if (Decoder == TDXT1Decoder::Vector && HasVectorDXT1Decoder()) {
+    if (Decoder == TDXT1Decoder::Wide && RunsDXT1Decoder(Decoder)) {
+        DecodeWide(Blocks, grid);
+        return;
+    }
+    if (Decoder != TDXT1Decoder::Portable && RunsDXT1Decoder(TDXT1Decoder::Vector)) {
         DecodeVector(Blocks, grid);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
-// DXT1 blocks into 24-bit bitmaps: a portable decoder, and on x86 processors with SSSE3 a
-// vector decoder that writes the same bytes in about half the time.
+// DXT1 blocks into 24-bit bitmaps: a portable decoder, and on x86 processors vector decoders
+// that write the same bytes: with SSSE3 (four blocks' colours at a time) and with AVX2
+// (eight).
 
 #include <cstdint>
 
@@ -8,16 +9,16 @@ namespace polyforge {
 
 class TBitmap;
 
-enum class TDXT1Decoder { Portable, Vector };
+enum class TDXT1Decoder { Portable, Vector, Wide };
 
-// Whether this processor runs the vector decoder.
-bool HasVectorDXT1Decoder();
-// The vector decoder where it runs, else the portable one.
+// Whether this processor runs Decoder.
+bool RunsDXT1Decoder(TDXT1Decoder Decoder);
+// The fastest decoder that runs here.
 TDXT1Decoder BestDXT1Decoder();
 
 // Blocks holds (Width + 3) / 4 x (Height + 3) / 4 blocks of 8 bytes, block rows from the top;
-// the caller has checked that they are there. Bitmap has 24 bits per pixel. Decoder Vector
-// falls back to Portable where it does not run.
+// the caller has checked that they are there. Bitmap has 24 bits per pixel. A decoder that
+// does not run here falls back to the next simpler one.
 void DecodeDXT1Blocks(const uint8_t* Blocks, TBitmap& Bitmap, TDXT1Decoder Decoder);
 
 } // namespace polyforge
