@@ -601,8 +601,9 @@ void TUTPropertyList::FixArrayIndexes() {
         bool repeated[ShortList] = {};
         for (std::size_t i = 0; i < FProperties.size(); ++i)
             for (std::size_t j = i + 1; j < FProperties.size(); ++j)
-                if (FProperties[i]->Name.size() == FProperties[j]->Name.size() &&
-                    SameText(FProperties[i]->Name, FProperties[j]->Name))
+                if (const auto &a = FProperties[i]->Name, &b = FProperties[j]->Name;
+                    a.size() == b.size() &&
+                    (a.empty() || LowerAscii(a[0]) == LowerAscii(b[0])) && SameText(a, b))
                     repeated[i] = repeated[j] = true;
         for (std::size_t i = 0; i < FProperties.size(); ++i) {
             auto& p = *FProperties[i];
@@ -702,7 +703,7 @@ bool IsArrayPropertyName(std::string_view Name) {
     if (Name.size() > longest)
         return false;
     for (const std::string_view n : byLength[Name.size()])
-        if (SameText(n, Name))
+        if (n[0] == LowerAscii(Name[0]) && SameText(n, Name))
             return true;
     return false;
 }

@@ -65,11 +65,11 @@ TPalette TUTObjectClassPalette::GetPaletteHandle() {
 }
 
 std::shared_ptr<const TPalette> TUTObjectClassPalette::SharedPaletteHandle() {
-    if (!FShared) {
+    if (!FHandle) {
         TUTObjectRead read(*this);
-        FShared = std::make_shared<const TPalette>(GetPaletteHandle());
+        FHandle = std::make_shared<const TPalette>(GetPaletteHandle());
     }
-    return FShared;
+    return FHandle;
 }
 
 // --- font -------------------------------------------------------------------------------

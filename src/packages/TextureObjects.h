@@ -46,7 +46,7 @@ protected:
     void DoReleaseObject() override;
 
 private:
-    std::shared_ptr<const TPalette> FShared;
+    std::shared_ptr<const TPalette> FHandle;
 };
 
 struct TUTFontCharacter {

@@ -7,8 +7,12 @@
 
 namespace polyforge {
 
-char LowerAscii(char C);
-char UpperAscii(char C);
+inline char LowerAscii(char C) {
+    return (C >= 'A' && C <= 'Z') ? static_cast<char>(C - 'A' + 'a') : C;
+}
+inline char UpperAscii(char C) {
+    return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
+}
 bool IsAsciiLetter(char C);
 std::string LowerCase(std::string_view Text);
 std::string UpperCase(std::string_view Text);
