@@ -191,6 +191,7 @@ TUTPackage::~TUTPackage() {
 void TUTPackage::Clear() {
     FNameMatches.Valid = false;
     FAhead.reset();
+    FAheadSize = 0;
     FNames.clear();
     FExports.clear();
     FImports.clear();
@@ -226,6 +227,7 @@ void TUTPackage::CloseStream() {
         FStreamSize = 0;
         // The file may change before it is opened again.
         FAhead.reset();
+        FAheadSize = 0;
     }
 }
 
@@ -234,9 +236,8 @@ std::shared_ptr<const TByteBuffer> TUTPackage::ReadAhead(uint64_t Offset, std::s
     // Opens of object reads alone say nothing of more objects to follow.
     if (FOpenCount <= FObjectReads || Size > ReadAheadSize / 2 || !FileHolds(Offset, Size))
         return nullptr;
-    const bool held = FAhead && Offset >= FAheadOffset &&
-                      Offset - FAheadOffset <= FAhead->size() &&
-                      Size <= FAhead->size() - (Offset - FAheadOffset);
+    const bool held = FAhead && Offset >= FAheadOffset && Offset - FAheadOffset <= FAheadSize &&
+                      Size <= FAheadSize - (Offset - FAheadOffset);
     if (!held) {
         const auto count =
             static_cast<std::size_t>(std::min<uint64_t>(ReadAheadSize, FStreamSize - Offset));
@@ -246,17 +247,32 @@ std::shared_ptr<const TByteBuffer> TUTPackage::ReadAhead(uint64_t Offset, std::s
             return nullptr;
         if (!FAhead)
             FAhead = std::make_shared<TByteBuffer>();
-        FAhead->resize(count);
+        FAheadSize = 0;
         try {
-            ReadFileInto(Offset, FAhead->data(), count, "object data");
+            FAheadBytes = ReadFileAligned(Offset, *FAhead, count, "object data");
         } catch (...) {
             FAhead.reset();
             throw;
         }
+        FAheadSize = count;
         FAheadOffset = Offset;
     }
-    Bytes = FAhead->data() + (Offset - FAheadOffset);
+    Bytes = FAheadBytes + (Offset - FAheadOffset);
     return FAhead;
+}
+
+const uint8_t* TUTPackage::ReadFileAligned(uint64_t Offset, TByteBuffer& Buffer,
+                                           std::size_t Count, std::string_view What) {
+    constexpr std::size_t slack = ReadAlignment - 1;
+    if (Buffer.capacity() < Count + slack) {
+        Buffer.clear();
+        Buffer.reserve(Count + slack);
+    }
+    Buffer.resize(Count + slack);
+    const auto address = reinterpret_cast<std::uintptr_t>(Buffer.data());
+    const auto start = static_cast<std::size_t>((Offset - address) & slack);
+    ReadFileInto(Offset, Buffer.data() + start, Count, What);
+    return Buffer.data() + start;
 }
 
 std::vector<uint8_t> TUTPackage::ReadFileRange(uint64_t Offset, std::size_t Count,

@@ -143,6 +143,14 @@ public:
     std::vector<uint8_t> ReadFileRange(uint64_t Offset, std::size_t Count, std::string_view What);
     // The same into Dest, which has room for Count bytes.
     void ReadFileInto(uint64_t Offset, void* Dest, std::size_t Count, std::string_view What);
+    // The same into Buffer, sized for them at a start that keeps the copy from the file fast
+    // (see ReadAlignment); gives that start.
+    const uint8_t* ReadFileAligned(uint64_t Offset, TByteBuffer& Buffer, std::size_t Count,
+                                   std::string_view What);
+    // Some processors copy several times slower when the target lies a few bytes past the
+    // source within a page, as it may for the file's bytes in the system's cache; a target
+    // at the same place as the source within this many bytes avoids that.
+    static constexpr std::size_t ReadAlignment = 64;
 
     // The name, or empty for an index outside the table.
     std::string GetName(int32_t Index) const;
@@ -212,6 +220,8 @@ private:
     TBufferPool FBuffers;
     TUTPropertyPool FPropertyPool;
     std::shared_ptr<TByteBuffer> FAhead;
+    const uint8_t* FAheadBytes = nullptr;
+    std::size_t FAheadSize = 0;
     uint64_t FAheadOffset = 0;
     int32_t FObjectReads = 0;
     mutable TNameMatches FNameMatches;

@@ -88,16 +88,15 @@ void TUTObject::ReadObject(bool Interpret) {
                 FView = {ahead, size};
             } else {
                 // Sized only once the file is known to hold it; the read fills every byte.
-                if (FData.capacity() < size)
-                    FData = FPackage->Buffers().Take(size);
-                FData.resize(size);
+                const std::size_t room = size + TUTPackage::ReadAlignment - 1;
+                if (FData.capacity() < room)
+                    FData = FPackage->Buffers().Take(room);
                 try {
-                    FPackage->ReadFileInto(offset, FData.data(), size, "object data");
+                    FView = {FPackage->ReadFileAligned(offset, FData, size, "object data"), size};
                 } catch (const EInOutError&) {
                     FData.clear();
                     throw;
                 }
-                FView = {FData.data(), size};
             }
         }
         FBuffer = TByteReader(FView, FDataOffset);
