@@ -195,7 +195,7 @@ public:
     // held or the object is large, and the caller reads it alone.
     std::shared_ptr<const TByteBuffer> ReadAhead(uint64_t Offset, std::size_t Size,
                                                  const uint8_t*& Bytes);
-    static constexpr std::size_t ReadAheadSize = 256 * 1024;
+    static constexpr std::size_t ReadAheadSize = 1024 * 1024;
 
 private:
     // The name entries spelled like a searched name (any case), kept for the next search of

@@ -81,8 +81,9 @@ class ReadAheadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         PackageWriter w;
-        const std::size_t sizes[] = {10,    3000,  70000, 1,      140000, 500,   262144,
-                                     40000, 90000, 7,     131072, 131073, 20000, 2};
+        constexpr std::size_t half = TUTPackage::ReadAheadSize / 2;
+        const std::size_t sizes[] = {10,    3000,  70000, 1,    half + 8000, 500,   2 * half,
+                                     40000, 90000, 7,     half, half + 1,    20000, 2};
         for (std::size_t i = 0; i < std::size(sizes); ++i) {
             std::vector<uint8_t> bytes(sizes[i]);
             for (std::size_t b = 0; b < bytes.size(); ++b)
