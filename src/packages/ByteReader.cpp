@@ -44,18 +44,10 @@ void TByteReader::Require(uint64_t Count, std::string_view What) const {
                            " bytes, " + std::to_string(Remaining()) + " left");
 }
 
-void TByteReader::Seek(std::size_t Position, std::string_view What) {
-    if (Position > FLimit)
-        throw EUTReadError("Stream read error: " + std::string(What) + " " +
-                           std::to_string(Position) + " lies past the end of " +
-                           std::to_string(FLimit) + " bytes at offset " + std::to_string(FBase));
-    FPos = Position;
-}
-
-void TByteReader::Skip(std::size_t Count, std::string_view What) {
-    if (Count > Remaining())
-        Fail(Count, What);
-    FPos += Count;
+void TByteReader::FailSeek(std::size_t Position, std::string_view What) const {
+    throw EUTReadError("Stream read error: " + std::string(What) + " " +
+                       std::to_string(Position) + " lies past the end of " +
+                       std::to_string(FLimit) + " bytes at offset " + std::to_string(FBase));
 }
 
 uint8_t TByteReader::ReadByteChecked(std::string_view What) {
@@ -76,10 +68,6 @@ uint32_t TByteReader::ReadDwordChecked(std::string_view What) {
     FPos += 4;
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-int32_t TByteReader::ReadInteger(std::string_view What) {
-    return static_cast<int32_t>(ReadDword(What));
 }
 
 float TByteReader::ReadFloat(std::string_view What) {

@@ -39,8 +39,16 @@ public:
     uint64_t BaseOffset() const { return FBase; }
     uint64_t FileOffset() const { return FBase + FPos; }
 
-    void Seek(std::size_t Position, std::string_view What = "position");
-    void Skip(std::size_t Count, std::string_view What = "bytes");
+    void Seek(std::size_t Position, std::string_view What = "position") {
+        if (Position > FLimit)
+            FailSeek(Position, What);
+        FPos = Position;
+    }
+    void Skip(std::size_t Count, std::string_view What = "bytes") {
+        if (Count > Remaining())
+            Fail(Count, What);
+        FPos += Count;
+    }
     // Fails unless Count bytes remain; for checking a count before allocating for it.
     void Require(uint64_t Count, std::string_view What) const;
 
@@ -52,7 +60,9 @@ public:
         return ReadByteChecked(What);
     }
     uint16_t ReadWord(std::string_view What = "16-bit value");
-    int32_t ReadInteger(std::string_view What = "32-bit value");
+    int32_t ReadInteger(std::string_view What = "32-bit value") {
+        return static_cast<int32_t>(ReadDword(What));
+    }
     uint32_t ReadDword(std::string_view What = "32-bit value") {
         if (FPos <= FSize && FSize - FPos >= 4) {
             const uint8_t* p = FData + FPos;
@@ -67,10 +77,18 @@ public:
     TGuid ReadGuid(std::string_view What = "GUID");
     // 1 to 5 bytes; never more.
     int32_t ReadCompactIndex(std::string_view What = "compact index") {
-        if (FPos < FSize && (FData[FPos] & 0x40) == 0) {
-            const uint8_t b = FData[FPos++];
-            const int32_t magnitude = b & 0x3F;
-            return (b & 0x80) ? -magnitude : magnitude;
+        if (FPos < FSize) {
+            const uint8_t b = FData[FPos];
+            if ((b & 0x40) == 0) {
+                ++FPos;
+                const int32_t magnitude = b & 0x3F;
+                return (b & 0x80) ? -magnitude : magnitude;
+            }
+            if (FSize - FPos >= 2 && (FData[FPos + 1] & 0x80) == 0) {
+                const int32_t magnitude = (b & 0x3F) | (FData[FPos + 1] << 6);
+                FPos += 2;
+                return (b & 0x80) ? -magnitude : magnitude;
+            }
         }
         return ReadCompactIndexChecked(What);
     }
@@ -89,6 +107,7 @@ private:
     // Makes Count bytes at the position loaded, or throws naming What.
     void Need(std::size_t Count, std::string_view What);
     [[noreturn]] void Fail(std::size_t Count, std::string_view What) const;
+    [[noreturn]] void FailSeek(std::size_t Position, std::string_view What) const;
 
     IByteWindowSource* FSource = nullptr;
     const uint8_t* FData = nullptr;

@@ -73,6 +73,45 @@ private:
     std::size_t FStep;
 };
 
+// The compact index of Value: sign and 6 bits, then 7 bits a byte (8 in the fifth).
+std::vector<uint8_t> CompactIndex(int32_t Value) {
+    uint32_t m = Value < 0 ? 0u - static_cast<uint32_t>(Value) : static_cast<uint32_t>(Value);
+    std::vector<uint8_t> out{static_cast<uint8_t>((Value < 0 ? 0x80 : 0) | (m & 0x3F) |
+                                                  (m >= 0x40 ? 0x40 : 0))};
+    m >>= 6;
+    for (int i = 1; m && i < 5; ++i, m >>= 7)
+        out.push_back(static_cast<uint8_t>((m & 0x7F) | (i < 4 && m >= 0x80 ? 0x80 : 0)));
+    return out;
+}
+
+TEST(ByteReader, CompactIndexesOfEveryLengthAndSign) {
+    // Each value alone, in a row of all of them, and with a window that ends inside it.
+    const int32_t values[] = {0,     1,      -1,      63,      -63,        64,        -64,
+                              300,   8191,   -8191,   8192,    -8192,      1048575,   1048576,
+                              -2000000, 134217727, 134217728, 2147483647, -2147483647};
+    std::vector<uint8_t> all;
+    for (const int32_t v : values) {
+        SCOPED_TRACE(v);
+        const auto bytes = CompactIndex(v);
+        all.insert(all.end(), bytes.begin(), bytes.end());
+        TByteReader in(bytes);
+        EXPECT_EQ(in.ReadCompactIndex(), v);
+        EXPECT_EQ(in.Remaining(), 0u);
+        if (bytes.size() > 1) {
+            TSteppedSource source(bytes, 1);
+            TByteReader windowed = source.Reader();
+            EXPECT_EQ(windowed.ReadCompactIndex(), v);
+            EXPECT_EQ(windowed.Remaining(), 0u);
+            TByteReader cut(bytes.data(), bytes.size() - 1);
+            EXPECT_THROW(cut.ReadCompactIndex(), EUTReadError);
+        }
+    }
+    TByteReader in(all);
+    for (const int32_t v : values)
+        EXPECT_EQ(in.ReadCompactIndex(), v);
+    EXPECT_EQ(in.Remaining(), 0u);
+}
+
 TEST(ByteReader, WindowsGrowOnDemandUpToTheirLimit) {
     std::vector<uint8_t> file(100, 'a');
     file[60] = 0;
