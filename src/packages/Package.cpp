@@ -546,12 +546,16 @@ std::string TUTPackage::GetObjectPath(int32_t Levels, int32_t Reference) const {
         if (++steps > maxSteps)
             throw EUTInvalidData("The outer chain of object reference " +
                                  std::to_string(Reference) + " loops back on itself");
-        result.insert(0, NameAt(nameIndex) + ".");
+        const std::string& name = NameAt(nameIndex);
+        if (steps == 1) {
+            result = name; // the innermost name; most paths have only this one
+        } else {
+            result.insert(0, 1, '.');
+            result.insert(0, name);
+        }
         r = outer;
         --Levels;
     }
-    if (!result.empty() && result.back() == '.')
-        result.pop_back();
     return result;
 }
 
