@@ -297,17 +297,19 @@ POLYFORGE_AVX2 void EightPalettes(const uint8_t* Blocks, __m128i (&Palettes)[8])
     const __m256i c01High = _mm256_unpackhi_epi16(rg01, bl);
     const __m256i c23Low = _mm256_unpacklo_epi16(rg23, b23);
     const __m256i c23High = _mm256_unpackhi_epi16(rg23, b23);
-    const __m256i pairs[4] = {
-        _mm256_unpacklo_epi64(c01Low, c23Low),   // blocks 0 and 2
-        _mm256_unpackhi_epi64(c01Low, c23Low),   // blocks 1 and 3
-        _mm256_unpacklo_epi64(c01High, c23High), // blocks 4 and 6
-        _mm256_unpackhi_epi64(c01High, c23High), // blocks 5 and 7
-    };
-    for (int k = 0; k < 4; ++k) {
-        const int first = k < 2 ? k : k + 2;
-        Palettes[first] = _mm256_castsi256_si128(pairs[k]);
-        Palettes[first + 2] = _mm256_extracti128_si256(pairs[k], 1);
-    }
+    // Written out, not looped: the palettes must stay in registers.
+    const __m256i p02 = _mm256_unpacklo_epi64(c01Low, c23Low);
+    const __m256i p13 = _mm256_unpackhi_epi64(c01Low, c23Low);
+    const __m256i p46 = _mm256_unpacklo_epi64(c01High, c23High);
+    const __m256i p57 = _mm256_unpackhi_epi64(c01High, c23High);
+    Palettes[0] = _mm256_castsi256_si128(p02);
+    Palettes[1] = _mm256_castsi256_si128(p13);
+    Palettes[2] = _mm256_extracti128_si256(p02, 1);
+    Palettes[3] = _mm256_extracti128_si256(p13, 1);
+    Palettes[4] = _mm256_castsi256_si128(p46);
+    Palettes[5] = _mm256_castsi256_si128(p57);
+    Palettes[6] = _mm256_extracti128_si256(p46, 1);
+    Palettes[7] = _mm256_extracti128_si256(p57, 1);
 }
 
 __attribute__((target("avx2"))) void DecodeWide(const uint8_t* Blocks, const TBlockGrid& Grid) {
