@@ -193,6 +193,28 @@ TEST_F(PropertyLists, ElementsStoredWithoutIndexAreIndexZeroAfterFixing) {
     EXPECT_EQ(List.GetProperty(4)->ArrayIndex, -1);
 }
 
+TEST_F(PropertyLists, PropertiesGivenBackComeBackEmptyAndThePoolStaysSmall) {
+    TUTPropertyPool pool;
+    const std::vector<uint8_t> large(TUTPropertyPool::MaxKeptValueBytes + 1, 7);
+    Add("Skins", 3, 10);
+    List.NewProperty().SetData(nullptr, "Big", "Vector", large.data(), large.size(), ptStruct, -1);
+    List.Clear(&pool);
+    EXPECT_EQ(List.Count(), 0);
+    EXPECT_EQ(pool.Kept(), 1u); // the one with a large value is freed
+    auto& reused = List.NewProperty(&pool);
+    EXPECT_EQ(pool.Kept(), 0u);
+    EXPECT_FALSE(reused.Valid);
+    EXPECT_TRUE(reused.Name.empty());
+    EXPECT_TRUE(reused.Value.empty());
+    EXPECT_EQ(reused.ArrayIndex, -1);
+    EXPECT_EQ(reused.PropertyType, ptNone);
+    EXPECT_EQ(reused.Owner, nullptr);
+    for (std::size_t i = 0; i < TUTPropertyPool::MaxKept + 10; ++i)
+        Add("P" + std::to_string(i), -1, static_cast<int32_t>(i));
+    List.Clear(&pool);
+    EXPECT_EQ(pool.Kept(), TUTPropertyPool::MaxKept);
+}
+
 TEST_F(PropertyLists, MissingPropertiesGiveByteZeroOrTheDefault) {
     Add("USize", -1, 64);
     EXPECT_EQ(std::get<uint8_t>(List.GetPropertyValue("VSize")), 0);
