@@ -258,8 +258,7 @@ __attribute__((target("ssse3"))) void DecodeVector(const uint8_t* Blocks, const 
         Blocks = VectorRow(Blocks, grid, by, 0);
 }
 
-// The same palettes as FourPalettes for eight blocks, in the two 128-bit halves of each
-// register: the first half holds blocks 0, 1, 4 and 5, the second 2, 3, 6 and 7.
+// The AVX2 decoder: the same colour arithmetic on eight blocks at once, the same row stores.
 #define POLYFORGE_AVX2 __attribute__((target("avx2"))) inline
 
 POLYFORGE_AVX2 __m256i SwapPairs(__m256i V) {
@@ -276,6 +275,8 @@ POLYFORGE_AVX2 __m256i MixChannel(__m256i X, __m256i Four) {
     return _mm256_or_si256(_mm256_and_si256(Four, thirds), _mm256_andnot_si256(Four, halves));
 }
 
+// The palettes of eight blocks as FourPalettes makes them, computed in the two 128-bit halves
+// of each register: the first half holds blocks 0, 1, 4 and 5, the second 2, 3, 6 and 7.
 POLYFORGE_AVX2 void EightPalettes(const uint8_t* Blocks, __m128i (&Palettes)[8]) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks + 32));
@@ -312,7 +313,7 @@ POLYFORGE_AVX2 void EightPalettes(const uint8_t* Blocks, __m128i (&Palettes)[8])
     Palettes[7] = _mm256_extracti128_si256(p57, 1);
 }
 
-__attribute__((target("avx2"))) void DecodeWide(const uint8_t* Blocks, const TBlockGrid& Grid) {
+__attribute__((target("avx2"))) void DecodeAvx2(const uint8_t* Blocks, const TBlockGrid& Grid) {
     const TBlockGrid grid = Grid;
     const int32_t full = grid.Width / 4;
     for (int32_t by = 0; by < grid.Down; ++by) {
@@ -346,7 +347,7 @@ bool RunsDXT1Decoder(TDXT1Decoder Decoder) {
         static const bool runs = __builtin_cpu_supports("ssse3");
         return runs;
     }
-    case TDXT1Decoder::Wide: {
+    case TDXT1Decoder::Avx2: {
         static const bool runs = __builtin_cpu_supports("avx2");
         return runs;
     }
@@ -357,7 +358,7 @@ bool RunsDXT1Decoder(TDXT1Decoder Decoder) {
 }
 
 TDXT1Decoder BestDXT1Decoder() {
-    static const TDXT1Decoder best = RunsDXT1Decoder(TDXT1Decoder::Wide)     ? TDXT1Decoder::Wide
+    static const TDXT1Decoder best = RunsDXT1Decoder(TDXT1Decoder::Avx2)     ? TDXT1Decoder::Avx2
                                      : RunsDXT1Decoder(TDXT1Decoder::Vector) ? TDXT1Decoder::Vector
                                                                              : TDXT1Decoder::Portable;
     return best;
@@ -368,8 +369,8 @@ void DecodeDXT1Blocks(const uint8_t* Blocks, TBitmap& Bitmap, TDXT1Decoder Decod
         return;
     const TBlockGrid grid(Bitmap);
 #ifdef POLYFORGE_DXT1_VECTOR
-    if (Decoder == TDXT1Decoder::Wide && RunsDXT1Decoder(Decoder)) {
-        DecodeWide(Blocks, grid);
+    if (Decoder == TDXT1Decoder::Avx2 && RunsDXT1Decoder(Decoder)) {
+        DecodeAvx2(Blocks, grid);
         return;
     }
     if (Decoder != TDXT1Decoder::Portable && RunsDXT1Decoder(TDXT1Decoder::Vector)) {

@@ -9,7 +9,7 @@ namespace polyforge {
 
 class TBitmap;
 
-enum class TDXT1Decoder { Portable, Vector, Wide };
+enum class TDXT1Decoder { Portable, Vector, Avx2 };
 
 // Whether this processor runs Decoder.
 bool RunsDXT1Decoder(TDXT1Decoder Decoder);

@@ -62,10 +62,10 @@ TEST(Dxt1Decoders, GiveTheFormatsPixelsAtEverySize) {
         {17, 9}, {19, 4}, {20, 7}, {31, 13}, {32, 1}, {3, 64}, {64, 64}, {256, 8},
         {32, 4}, {36, 8}, {44, 6}, {60, 4}, {63, 5}, {96, 12}};
     std::vector<TDXT1Decoder> decoders;
-    for (const auto decoder : {TDXT1Decoder::Portable, TDXT1Decoder::Vector, TDXT1Decoder::Wide})
+    for (const auto decoder : {TDXT1Decoder::Portable, TDXT1Decoder::Vector, TDXT1Decoder::Avx2})
         if (RunsDXT1Decoder(decoder))
             decoders.push_back(decoder);
-    const char* const names[] = {"portable", "vector", "wide"};
+    const char* const names[] = {"portable", "vector", "avx2"};
     for (const auto& [w, h] : sizes) {
         const auto blocks = RandomBlocks(w, h, static_cast<uint32_t>(w * 1000 + h));
         for (const auto decoder : decoders) {
