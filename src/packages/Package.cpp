@@ -13,6 +13,15 @@ namespace polyforge {
 
 namespace {
 
+// Holds the package's stream open for a scope.
+struct TStreamOpen {
+    TUTPackage& Package;
+    explicit TStreamOpen(TUTPackage& P) : Package(P) { Package.OpenStream(); }
+    ~TStreamOpen() { Package.CloseStream(); }
+    TStreamOpen(const TStreamOpen&) = delete;
+    TStreamOpen& operator=(const TStreamOpen&) = delete;
+};
+
 // Header layout.
 constexpr std::size_t HeaderReadSize = 4096;
 constexpr uint16_t FirstSizedNameVersion = 64;
@@ -277,11 +286,7 @@ const uint8_t* TUTPackage::ReadFileAligned(uint64_t Offset, TByteBuffer& Buffer,
 
 std::vector<uint8_t> TUTPackage::ReadFileRange(uint64_t Offset, std::size_t Count,
                                                std::string_view What) {
-    OpenStream();
-    struct TCloser {
-        TUTPackage& P;
-        ~TCloser() { P.CloseStream(); }
-    } closer{*this};
+    const TStreamOpen open(*this);
     if (!FileHolds(Offset, Count))
         ReadFileInto(Offset, nullptr, Count, What); // throws the range error
     std::vector<uint8_t> bytes(Count);
@@ -291,11 +296,7 @@ std::vector<uint8_t> TUTPackage::ReadFileRange(uint64_t Offset, std::size_t Coun
 
 void TUTPackage::ReadFileInto(uint64_t Offset, void* Dest, std::size_t Count,
                               std::string_view What) {
-    OpenStream();
-    struct TCloser {
-        TUTPackage& P;
-        ~TCloser() { P.CloseStream(); }
-    } closer{*this};
+    const TStreamOpen open(*this);
     if (!FileHolds(Offset, Count))
         throw EUTReadError("Stream read error: " + std::string(What) + " at offset " +
                            std::to_string(Offset) + " needs " + std::to_string(Count) +
@@ -306,11 +307,7 @@ void TUTPackage::ReadFileInto(uint64_t Offset, void* Dest, std::size_t Count,
 
 void TUTPackage::ReadTables() {
     try {
-        OpenStream();
-        struct TCloser {
-            TUTPackage& P;
-            ~TCloser() { P.CloseStream(); }
-        } closer{*this};
+        const TStreamOpen open(*this);
         TFileWindow window(*this);
         ReadTablesFrom(window);
     } catch (const EInOutError& e) {
