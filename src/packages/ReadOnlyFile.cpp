@@ -56,7 +56,10 @@ void TReadOnlyFile::Open(const std::filesystem::path& FileName) {
         ::close(handle);
         FailOpen(FileName, error);
     }
-    FFileName = FileName;
+    // Kept for messages; a path copy allocates each component, and most opens are of the
+    // file opened last.
+    if (FFileName.native() != FileName.native())
+        FFileName = FileName;
     FHandle = handle;
     FSize = static_cast<uint64_t>(info.st_size);
 }
@@ -113,7 +116,10 @@ void TReadOnlyFile::Open(const std::filesystem::path& FileName) {
         std::fclose(handle);
         throw EInOutError("Cannot read file \"" + FileName.string() + "\"");
     }
-    FFileName = FileName;
+    // Kept for messages; a path copy allocates each component, and most opens are of the
+    // file opened last.
+    if (FFileName.native() != FileName.native())
+        FFileName = FileName;
     FHandle = handle;
     FSize = static_cast<uint64_t>(end);
 }
