@@ -284,8 +284,8 @@ void TUTObjectClassTexture::DecodeMip(int32_t Format, int32_t DataSize, TBitmap&
                                  std::to_string(Bitmap.Height()) + " pixels of format " +
                                  std::to_string(Format));
         auto bytes = in.ReadBytes(static_cast<std::size_t>(DataSize), "mip data");
-        if (Format == TEXF_P8 && Bitmap.Borrowed())
-            return; // the bitmap reads its indexes in place
+        if (Format == TEXF_P8 && Bitmap.Borrowed() && Bitmap.Pixels().data() == bytes.data())
+            return; // the bitmap already reads these indexes in place
         TByteReader data(bytes, in.BaseOffset() + start);
         if (Format == TEXF_P8)
             DecodeP8(data, Bitmap);

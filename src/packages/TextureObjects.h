@@ -84,7 +84,8 @@ public:
     virtual void SaveMip(int32_t Index, const std::filesystem::path& FileName);
     virtual void SaveCompMip(int32_t Index, const std::filesystem::path& FileName);
 
-    // Decodes one mip's data of DataSize bytes at the buffer's position into Bitmap.
+    // Decodes one mip's data of DataSize bytes at the buffer's position into Bitmap (nothing
+    // to do for an 8-bit bitmap that already borrows those bytes).
     void DecodeMip(int32_t Format, int32_t DataSize, TBitmap& Bitmap);
 
 protected:
