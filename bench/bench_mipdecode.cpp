@@ -32,6 +32,7 @@ void BM_DecodeDXT1(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blocks.size()));
 }
 
+// The copying 8-bit decoder; textures read their 8-bit mips in place and do not use it.
 void BM_DecodeP8(benchmark::State& state) {
     const auto indexes = testkit::ProceduralPixels8(Side, Side, 7);
     TBitmap bitmap(Side, Side, 8);
