@@ -3,6 +3,7 @@
 
 #include "packages/Bitmap.h"
 #include "packages/ByteReader.h"
+#include "packages/Dxt1.h"
 #include "packages/TextureObjects.h"
 #include "testkit/PackageContent.h"
 
@@ -15,16 +16,21 @@ using namespace polyforge;
 
 constexpr int32_t Side = 256;
 
-// Argument: how many bitmaps the decodes take turns on; 1 stays in the cache, 256 (50 MB)
-// does not, as a reader's new bitmaps are not.
+// Arguments: how many bitmaps the decodes take turns on (1 stays in the cache, 256 (50 MB)
+// does not, as a reader's new bitmaps are not), and the decoder (0 portable, 1 SSSE3, 2 AVX2;
+// skipped where it does not run).
 void BM_DecodeDXT1(benchmark::State& state) {
+    const auto decoder = static_cast<TDXT1Decoder>(state.range(1));
+    if (!RunsDXT1Decoder(decoder)) {
+        state.SkipWithError("this processor does not run the decoder");
+        return;
+    }
     const auto blocks = testkit::ProceduralDxt1(Side, Side, 7);
     std::vector<TBitmap> bitmaps(static_cast<std::size_t>(state.range(0)), TBitmap(Side, Side, 24));
     std::size_t next = 0;
     for (auto _ : state) {
-        TByteReader in(blocks.data(), blocks.size());
         TBitmap& bitmap = bitmaps[next++ % bitmaps.size()];
-        DecodeDXT1(in, bitmap);
+        DecodeDXT1Blocks(blocks.data(), bitmap, decoder);
         benchmark::DoNotOptimize(bitmap.Bits());
         benchmark::ClobberMemory();
     }
@@ -45,7 +51,7 @@ void BM_DecodeP8(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * indexes.size()));
 }
 
-BENCHMARK(BM_DecodeDXT1)->Arg(1)->Arg(256);
+BENCHMARK(BM_DecodeDXT1)->ArgsProduct({{1, 256}, {0, 1, 2}});
 BENCHMARK(BM_DecodeP8);
 
 } // namespace

@@ -210,8 +210,10 @@ POLYFORGE_SSSE3 void PutFourBlocks(uint8_t* P, std::size_t Stride, const __m128i
 
 // One row of blocks from block BX on: groups of four, then single blocks. Returns the
 // blocks after the row.
-POLYFORGE_SSSE3 const uint8_t* VectorRow(const uint8_t* Blocks, const TBlockGrid& Grid,
+POLYFORGE_SSSE3 const uint8_t* VectorRow(const uint8_t* Blocks, const TBlockGrid Grid,
                                          int32_t BY, int32_t BX) {
+    // Grid is a copy: the pixel stores could alias a grid held elsewhere, which would be
+    // loaded again after each of them.
     const int32_t full = Grid.Width / 4; // blocks with four columns
     const int32_t rows = Grid.Rows(BY);
     uint8_t* p = Grid.BlockAt(BX, BY);
@@ -226,7 +228,8 @@ POLYFORGE_SSSE3 const uint8_t* VectorRow(const uint8_t* Blocks, const TBlockGrid
                 PutFourBlocks<false>(p, Grid.Stride, palettes, Blocks);
             continue;
         }
-        for (int j = 0; j < 4; ++j)
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) // unrolled, so the palettes stay in registers
             PutVectorRows(p + 12 * j, Grid.Stride, palettes[j], Blocks + 8 * j + 4, rows,
                           bx + j + 1 < full);
     }
