@@ -24,6 +24,13 @@ namespace {
                       "\": " + std::generic_category().message(Error));
 }
 
+// Kept for messages. A path copy allocates each component, and most opens are of the file
+// opened last, so the name is copied only when it changes.
+void KeepName(std::filesystem::path& Kept, const std::filesystem::path& FileName) {
+    if (Kept.native() != FileName.native())
+        Kept = FileName;
+}
+
 } // namespace
 
 TReadOnlyFile::~TReadOnlyFile() {
@@ -56,10 +63,7 @@ void TReadOnlyFile::Open(const std::filesystem::path& FileName) {
         ::close(handle);
         FailOpen(FileName, error);
     }
-    // Kept for messages; a path copy allocates each component, and most opens are of the
-    // file opened last.
-    if (FFileName.native() != FileName.native())
-        FFileName = FileName;
+    KeepName(FFileName, FileName);
     FHandle = handle;
     FSize = static_cast<uint64_t>(info.st_size);
 }
@@ -116,10 +120,7 @@ void TReadOnlyFile::Open(const std::filesystem::path& FileName) {
         std::fclose(handle);
         throw EInOutError("Cannot read file \"" + FileName.string() + "\"");
     }
-    // Kept for messages; a path copy allocates each component, and most opens are of the
-    // file opened last.
-    if (FFileName.native() != FileName.native())
-        FFileName = FileName;
+    KeepName(FFileName, FileName);
     FHandle = handle;
     FSize = static_cast<uint64_t>(end);
 }
