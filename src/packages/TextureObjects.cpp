@@ -161,7 +161,7 @@ void TUTObjectClassTexture::InterpretObject() {
                  "compressed mip");
 }
 
-void TUTObjectClassTexture::ReadMips(std::vector<std::unique_ptr<TBitmap>>& List,
+void TUTObjectClassTexture::ReadMips(std::vector<TBitmap>& List,
                                      int32_t Format, const char* What) {
     TByteReader& in = Buffer();
     const auto name = [&](uint8_t i) { return std::string(What) + " " + std::to_string(i); };
@@ -195,22 +195,22 @@ void TUTObjectClassTexture::ReadMips(std::vector<std::unique_ptr<TBitmap>>& List
         CheckMipData(Format, dataSize, width, height, [&] { return name(i); });
         const uint64_t pixels = P8DataSize(width, height);
         in.Seek(start);
-        std::unique_ptr<TBitmap> bitmap;
+        TBitmap bitmap;
         if (dataSize > 0 && Format == TEXF_P8) {
             // The indexes are used where the object's data holds them (CheckMipData made
             // sure they are there): that data lives until the mips are freed.
-            bitmap = std::make_unique<TBitmap>(width, height, 8, TBitmap::TBorrowedPixels{},
-                                               in.ReadBytes(pixels, "palette indexes").data());
+            bitmap = TBitmap(width, height, 8, TBitmap::TBorrowedPixels{},
+                             in.ReadBytes(pixels, "palette indexes").data());
             in.Seek(start);
         } else if (dataSize > 0 && Format == TEXF_DXT1) {
             // The decoder writes every pixel.
-            bitmap = std::make_unique<TBitmap>(width, height, 24, TBitmap::TUndefinedPixels{},
-                                               Package().Buffers().Take(pixels * 3));
+            bitmap = TBitmap(width, height, 24, TBitmap::TUndefinedPixels{},
+                             Package().Buffers().Take(pixels * 3));
         } else {
             // Other formats and mips without data stay blank.
-            bitmap = std::make_unique<TBitmap>(width, height, Format == TEXF_P8 ? 8 : 24);
+            bitmap = TBitmap(width, height, Format == TEXF_P8 ? 8 : 24);
         }
-        DecodeMip(Format, dataSize, *bitmap);
+        DecodeMip(Format, dataSize, bitmap);
         List.push_back(std::move(bitmap));
         in.Seek(static_cast<std::size_t>(after));
         in.Skip(MipTrailerSize, "mip trailer");
@@ -300,8 +300,7 @@ void TUTObjectClassTexture::DecodeMip(int32_t Format, int32_t DataSize, TBitmap&
 void TUTObjectClassTexture::DoReleaseObject() {
     for (auto* list : {&Mips, &CompMips}) {
         for (auto& mip : *list)
-            if (mip)
-                Package().Buffers().GiveBack(mip->TakePixels());
+            Package().Buffers().GiveBack(mip.TakePixels());
         list->clear();
     }
     FPalette.reset();
@@ -318,7 +317,7 @@ const TBitmap* TUTObjectClassTexture::GetMip(int32_t Index) {
     CheckReadObject();
     if (Index < 0 || static_cast<std::size_t>(Index) >= Mips.size())
         return nullptr;
-    return Mips[static_cast<std::size_t>(Index)].get();
+    return &Mips[static_cast<std::size_t>(Index)];
 }
 
 void TUTObjectClassTexture::SaveMip(int32_t Index, const std::filesystem::path& FileName) {
@@ -326,7 +325,7 @@ void TUTObjectClassTexture::SaveMip(int32_t Index, const std::filesystem::path& 
     if (Index < 0 || static_cast<std::size_t>(Index) >= Mips.size())
         throw EAssertionFailed("Mip " + std::to_string(Index) + " of " + GetObjectName() +
                                " does not exist (UT_Packages)");
-    SaveBitmapFile(*Mips[static_cast<std::size_t>(Index)], FileName);
+    SaveBitmapFile(Mips[static_cast<std::size_t>(Index)], FileName);
 }
 
 void TUTObjectClassTexture::SaveCompMip(int32_t Index, const std::filesystem::path& FileName) {
@@ -334,7 +333,7 @@ void TUTObjectClassTexture::SaveCompMip(int32_t Index, const std::filesystem::pa
     if (Index < 0 || static_cast<std::size_t>(Index) >= CompMips.size())
         throw EAssertionFailed("Compressed mip " + std::to_string(Index) + " of " +
                                GetObjectName() + " does not exist (UT_Packages)");
-    SaveBitmapFile(*CompMips[static_cast<std::size_t>(Index)], FileName);
+    SaveBitmapFile(CompMips[static_cast<std::size_t>(Index)], FileName);
 }
 
 // --- fire texture -----------------------------------------------------------------------

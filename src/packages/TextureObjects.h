@@ -73,9 +73,10 @@ class TUTObjectClassTexture : public TUTObject {
 public:
     using TUTObject::TUTObject;
 
-    // Largest first, as stored.
-    std::vector<std::unique_ptr<TBitmap>> Mips;
-    std::vector<std::unique_ptr<TBitmap>> CompMips;
+    // Largest first, as stored. Held by value: a texture read again after its release reuses
+    // the room of its bitmaps instead of allocating each anew.
+    std::vector<TBitmap> Mips;
+    std::vector<TBitmap> CompMips;
 
     int32_t MipCount();
     // The mip's bitmap, owned by the texture until its last ReleaseObject; nullptr out of range.
@@ -94,7 +95,7 @@ protected:
     void DoReleaseObject() override;
 
 private:
-    void ReadMips(std::vector<std::unique_ptr<TBitmap>>& List, int32_t Format, const char* What);
+    void ReadMips(std::vector<TBitmap>& List, int32_t Format, const char* What);
     // The palette of the texture's own "palette" object, when it has one.
     std::shared_ptr<const TPalette> FindPalette();
     // Name gives the mip's name for a message; called only on failure.

@@ -64,9 +64,9 @@ TEST(BorrowedPixels, EightBitMipsKeepTheObjectsBytesAndCopiesOutliveIt) {
         const auto& mips = read.As<TUTObjectClassTexture>().Mips;
         ASSERT_EQ(mips.size(), expected.size());
         for (std::size_t i = 0; i < mips.size(); ++i) {
-            EXPECT_TRUE(mips[i]->Borrowed());
-            EXPECT_TRUE(mips[i]->HasPalette());
-            copies.push_back(*mips[i]);
+            EXPECT_TRUE(mips[i].Borrowed());
+            EXPECT_TRUE(mips[i].HasPalette());
+            copies.push_back(mips[i]);
         }
     }
     // Read again: the object's data and the mips are gone; the copies are intact.

@@ -323,8 +323,8 @@ TEST_F(HostileTextures, PalettesThatAreNotPalettesLeaveTheDefaultGreyLevels) {
         auto& texture = read.As<TUTObjectClassTexture>();
         ASSERT_EQ(texture.MipCount(), 5);
         for (const auto& mip : texture.Mips) {
-            EXPECT_EQ(mip->BitsPerPixel(), 8);
-            EXPECT_FALSE(mip->HasPalette());
+            EXPECT_EQ(mip.BitsPerPixel(), 8);
+            EXPECT_FALSE(mip.HasPalette());
         }
     }
 }

@@ -67,7 +67,7 @@ TEST(ObjectRead, FailedPaletteOfATextureIsLeftUnread) {
     try {
         TUTObjectRead read(texture);
         for (const auto& mip : dynamic_cast<TUTObjectClassTexture&>(texture).Mips)
-            (void)mip->Palette();
+            (void)mip.Palette();
     } catch (const EUTPackage&) {
     }
     EXPECT_EQ(palette.ReadCount(), 0);

@@ -499,13 +499,13 @@ TRGB Dxt1Pixel(const std::vector<uint8_t>& data, int32_t width, int32_t x, int32
     return palette[(b[4 + y % 4] >> (2 * (x % 4))) & 3];
 }
 
-void ExpectMipsAsWritten(const std::vector<std::unique_ptr<TBitmap>>& decoded,
+void ExpectMipsAsWritten(const std::vector<TBitmap>& decoded,
                          const std::vector<TMip>& written, uint8_t format,
                          const std::vector<TRgba>* palette) {
     ASSERT_EQ(decoded.size(), written.size());
     for (std::size_t i = 0; i < written.size(); ++i) {
         SCOPED_TRACE("mip " + std::to_string(i));
-        const TBitmap& bitmap = *decoded[i];
+        const TBitmap& bitmap = decoded[i];
         const TMip& mip = written[i];
         ASSERT_EQ(bitmap.Width(), mip.Width);
         ASSERT_EQ(bitmap.Height(), mip.Height);
@@ -637,7 +637,7 @@ TEST_F(PackageRoundTrip, Dxt1BlockColoursOfTheWorkedExample) {
     const int32_t ref = AddTexture(writer, "Block", texSpec);
     auto package = OpenPackage(Dir, "Block", writer);
     TObjectRead read(*package, ref);
-    const TBitmap& bitmap = *read.As<TUTObjectClassTexture>().Mips.at(0);
+    const TBitmap& bitmap = read.As<TUTObjectClassTexture>().Mips.at(0);
     EXPECT_EQ(bitmap.Pixel(0, 0), (TRGB{248, 0, 0}));
     EXPECT_EQ(bitmap.Pixel(3, 1), (TRGB{0, 0, 248}));
     EXPECT_EQ(bitmap.Pixel(1, 2), (TRGB{165, 0, 82}));

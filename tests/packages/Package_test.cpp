@@ -237,11 +237,11 @@ TEST(TextureMips, TexturesOfOnePaletteShareItAndLeaveItReleased) {
     const auto& mipsB = b.As<TUTObjectClassTexture>().Mips;
     ASSERT_FALSE(mipsA.empty());
     ASSERT_FALSE(mipsB.empty());
-    for (const auto* mip : {mipsA.front().get(), mipsA.back().get(), mipsB.front().get()}) {
+    for (const auto* mip : {&mipsA.front(), &mipsA.back(), &mipsB.front()}) {
         ASSERT_TRUE(mip->HasPalette());
         EXPECT_EQ(mip->Palette()[200], (TRGB{colours[200].R, colours[200].G, colours[200].B}));
     }
-    EXPECT_EQ(&mipsA.front()->Palette(), &mipsB.back()->Palette());
+    EXPECT_EQ(&mipsA.front().Palette(), &mipsB.back().Palette());
     const auto& paletteObject = p.GetExport(palette - 1)->UTObject();
     EXPECT_FALSE(paletteObject.Buffered());
     EXPECT_EQ(paletteObject.ReadCount(), 0);
@@ -262,8 +262,8 @@ TEST(TextureMips, Version62StoresThePositionBeforeEachMip) {
         TObjectRead read(p, tex);
         const auto& mips = read.As<TUTObjectClassTexture>().Mips;
         ASSERT_EQ(mips.size(), 5u);
-        EXPECT_EQ(mips[0]->Width(), 16);
-        EXPECT_EQ(mips[4]->Height(), 1);
+        EXPECT_EQ(mips[0].Width(), 16);
+        EXPECT_EQ(mips[4].Height(), 1);
     }
 }
 

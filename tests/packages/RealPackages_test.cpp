@@ -52,13 +52,13 @@ bool IsServerStripped(const std::string& File) {
     return File.find("serverstripped") != std::string::npos;
 }
 
-void ExpectMipChain(const std::vector<std::unique_ptr<TBitmap>>& Mips, int32_t USize,
+void ExpectMipChain(const std::vector<TBitmap>& Mips, int32_t USize,
                     int32_t VSize, int Bits) {
     for (std::size_t m = 0; m < Mips.size(); ++m) {
         SCOPED_TRACE("mip " + std::to_string(m));
-        EXPECT_EQ(Mips[m]->Width(), std::max(USize >> m, 1));
-        EXPECT_EQ(Mips[m]->Height(), std::max(VSize >> m, 1));
-        EXPECT_EQ(Mips[m]->BitsPerPixel(), Bits);
+        EXPECT_EQ(Mips[m].Width(), std::max(USize >> m, 1));
+        EXPECT_EQ(Mips[m].Height(), std::max(VSize >> m, 1));
+        EXPECT_EQ(Mips[m].BitsPerPixel(), Bits);
     }
 }
 
@@ -134,7 +134,7 @@ TEST_F(RealPackages, EveryExportInterpretsAndEveryTextureDecodes) {
                 ExpectMipChain(texture->CompMips, u, v, 24);
                 if (VarToInteger(props.GetPropertyValue("CompFormat")) == TEXF_DXT1) {
                     ++dxt1;
-                    const auto& pixels = texture->CompMips[0]->Pixels();
+                    const auto pixels = texture->CompMips[0].Pixels();
                     EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(),
                                             [](uint8_t b) { return b != 0; }));
                 }
@@ -163,8 +163,8 @@ TEST_F(RealPackages, PalettisedMipsTakeTheColoursOfTheirPalette) {
         TUTObjectRead readPalette(palette);
         ASSERT_EQ(palette.ColorCount, 256);
         for (const auto& mip : texture->Mips) {
-            ASSERT_TRUE(mip->HasPalette());
-            EXPECT_EQ(mip->Palette(), palette.GetPaletteHandle());
+            ASSERT_TRUE(mip.HasPalette());
+            EXPECT_EQ(mip.Palette(), palette.GetPaletteHandle());
         }
         ++checked;
     }
