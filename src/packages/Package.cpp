@@ -274,7 +274,7 @@ const uint8_t* TUTPackage::ReadFileAligned(uint64_t Offset, TByteBuffer& Buffer,
                                            std::size_t Count, std::string_view What) {
     constexpr std::size_t slack = ReadAlignment - 1;
     if (Buffer.capacity() < Count + slack) {
-        Buffer.clear();
+        Buffer = FBuffers.Take(Count + slack);
         Buffer.reserve(Count + slack);
     }
     Buffer.resize(Count + slack);

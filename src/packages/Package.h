@@ -143,8 +143,8 @@ public:
     std::vector<uint8_t> ReadFileRange(uint64_t Offset, std::size_t Count, std::string_view What);
     // The same into Dest, which has room for Count bytes.
     void ReadFileInto(uint64_t Offset, void* Dest, std::size_t Count, std::string_view What);
-    // The same into Buffer, sized for them at a start that keeps the copy from the file fast
-    // (see ReadAlignment); gives that start.
+    // The same into Buffer (memory kept for reuse when it is too small), sized for them at a
+    // start that keeps the copy from the file fast (see ReadAlignment); gives that start.
     const uint8_t* ReadFileAligned(uint64_t Offset, TByteBuffer& Buffer, std::size_t Count,
                                    std::string_view What);
     // Some processors copy several times slower when the target lies a few bytes past the

@@ -88,9 +88,6 @@ void TUTObject::ReadObject(bool Interpret) {
                 FView = {ahead, size};
             } else {
                 // Sized only once the file is known to hold it; the read fills every byte.
-                const std::size_t room = size + TUTPackage::ReadAlignment - 1;
-                if (FData.capacity() < room)
-                    FData = FPackage->Buffers().Take(room);
                 try {
                     FView = {FPackage->ReadFileAligned(offset, FData, size, "object data"), size};
                 } catch (const EInOutError&) {
