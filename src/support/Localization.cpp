@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <system_error>
 #include <utility>
 
 namespace polyforge {
@@ -61,6 +62,98 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
         text.replace(at, from.size(), to);
         at += to.size();
     }
+}
+
+
+// A language file larger than this is read only this far: no translation needs more, and a
+// stray huge file must not take the memory.
+constexpr std::size_t KMaxLanguageFileSize = 4 * 1024 * 1024;
+
+bool IsValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        std::uint32_t code = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length)
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+        constexpr std::uint32_t KSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < KSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Windows-1252 as UTF-8; the five bytes it leaves undefined keep their Latin-1 meaning.
+std::string Windows1252ToUtf8(std::string_view text) {
+    static constexpr std::uint16_t KHigh[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        AppendUtf8(out, c >= 0x80 && c < 0xA0 ? KHigh[c - 0x80] : c);
+    }
+    return out;
+}
+
+// The file's text as UTF-8: kept when it is valid UTF-8 (a byte order mark goes), else read
+// as Windows-1252. Read errors keep what was read before them.
+std::string ReadLanguageFileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return {};
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    std::string content(error ? KMaxLanguageFileSize
+                              : static_cast<std::size_t>(std::min<std::uintmax_t>(
+                                    size, KMaxLanguageFileSize)),
+                        '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        content.erase(0, 3);
+    if (IsValidUtf8(content))
+        return content;
+    return Windows1252ToUtf8(content);
 }
 
 } // namespace
@@ -132,14 +225,16 @@ std::filesystem::path FindLanguageFile(const std::filesystem::path& Executable,
 }
 
 void ReadLanguageSection(const std::filesystem::path& File, const std::string& FormName) {
-    std::ifstream in(File, std::ios::binary);
-    if (!in)
-        return;
+    std::string content = ReadLanguageFileText(File);
     const std::string header = "[" + FormName + "]";
-    std::string raw;
     bool inSection = false;
-    while (std::getline(in, raw)) {
-        const std::string_view line = Trim(raw);
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos)
+            end = content.size();
+        const std::string_view line = Trim(std::string_view(content).substr(start, end - start));
+        start = end + 1;
         if (line.empty() || line.front() == ';')
             continue;
         if (!inSection) {

@@ -50,8 +50,9 @@ std::filesystem::path LanguageFileName(const std::filesystem::path& Executable,
 std::filesystem::path FindLanguageFile(const std::filesystem::path& Executable,
                                        const std::string& Code);
 
-// Reads the section "[FormName]" of File into the language table. Errors are swallowed:
-// the entries read until then stay.
+// Reads the section "[FormName]" of File into the language table. The table holds UTF-8:
+// a file that is valid UTF-8 is taken as it is, any other as Windows-1252. Errors are
+// swallowed: the entries read until then stay.
 void ReadLanguageSection(const std::filesystem::path& File, const std::string& FormName);
 
 // Reads the window's section from the language file of the current language beside the

@@ -101,6 +101,31 @@ TEST(LanguageFile, SectionRules) {
     EXPECT_EQ(LanguageTable().Find("FormTestSection."), nullptr);
 }
 
+TEST(LanguageFile, ReadsUtf8AsItIsAndOtherTextAsWindows1252) {
+    testkit::TempDir dir;
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        const char* Expected;
+    } cases[] = {
+        {"utf8", "[FormCharset]\r\nButtonNext=Weiter \xE2\x80\xBA\xE2\x80\xBA\r\n",
+         "Weiter \xE2\x80\xBA\xE2\x80\xBA"},
+        {"utf8 with byte order mark", "\xEF\xBB\xBF[FormCharset]\r\nButtonNext=Zur\xC3\xBC\x63k\r\n",
+         "Zur\xC3\xBC\x63k"},
+        {"windows-1252", "[FormCharset]\r\nButtonNext=Zur\xFC\x63k \x9B\x80\r\n",
+         "Zur\xC3\xBC\x63k \xE2\x80\xBA\xE2\x82\xAC"},
+        {"overlong utf8 is not utf8", "[FormCharset]\r\nButtonNext=\xC0\xAF\r\n",
+         "\xC3\x80\xC2\xAF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto file = dir.Path() / (std::string(c.Name) + ".lang");
+        WriteText(file, c.Bytes);
+        ReadLanguageSection(file, "FormCharset");
+        EXPECT_EQ(Localize("FormCharset", "ButtonNext", "default"), c.Expected);
+    }
+}
+
 TEST(LanguageFile, MissingFileAddsNothing) {
     const std::size_t before = LanguageTable().Count();
     ReadLanguageSection("/nonexistent/folder/p-int.lang", "FormMissing");

@@ -1,0 +1,88 @@
+#include "app/QtSettings.h"
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+namespace polyforge {
+
+namespace {
+
+QString ToQt(const std::string& Text) {
+    return QString::fromStdString(Text);
+}
+
+} // namespace
+
+TQtSettingsStore::TQtSettingsStore(std::unique_ptr<QSettings> Settings)
+    : FSettings(std::move(Settings)) {}
+
+TQtSettingsStore::~TQtSettingsStore() = default;
+
+std::optional<std::string> TQtSettingsStore::ReadString(const std::string& Name) const {
+    const QVariant Value = FSettings->value(ToQt(Name));
+    if (Value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return Value.toString().toStdString();
+}
+
+std::optional<std::int64_t> TQtSettingsStore::ReadInteger(const std::string& Name) const {
+    const QVariant Value = FSettings->value(ToQt(Name));
+    switch (Value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return Value.toLongLong();
+    case QMetaType::QString: {
+        // Text files keep every value as text; only a whole number counts as one.
+        bool Ok = false;
+        const qlonglong Number = Value.toString().trimmed().toLongLong(&Ok);
+        if (Ok)
+            return Number;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool TQtSettingsStore::WriteString(const std::string& Name, const std::string& Value) {
+    if (!FSettings->isWritable())
+        return false;
+    FSettings->setValue(ToQt(Name), ToQt(Value));
+    FSettings->sync();
+    return FSettings->status() == QSettings::NoError;
+}
+
+bool TQtSettingsStore::WriteInteger(const std::string& Name, std::int64_t Value) {
+    if (!FSettings->isWritable())
+        return false;
+    FSettings->setValue(ToQt(Name), static_cast<qlonglong>(Value));
+    FSettings->sync();
+    return FSettings->status() == QSettings::NoError;
+}
+
+std::unique_ptr<TSettingsStore> OpenUserSettings() {
+    return std::make_unique<TQtSettingsStore>(std::make_unique<QSettings>("Ember", "Polyforge"));
+}
+
+std::unique_ptr<TSettingsStore> OpenGameFolderSettings() {
+#if defined(_WIN32)
+    return std::make_unique<TQtSettingsStore>(std::make_unique<QSettings>(
+        "HKEY_LOCAL_MACHINE\\Software\\Unreal Technology\\Installed Apps\\UnrealTournament",
+        QSettings::NativeFormat));
+#else
+    return OpenUserSettings();
+#endif
+}
+
+const char* GameFolderValueName() {
+#if defined(_WIN32)
+    return "Folder";
+#else
+    return "GameFolder";
+#endif
+}
+
+} // namespace polyforge

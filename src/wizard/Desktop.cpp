@@ -1,0 +1,47 @@
+#include "wizard/Desktop.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace polyforge {
+
+namespace {
+
+const QString KCaption = QStringLiteral("Polyforge");
+
+} // namespace
+
+std::optional<QString> TQtDesktop::BrowseForFolder(QWidget* Owner, const QString& Title) {
+    const QString Folder = QFileDialog::getExistingDirectory(Owner, Title);
+    if (Folder.isEmpty())
+        return std::nullopt;
+    return Folder;
+}
+
+std::optional<QString> TQtDesktop::OpenFile(QFileDialog& Dialog) {
+    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return Dialog.selectedFiles().first();
+}
+
+void TQtDesktop::ShowError(QWidget* Owner, const QString& Text) {
+    QMessageBox::critical(Owner, KCaption, Text, QMessageBox::Ok);
+}
+
+bool TQtDesktop::AskYesNo(QWidget* Owner, const QString& Text) {
+    return QMessageBox::critical(Owner, KCaption, Text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void TQtDesktop::OpenUrl(const QUrl& Url) {
+    QDesktopServices::openUrl(Url);
+}
+
+QPoint TQtDesktop::CursorPosition() {
+    return QCursor::pos();
+}
+
+} // namespace polyforge

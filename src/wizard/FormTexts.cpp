@@ -1,0 +1,55 @@
+#include "wizard/FormTexts.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace polyforge {
+
+namespace {
+
+constexpr TFormText KFormMainTexts[] = {
+    // Page mechanics and page two.
+    {"ButtonCancel", "Cancel"},
+    {"ButtonClose", "Close"},
+    {"LabelDescriptionModel2", "UnrealScript source files in a subdirectory named '%s'"},
+    {"LabelDescriptionDecoration1", "With this option, Polyforge will automatically create %s.u"},
+    // The game folder.
+    {"LabelBrowseDirectoryUnreal",
+     "Unable to determine your Unreal Tournament directory.\\nPlease specify your Unreal "
+     "Tournament base directory."},
+    {"MessageErrorDirectoryUnreal",
+     "The selected directory doesn't appear to be your Unreal Tournament base directory."},
+    // The texture table.
+    {"HeaderControlTextures(Texture)", "Texture"},
+    {"HeaderControlTextures(Package)", "Package"},
+    {"HeaderControlTextures(Status)", "Status"},
+    {"LabelStatusTexture(Found)", "found"},
+    {"LabelStatusTexture(Missing)", "missing"},
+    {"LabelStatusTexture(Multiple)", "multiple"},
+    {"LabelStatusTextures(Number)", "Too many textures used. Only up to eight are supported."},
+    {"LabelStatusTextures(Unresolved)", "Some texture/package mappings are still unresolved."},
+    {"MessageErrorTextureLoad(Browse)", "The selected file doesn't contain this texture."},
+    // The prefab and the conversion.
+    {"LabelStatusPrefab(Open)", "Unable to open file. Please specify an UnrealEd prefab file."},
+    {"LabelStatusPrefab(Invalid)", "Invalid file format. Please specify an UnrealEd prefab file."},
+    {"MessageErrorTextureLoad(Proceed)", "Unable to load skin %s from package file '%s.'"},
+    {"MessageErrorPrefabLoad", "Unable to load prefab."},
+    {"MessageErrorMeshSave", "Unable to save mesh files."},
+    {"LabelDescriptionPackage1", "You only have to bundle %s.u with your map release; or check"},
+};
+
+} // namespace
+
+std::span<const TFormText> FormMainTexts() {
+    return KFormMainTexts;
+}
+
+const char* FormMainDefault(const char* Key) {
+    for (const TFormText& Text : KFormMainTexts)
+        if (std::strcmp(Text.Key, Key) == 0)
+            return Text.Default;
+    throw std::logic_error(std::string("no built-in text for ") + Key);
+}
+
+} // namespace polyforge

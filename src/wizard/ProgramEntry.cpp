@@ -1,0 +1,150 @@
+#include "wizard/ProgramEntry.h"
+
+#include "Version.h"
+#include "app/QtSettings.h"
+#include "compile/UserLanguage.h"
+#include "support/SysTools.h"
+#include "wizard/Desktop.h"
+#include "wizard/FormMain.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace polyforge {
+
+namespace {
+
+constexpr const char* KUsage = "Usage: polyforge [PREFAB] [--game DIR]\n"
+                               "\n"
+                               "Turns an UnrealEd prefab (.t3d) into an Unreal mesh or a\n"
+                               "ready-to-use decoration, in a wizard of three pages.\n"
+                               "\n"
+                               "  PREFAB        the prefab to open at start\n"
+                               "  --game DIR    the game folder to work in (not remembered)\n"
+                               "  -h, --help    show this text and exit\n"
+                               "  -V, --version show the version and exit\n"
+                               "\n"
+                               "Without a display, use polyforge-cli.\n";
+
+struct TCommandLine {
+    std::string Prefab;
+    std::string Game;
+};
+
+// Parses the arguments; an exit status when the program is to end at once.
+int ParseCommandLine(int argc, char** argv, TCommandLine& Line) {
+    bool Options = true;
+    for (int I = 1; I < argc; ++I) {
+        const std::string Argument = argv[I];
+        if (Options && Argument == "--") {
+            Options = false;
+        } else if (Options && (Argument == "-h" || Argument == "--help")) {
+            std::fputs(KUsage, stdout);
+            return 0;
+        } else if (Options && (Argument == "-V" || Argument == "--version")) {
+            std::printf("polyforge %s\n", POLYFORGE_VERSION);
+            return 0;
+        } else if (Options && Argument == "--game") {
+            if (I + 1 >= argc) {
+                std::fputs("polyforge: --game needs a folder\n", stderr);
+                return 2;
+            }
+            Line.Game = argv[++I];
+        } else if (Options && Argument.rfind("--game=", 0) == 0) {
+            Line.Game = Argument.substr(7);
+        } else if (Options && Argument.size() > 1 && Argument[0] == '-') {
+            std::fprintf(stderr, "polyforge: unknown option '%s'\n\n%s", Argument.c_str(), KUsage);
+            return 2;
+        } else if (Line.Prefab.empty()) {
+            Line.Prefab = Argument;
+        } else {
+            std::fprintf(stderr, "polyforge: only one prefab can be opened, not also '%s'\n",
+                         Argument.c_str());
+            return 2;
+        }
+    }
+    return -1;
+}
+
+bool HasEnvironment(const char* Name) {
+    const char* Value = std::getenv(Name);
+    return Value && *Value;
+}
+
+// On systems where windows need a display server, tell a user without one plainly instead
+// of the toolkit's abort.
+bool DisplayMissing() {
+#if defined(_WIN32) || defined(__APPLE__)
+    return false;
+#else
+    const char* Platform = std::getenv("QT_QPA_PLATFORM");
+    if (Platform && *Platform && std::strncmp(Platform, "xcb", 3) != 0 &&
+        std::strncmp(Platform, "wayland", 7) != 0)
+        return false;
+    return !HasEnvironment("DISPLAY") && !HasEnvironment("WAYLAND_DISPLAY");
+#endif
+}
+
+bool GCreatingApplication = false;
+QtMessageHandler GDefaultHandler = nullptr;
+
+// A display that is named but cannot be opened ends the toolkit with a fatal message; end
+// with our own words and status instead of an abort.
+void MessageHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+    if (Type == QtFatalMsg && GCreatingApplication) {
+        std::fprintf(stderr, "polyforge: cannot open the display: %s\n",
+                     Text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (GDefaultHandler)
+        GDefaultHandler(Type, Context, Text);
+}
+
+} // namespace
+
+int RunWizard(int argc, char** argv) {
+    TCommandLine Line;
+    if (const int Status = ParseCommandLine(argc, argv, Line); Status >= 0)
+        return Status;
+    if (DisplayMissing()) {
+        std::fputs("polyforge: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                   "the wizard needs a desktop session. polyforge-cli does the same work "
+                   "without one.\n",
+                   stderr);
+        return 1;
+    }
+
+    const auto UserSettings = OpenUserSettings();
+    ReadLanguageSetting(*UserSettings);
+
+    GDefaultHandler = qInstallMessageHandler(MessageHandler);
+    GCreatingApplication = true;
+    QApplication Application(argc, argv);
+    GCreatingApplication = false;
+    QApplication::setApplicationDisplayName(QStringLiteral("Polyforge"));
+    ApplySystemLanguage();
+
+    TQtDesktop Desktop;
+    const auto GameSettings = OpenGameFolderSettings();
+    TFormMain Form(TFormMainContext{*UserSettings,
+                                    TGameFolderSetting{*GameSettings, GameFolderValueName()},
+                                    Desktop, ExecutablePath(), Line.Game});
+    if (!Form.HasGameFolder())
+        return 0;
+    Form.CommandLinePrefab = QString::fromLocal8Bit(Line.Prefab.c_str());
+    if (const QScreen* Screen = Form.screen()) {
+        QRect Frame = Form.frameGeometry();
+        Frame.moveCenter(Screen->availableGeometry().center());
+        Form.move(Frame.topLeft());
+    }
+    Form.show();
+    return Application.exec();
+}
+
+} // namespace polyforge
