@@ -520,3 +520,19 @@ void TCompileSession::Finish(int Outcome) {
 }
 
 } // namespace polyforge
+
+namespace polyforge {
+
+std::vector<std::pair<const char*, const char*>> CompileSessionTexts() {
+    return {{"MessageErrorPackageDelete", KMessagePackageDelete},
+            {"MessageErrorMakeCreate", KMessageMakeCreate},
+            {"MessageErrorCompileClass", KMessageCompileClass},
+            {"MessageErrorPackageLoad", KMessagePackageLoad},
+            {"MessageErrorCompileGeneric", KMessageCompileGeneric},
+            {"MessageErrorCompilerStart", KMessageCompilerStart},
+            {"MessageErrorClassRename", KMessageClassRename},
+            {"MessageErrorCompileImport", KMessageCompileImport},
+            {"MessageErrorPackageMissing", KMessagePackageMissing}};
+}
+
+} // namespace polyforge

@@ -22,6 +22,10 @@ namespace polyforge {
 inline constexpr int mrOk = 1;
 inline constexpr int mrAbort = 3;
 
+// The keys of the session's messages with their built-in texts (escapes as in a language
+// file), for the language file template.
+std::vector<std::pair<const char*, const char*>> CompileSessionTexts();
+
 class TCompileSession {
 public:
     // The window section whose language file entries translate the messages.

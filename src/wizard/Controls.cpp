@@ -98,18 +98,24 @@ struct TWindowFace {
 };
 
 // The window's texts were laid out for Tahoma, a narrow face. Another face is narrowed just
-// enough that the widest line of the design keeps within the width Tahoma gave it.
+// enough that the widest lines of the design keep within the page's margins.
 TWindowFace ChooseWindowFace() {
     if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
         return {QStringLiteral("Tahoma"), 100};
     TWindowFace Face{QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), 100};
     QFont Font(Face.Family);
     Font.setPixelSize(11);
-    constexpr int KTahomaWidth = 352;
-    const int Width = QFontMetrics(Font).horizontalAdvance(QStringLiteral(
-        "This tool makes it easy to convert UnrealEd prefabs to meshes. Start by"));
-    if (Width > KTahomaWidth)
-        Face.Stretch = std::max(75, KTahomaWidth * 100 / Width);
+    const QFontMetrics Metrics(Font);
+    constexpr int KLineWidth = 360;
+    int Widest = 0;
+    for (const char* Line :
+         {"This tool makes it easy to convert UnrealEd prefabs to meshes. Start by",
+          "now modify and animate it using a modeling application of your choice, or",
+          "you can add UnrealScript code to its class to give it in-game functionality.",
+          "Enter the name of a prefab file, or drag-and-drop it onto this edit field."})
+        Widest = std::max(Widest, Metrics.horizontalAdvance(QString::fromLatin1(Line)));
+    if (Widest > KLineWidth)
+        Face.Stretch = std::max(75, KLineWidth * 100 / Widest);
     return Face;
 }
 

@@ -491,6 +491,7 @@ void TFormMain::CreateControls() {
     connect(TimerEmail, &QTimer::timeout, this, [this] { TimerEmailTimer(); });
 
     connect(PageControl, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
+    FComponents = FormComponents(this);
     PlaceControls(this);
     // The two "done" panels hold three lines each.
     for (QFrame* Panel : {PanelDoneModel, PanelDoneDecoration}) {
@@ -501,7 +502,7 @@ void TFormMain::CreateControls() {
 }
 
 void TFormMain::InitializeLayout() {
-    LocalizeForm(this, FContext.ProgramFile);
+    LocalizeForm(this, FContext.ProgramFile, FComponents);
     AlignBevel(LabelPrefab, BevelPrefab);
     AlignBevel(LabelTextures, BevelTextures);
     AlignBevel(LabelMesh, BevelMesh);
@@ -607,6 +608,8 @@ void TFormMain::SetPageIndex(int Index) {
     {
         // Setting the page by code runs the change handler once, here, as a click would.
         const QSignalBlocker Blocker(PageControl);
+        // A hidden tab cannot become the current one.
+        PageControl->setTabVisible(Index, true);
         PageControl->setCurrentIndex(Index);
     }
     PageControlChange();

@@ -87,6 +87,8 @@ public:
     const TOptions& Options() const { return FOptions; }
     TMesh& Mesh() { return *FMesh; }
     TImageList& ImageListPackage() { return *FImageListPackage; }
+    // The window's components in creation order, as the language file pass walks them.
+    const std::vector<QObject*>& Components() const { return FComponents; }
     // The prefab named on the command line, loaded when the window is shown.
     QString CommandLinePrefab;
 
@@ -112,6 +114,7 @@ private:
     TOptions FOptions;
     std::unique_ptr<TMesh> FMesh;
     std::string FPrefabName;
+    std::vector<QObject*> FComponents;
 
 public:
     // The controls, named as their objectName.

@@ -39,7 +39,16 @@ constexpr TFormText KFormMainTexts[] = {
     {"LabelDescriptionPackage1", "You only have to bundle %s.u with your map release; or check"},
 };
 
+constexpr TFormText KFormCompileCaptions[] = {
+    {"LabelWait", "Please wait while Polyforge compiles your package."},
+    {"ButtonCancel", "Cancel"},
+};
+
 } // namespace
+
+std::span<const TFormText> FormCompileCaptions() {
+    return KFormCompileCaptions;
+}
 
 std::span<const TFormText> FormMainTexts() {
     return KFormMainTexts;

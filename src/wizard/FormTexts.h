@@ -14,6 +14,9 @@ struct TFormText {
 
 std::span<const TFormText> FormMainTexts();
 
+// The captions of the compile window's controls.
+std::span<const TFormText> FormCompileCaptions();
+
 // The built-in text of a key of FormMainTexts; an unknown key is a programming error.
 const char* FormMainDefault(const char* Key);
 

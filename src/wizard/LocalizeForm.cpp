@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -15,15 +17,27 @@ namespace polyforge {
 
 namespace {
 
-void CollectComponents(QObject* Parent, std::vector<QObject*>& Components) {
-    for (QObject* Child : Parent->children()) {
-        const QString Name = Child->objectName();
-        const bool Own = !Name.isEmpty() && !Name.startsWith(QLatin1String("qt_"));
-        if (Own)
-            Components.push_back(Child);
-        if (!qobject_cast<QDialog*>(Child))
-            CollectComponents(Child, Components);
+void CollectComponents(QObject* Parent, std::vector<QObject*>& Components);
+
+void CollectComponent(QObject* Child, std::vector<QObject*>& Components) {
+    const QString Name = Child->objectName();
+    if (!Name.isEmpty() && !Name.startsWith(QLatin1String("qt_")))
+        Components.push_back(Child);
+    if (qobject_cast<QDialog*>(Child))
+        return;
+    // A tab widget keeps its pages in an inner stack that reorders them as they are shown;
+    // the pages count in tab order.
+    if (auto* Pages = qobject_cast<QTabWidget*>(Child)) {
+        for (int Page = 0; Page < Pages->count(); ++Page)
+            CollectComponent(Pages->widget(Page), Components);
+        return;
     }
+    CollectComponents(Child, Components);
+}
+
+void CollectComponents(QObject* Parent, std::vector<QObject*>& Components) {
+    for (QObject* Child : Parent->children())
+        CollectComponent(Child, Components);
 }
 
 std::string FormName(const QWidget* Form) {
@@ -37,9 +51,12 @@ const char* CaptionProperty(const QObject* Component) {
         qobject_cast<const QPlainTextEdit*>(Component))
         return nullptr;
     const QMetaObject* Meta = Component->metaObject();
-    for (const char* Name : {"text", "title", "windowTitle"})
-        if (Meta->indexOfProperty(Name) >= 0)
+    for (const char* Name : {"text", "title", "windowTitle"}) {
+        const int Index = Meta->indexOfProperty(Name);
+        // A read-only text (a progress bar's percentage) is no caption.
+        if (Index >= 0 && Meta->property(Index).isWritable())
             return Name;
+    }
     return nullptr;
 }
 
@@ -86,6 +103,10 @@ QString GetStringProperty(const QObject* Component, const std::string& PropertyN
         return {};
     if (SameText(PropertyName, "Filter"))
         return NameFiltersToFilter(qobject_cast<const QFileDialog*>(Component)->nameFilters());
+    // An action without a hint of its own shows its caption as one.
+    if (const auto* Action = qobject_cast<const QAction*>(Component);
+        Action && SameText(PropertyName, "Hint") && Action->toolTip() == Action->iconText())
+        return {};
     return Component->property(Name).toString();
 }
 
@@ -113,13 +134,17 @@ QString LocalizeText(const QWidget* Form, const std::string& Key, const QString&
 }
 
 void LocalizeForm(QWidget* Form, const std::filesystem::path& Executable) {
+    LocalizeForm(Form, Executable, FormComponents(Form));
+}
+
+void LocalizeForm(QWidget* Form, const std::filesystem::path& Executable,
+                  const std::vector<QObject*>& Components) {
     const std::string Name = FormName(Form);
     const auto File = FindLanguageFile(Executable, GetLanguageCode(0));
     if (File.empty())
         return;
     ReadLanguageSection(File, Name);
 
-    const std::vector<QObject*> Components = FormComponents(Form);
     for (auto It = Components.rbegin(); It != Components.rend(); ++It) {
         QObject* Component = *It;
         const std::string ComponentName = Component->objectName().toStdString();

@@ -13,15 +13,19 @@ class QWidget;
 
 namespace polyforge {
 
-// The window's components in their fixed order: a walk of its child objects, parents before
-// their children and children in creation order, taking every object with a name of its
-// own (not empty, not one of Qt's "qt_" parts). Dialogs are taken but not entered: their
-// parts belong to Qt.
+// The window's components: a walk of its child objects, parents before their children and
+// children in the order of the parent's list, taking every object with a name of its own
+// (not empty, not one of Qt's "qt_" parts). Dialogs are taken but not entered: their parts
+// belong to Qt. Raising a widget moves it to the end of its parent's list, so a window takes
+// this list once, right after creating its controls, and keeps it as its component list.
 std::vector<QObject*> FormComponents(QWidget* Form);
 
 // Reads the window's section (the window's object name) from the language file of the
-// current language beside Executable and replaces the texts of its components, walking them
+// current language beside Executable and replaces the texts of Components, walking them
 // from the last to the first. Without a language file nothing changes.
+void LocalizeForm(QWidget* Form, const std::filesystem::path& Executable,
+                  const std::vector<QObject*>& Components);
+// The same over FormComponents(Form).
 void LocalizeForm(QWidget* Form, const std::filesystem::path& Executable);
 
 // Localize for a window, in Qt's text type (the table holds UTF-8).

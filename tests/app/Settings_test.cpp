@@ -1,0 +1,151 @@
+#include "app/QtSettings.h"
+#include "app/Settings.h"
+#include "support/Localization.h"
+#include "testkit/TestData.h"
+
+#include <QSettings>
+#include <QStringList>
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace polyforge {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::TempDir;
+
+void MakeGame(const fs::path& Folder) {
+    fs::create_directories(Folder / "System");
+    std::ofstream(Folder / "System" / "Core.dll") << "";
+}
+
+TEST(Options, DefaultsWithNothingStored) {
+    TMemorySettingsStore Store;
+    const TOptions Options = ReadOptions(Store);
+    EXPECT_TRUE(Options.Collision);
+    EXPECT_EQ(Options.Kind, "Decoration");
+    EXPECT_EQ(Options.DefaultPackage, "");
+}
+
+TEST(Options, StoredValuesReplaceTheDefaultsAndWrongTypesReadAsAbsent) {
+    TMemorySettingsStore Store;
+    Store.Values = {{KSettingExportCollision, std::string("yes")},
+                    {KSettingExportType, std::string("model")},
+                    {KSettingExportPackage, std::int64_t{5}}};
+    TOptions Options = ReadOptions(Store);
+    EXPECT_TRUE(Options.Collision); // text where a number belongs: the default
+    EXPECT_EQ(Options.Kind, "model"); // kept as stored
+    EXPECT_EQ(Options.DefaultPackage, "");
+    Store.Values[KSettingExportCollision] = std::int64_t{0};
+    EXPECT_FALSE(ReadOptions(Store).Collision);
+}
+
+TEST(Options, SaveRemembersAPackageOnlyWhenItIsNotNamedLikeTheClass) {
+    const struct {
+        const char* Package;
+        const char* Class;
+        const char* Stored; // what "ExportPackage" holds afterwards
+    } Cases[] = {{"lamp", "Lamp", ""},
+                 {"MyDecos", "Lamp", "MyDecos"},
+                 {"1Bad", "Lamp", "Kept"},
+                 {"", "Lamp", "Kept"}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Package);
+        TMemorySettingsStore Store;
+        TOptions Options;
+        Options.DefaultPackage = "Kept";
+        SaveOptions(Options, Store, false, true, Case.Package, Case.Class);
+        EXPECT_EQ(Store.ReadString(KSettingExportPackage), Case.Stored);
+        EXPECT_EQ(Store.ReadInteger(KSettingExportCollision), 0);
+        EXPECT_EQ(Store.ReadString(KSettingExportType), "Model");
+    }
+}
+
+TEST(Options, AStoreWithoutWriteRightsTakesNothingAndSaysNothing) {
+    TMemorySettingsStore Store;
+    Store.ReadOnly = true;
+    TOptions Options;
+    SaveOptions(Options, Store, true, false, "MyDecos", "Lamp");
+    EXPECT_TRUE(Store.Values.empty());
+    EXPECT_EQ(Options.DefaultPackage, "MyDecos");
+}
+
+TEST(LanguageSetting, AStoredLanguageOverridesTheSystemLanguage) {
+    TMemorySettingsStore Store;
+    SetUserLanguageId(7);
+    ReadLanguageSetting(Store);
+    EXPECT_EQ(GetLanguageCode(0), "de");
+    Store.Values[KSettingLanguage] = std::string("fr");
+    ReadLanguageSetting(Store);
+    EXPECT_EQ(GetLanguageCode(0), "fr");
+    SetLanguage("");
+    SetUserLanguageId(0);
+}
+
+TEST(GameFolderSearch, FindsTheGameInOrder) {
+    TempDir Dir;
+    const fs::path Game = Dir.Path() / "UT";
+    const fs::path Other = Dir.Path() / "Other";
+    MakeGame(Game);
+    MakeGame(Other);
+    fs::create_directories(Dir.Path() / "Tools");
+    TMemorySettingsStore Store;
+    const TGameFolderSetting Stored{Store, "GameFolder"};
+
+    // The program in the game's System folder or in the game folder itself.
+    EXPECT_EQ(FindUnrealDirectoryCandidate({}, Game / "System" / "polyforge", Stored), Game);
+    EXPECT_EQ(FindUnrealDirectoryCandidate({}, Game / "polyforge", Stored), Game);
+    // Elsewhere: nothing, then the stored folder, but never a stored folder that is no game.
+    const fs::path Program = Dir.Path() / "Tools" / "polyforge";
+    EXPECT_EQ(FindUnrealDirectoryCandidate({}, Program, Stored), fs::path());
+    Store.Values["GameFolder"] = (Dir.Path() / "Tools").string();
+    EXPECT_EQ(FindUnrealDirectoryCandidate({}, Program, Stored), fs::path());
+    StoreUnrealDirectory(Stored, Game.string() + "/");
+    EXPECT_EQ(Store.ReadString("GameFolder"), Game.string());
+    EXPECT_EQ(FindUnrealDirectoryCandidate({}, Program, Stored), Game);
+    // A folder given on the command line comes first; one that is no game is passed over.
+    EXPECT_EQ(FindUnrealDirectoryCandidate(Other, Game / "System" / "polyforge", Stored), Other);
+    EXPECT_EQ(FindUnrealDirectoryCandidate(Dir.Path() / "Tools", Program, Stored), Game);
+}
+
+TEST(GameFolderSearch, TrailingSeparator) {
+    EXPECT_EQ(WithTrailingSeparator("/games/UT"), "/games/UT/");
+    EXPECT_EQ(WithTrailingSeparator("/games/UT//"), "/games/UT/");
+    EXPECT_EQ(WithTrailingSeparator("/"), "/");
+}
+
+TEST(QtSettingsStore, ReadsBackWhatItWroteAndRefusesOtherTypes) {
+    TempDir Dir;
+    const QString File = QString::fromStdString((Dir.Path() / "settings.ini").string());
+    {
+        TQtSettingsStore Store(std::make_unique<QSettings>(File, QSettings::IniFormat));
+        EXPECT_TRUE(Store.WriteInteger(KSettingExportCollision, 1));
+        EXPECT_TRUE(Store.WriteString(KSettingExportPackage, "MyDecos"));
+    }
+    {
+        QSettings Raw(File, QSettings::IniFormat);
+        Raw.setValue(KSettingExportType, QStringList{"Model", "Decoration"});
+        Raw.setValue(KSettingLanguage, QString("12abc"));
+    }
+    TQtSettingsStore Store(std::make_unique<QSettings>(File, QSettings::IniFormat));
+    EXPECT_EQ(Store.ReadInteger(KSettingExportCollision), 1);
+    EXPECT_EQ(Store.ReadString(KSettingExportPackage), "MyDecos");
+    EXPECT_EQ(Store.ReadString(KSettingExportType), std::nullopt);
+    EXPECT_EQ(Store.ReadInteger(KSettingLanguage), std::nullopt);
+    EXPECT_EQ(Store.ReadString("Missing"), std::nullopt);
+    EXPECT_EQ(ReadOptions(Store).Kind, "Decoration");
+}
+
+TEST(QtSettingsStore, AFileThatCannotBeWrittenReportsFalse) {
+    TempDir Dir;
+    const fs::path Locked = Dir.Path() / "locked";
+    fs::create_directories(Locked);
+    const QString File = QString::fromStdString((Locked / "sub" / "settings.ini").string());
+    std::ofstream(Locked / "sub") << "a file where the folder should be";
+    TQtSettingsStore Store(std::make_unique<QSettings>(File, QSettings::IniFormat));
+    EXPECT_FALSE(Store.WriteString(KSettingExportPackage, "MyDecos"));
+}
+
+} // namespace
+} // namespace polyforge

@@ -1,0 +1,66 @@
+#include "WizardFixture.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <fstream>
+
+namespace polyforge::testkit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<QString> Next(std::deque<QString>& Picks) {
+    if (Picks.empty())
+        return std::nullopt;
+    const QString Pick = Picks.front();
+    Picks.pop_front();
+    if (Pick.isEmpty())
+        return std::nullopt;
+    return Pick;
+}
+
+} // namespace
+
+std::optional<QString> TFakeDesktop::BrowseForFolder(QWidget*, const QString& Title) {
+    FolderTitles << Title;
+    return Next(FolderPicks);
+}
+
+std::optional<QString> TFakeDesktop::OpenFile(QFileDialog&) {
+    return Next(FilePicks);
+}
+
+bool TFakeDesktop::AskYesNo(QWidget*, const QString& Text) {
+    Questions << Text;
+    if (Answers.empty())
+        return false;
+    const bool Answer = Answers.front();
+    Answers.pop_front();
+    return Answer;
+}
+
+void ShowActive(QWidget* Window) {
+    Window->show();
+    QApplication::setActiveWindow(Window);
+    (void)QTest::qWaitForWindowActive(Window);
+}
+
+void MakeGameFolder(const fs::path& Folder) {
+    fs::create_directories(Folder / "System");
+    std::ofstream(Folder / "System" / "Core.dll") << "";
+}
+
+TWizardFixture::TWizardFixture() {
+    fs::create_directories(ProgramFolder());
+    MakeGameFolder(Game());
+}
+
+std::unique_ptr<TFormMain> TWizardFixture::Create(bool WithGame) {
+    TFormMainContext Context{User, TGameFolderSetting{GameKey, "GameFolder"}, Desktop,
+                             ProgramFile(), WithGame ? Game() : fs::path(), Credits};
+    return std::make_unique<TFormMain>(std::move(Context));
+}
+
+} // namespace polyforge::testkit

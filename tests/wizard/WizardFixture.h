@@ -1,0 +1,67 @@
+#pragma once
+// A main window on a game folder of its own, with settings in memory and a desktop that
+// answers dialogs from a script.
+
+#include "app/Settings.h"
+#include "testkit/TestData.h"
+#include "wizard/Desktop.h"
+#include "wizard/FormMain.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace polyforge::testkit {
+
+class TFakeDesktop : public TDesktop {
+public:
+    std::optional<QString> BrowseForFolder(QWidget*, const QString& Title) override;
+    std::optional<QString> OpenFile(QFileDialog& Dialog) override;
+    void ShowError(QWidget*, const QString& Text) override { Errors << Text; }
+    bool AskYesNo(QWidget*, const QString& Text) override;
+    void OpenUrl(const QUrl& Url) override { Urls.push_back(Url); }
+    QPoint CursorPosition() override { return Cursor; }
+
+    // Answers in turn; an empty one, or none left, cancels.
+    std::deque<QString> FolderPicks;
+    std::deque<QString> FilePicks;
+    std::deque<bool> Answers;
+    QStringList FolderTitles;
+    QStringList Errors;
+    QStringList Questions;
+    std::vector<QUrl> Urls;
+    QPoint Cursor;
+};
+
+// Shows the window and makes it the active one, so that focus and input reach it.
+void ShowActive(QWidget* Window);
+
+// Makes Folder a game folder (System/Core.dll).
+void MakeGameFolder(const std::filesystem::path& Folder);
+
+class TWizardFixture {
+public:
+    TWizardFixture();
+    // A new main window; the program file lies in ProgramFolder(), --game is Game().
+    std::unique_ptr<TFormMain> Create(bool WithGame = true);
+    std::filesystem::path ProgramFolder() const { return FDir.Path() / "bin"; }
+    std::filesystem::path ProgramFile() const { return ProgramFolder() / "polyforge"; }
+    std::filesystem::path Game() const { return FDir.Path() / "UnrealTournament"; }
+    std::filesystem::path Root() const { return FDir.Path(); }
+
+    TMemorySettingsStore User;
+    TMemorySettingsStore GameKey;
+    TFakeDesktop Desktop;
+    TCredits Credits{"Polyforge test build", "Second line", ""};
+
+private:
+    TempDir FDir;
+};
+
+} // namespace polyforge::testkit
