@@ -52,6 +52,8 @@ TOptions ReadOptions(const TSettingsStore& User) {
         Options.Kind = std::move(*Kind);
     if (auto Package = User.ReadString(KSettingExportPackage))
         Options.DefaultPackage = std::move(*Package);
+    if (auto Compiler = User.ReadString(KSettingCompilerPath))
+        Options.CompilerPath = std::move(*Compiler);
     return Options;
 }
 

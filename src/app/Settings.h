@@ -42,12 +42,15 @@ inline constexpr const char* KSettingLanguage = "Language";
 inline constexpr const char* KSettingExportCollision = "ExportCollision";
 inline constexpr const char* KSettingExportType = "ExportType";
 inline constexpr const char* KSettingExportPackage = "ExportPackage";
+inline constexpr const char* KSettingCompilerPath = "CompilerPath";
 
 // The remembered export options.
 struct TOptions {
     bool Collision = true;
     std::string Kind = "Decoration"; // "Model" or "Decoration", kept as stored
     std::string DefaultPackage;      // empty when the package was named like the class
+    // The game's compiler where it is not at its usual place; set by hand, never written.
+    std::string CompilerPath;
 };
 
 // Hands a stored "Language" to SetLanguage; without one the system language decides.

@@ -2,13 +2,18 @@
 
 #include "app/GameFolder.h"
 #include "app/Names.h"
+#include "app/Thumbnails.h"
 #include "packages/TextureObjects.h"
 #include "support/Localization.h"
 #include "support/TextCase.h"
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
+#include "wizard/FormCompile.h"
 #include "wizard/FormTexts.h"
 #include "wizard/LocalizeForm.h"
+#include "wizard/PackageMenu.h"
+#include "wizard/SearchRun.h"
+#include "wizard/TextureGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -255,11 +260,16 @@ TFormMain::TFormMain(TFormMainContext Context)
     if (!FUnrealDirectory.empty() && IsDeusExDirectory(fs::path(FUnrealDirectory)))
         FMesh->Format = mfDeusEx;
     RegisterKnownClasses();
+    FCheckBitmap = MakeMenuCheckMark(PopupMenuTextures);
+    PopupMenuTextures->CheckBitmap = FCheckBitmap;
+    FNoThumbnail = BitmapToPixmap(CreateNoThumbnail());
 
     SetPageIndex(0);
 }
 
 TFormMain::~TFormMain() {
+    // A search still running is stopped and waited for; its end then finds no window.
+    StopTextureSearch(true);
     SaveOptions(FOptions, FContext.UserSettings, CheckBoxExportCollision->isChecked(),
                 RadioButtonExportModel->isChecked(), EditExportPackage->text().toStdString(),
                 EditExportClass->text().toStdString());
@@ -287,6 +297,8 @@ void TFormMain::CreateControls() {
         PanelPrefab, "LabelDescriptionPrefab",
         "Enter the name of a prefab file, or drag-and-drop it onto this edit field.");
     EditPrefab = MakeEdit(PanelPrefab, "EditPrefab");
+    EditPrefab->installEventFilter(this);
+    connect(EditPrefab, &QLineEdit::textChanged, this, [this] { EditPrefabChange(); });
     PanelEnterPrefab = MakePanel(PanelPrefab, "PanelEnterPrefab");
     PanelEnterPrefab->hide();
     SpeedButtonEnterPrefab = new QToolButton(PanelEnterPrefab);
@@ -295,9 +307,12 @@ void TFormMain::CreateControls() {
     SpeedButtonEnterPrefab->setAutoRaise(true);
     SpeedButtonEnterPrefab->setFocusPolicy(Qt::NoFocus);
     SpeedButtonEnterPrefab->setFont(WindowFont(KSmallFontHeight));
+    connect(SpeedButtonEnterPrefab, &QToolButton::clicked, this,
+            [this] { SpeedButtonEnterPrefabClick(); });
     ButtonBrowsePrefab = new QToolButton(PanelPrefab);
     ButtonBrowsePrefab->setObjectName(QStringLiteral("ButtonBrowsePrefab"));
     ButtonBrowsePrefab->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    connect(ButtonBrowsePrefab, &QToolButton::clicked, this, [this] { ButtonBrowsePrefabClick(); });
     LabelStatusPrefab =
         MakeLabel(PanelPrefab, "LabelStatusPrefab", "Invalid prefab file.", true);
     LabelStatusPrefab->hide();
@@ -324,7 +339,7 @@ void TFormMain::CreateControls() {
     // Shown as titles only: the user cannot drag its dividers or click it.
     HeaderControlTextures->setAttribute(Qt::WA_TransparentForMouseEvents);
     HeaderControlTextures->setFocusPolicy(Qt::NoFocus);
-    StringGridTextures = new QTableWidget(0, 3, PanelTexturesTable);
+    StringGridTextures = new TTextureGrid(PanelTexturesTable);
     StringGridTextures->setObjectName(QStringLiteral("StringGridTextures"));
     StringGridTextures->horizontalHeader()->hide();
     StringGridTextures->verticalHeader()->hide();
@@ -338,6 +353,19 @@ void TFormMain::CreateControls() {
     StringGridTextures->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGridTextures->setSelectionBehavior(QAbstractItemView::SelectItems);
     StringGridTextures->setWordWrap(false);
+    StringGridTextures->OnDrawCell = [this](QPainter& Canvas, const QRect& Cell, int Row,
+                                            int Column, bool Focused) {
+        StringGridTexturesDrawCell(Canvas, Cell, Row, Column, Focused);
+    };
+    StringGridTextures->OnKeyDown = [this](QKeyEvent* Event) {
+        return StringGridTexturesKeyDown(Event);
+    };
+    StringGridTextures->OnMouseDown = [this](QMouseEvent* Event) {
+        StringGridTexturesMouseDown(Event);
+    };
+    StringGridTextures->OnMouseUp = [this](QMouseEvent* Event) {
+        StringGridTexturesMouseUp(Event);
+    };
     LabelStatusTextures =
         MakeLabel(PanelTextures, "LabelStatusTextures", "Too many textures used.", true);
     LabelStatusTextures->hide();
@@ -459,6 +487,7 @@ void TFormMain::CreateControls() {
     connect(ButtonBack, &QPushButton::clicked, this, [this] { ButtonBackClick(); });
     ButtonNext = MakeButton(this, "ButtonNext", "Next \u203A\u203A");
     ButtonNext->setEnabled(false);
+    connect(ButtonNext, &QPushButton::clicked, this, [this] { ButtonNextClick(); });
     ButtonCancel = MakeButton(this, "ButtonCancel", "Cancel");
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
     // The cancel button is also pressed by Escape.
@@ -472,7 +501,7 @@ void TFormMain::CreateControls() {
     FImageListPackage->Add(MakeCheckImage(KStatusImageSize));
     OpenDialogPrefab = MakeOpenDialog(this, "OpenDialogPrefab", "Select Prefab",
                                       "Prefabs|*.t3d|All Files|*.*", "t3d");
-    PopupMenuTextures = new QMenu(this);
+    PopupMenuTextures = new TPackageMenu(this);
     PopupMenuTextures->setObjectName(QStringLiteral("PopupMenuTextures"));
     MenuItemTexturesSeparator = new QAction(QStringLiteral("-"), this);
     MenuItemTexturesSeparator->setObjectName(QStringLiteral("MenuItemTexturesSeparator"));
@@ -483,6 +512,12 @@ void TFormMain::CreateControls() {
     MenuItemTexturesBrowse->setProperty("Tag", -1);
     PopupMenuTextures->addAction(MenuItemTexturesSeparator);
     PopupMenuTextures->addAction(MenuItemTexturesBrowse);
+    connect(MenuItemTexturesBrowse, &QAction::triggered, this,
+            [this] { MenuItemTexturesBrowseClick(); });
+    connect(PopupMenuTextures, &QMenu::triggered, this, [this](QAction* Item) {
+        if (TPackageMenu::Tag(Item) >= 0)
+            PopupMenuTexturesClick(Item);
+    });
     OpenDialogTexture = MakeOpenDialog(this, "OpenDialogTexture", "Select Texture Package",
                                        "Packages|*.u;*.utx;*.unr|All Files|*.*", "utx");
     TimerEmail = new QTimer(this);
@@ -629,6 +664,7 @@ void TFormMain::PageControlChange() {
     ButtonCancel->setText(Active == Last ? Text("ButtonClose") : Text("ButtonCancel"));
     if (Active == 0) {
         ButtonNext->setEnabled(PanelTextures->isVisibleTo(TabSheetPrefab) &&
+                               PanelTexturesTable->isVisibleTo(PanelTextures) &&
                                !LabelStatusTextures->isVisibleTo(PanelTextures));
         if (isVisible())
             EditPrefab->setFocus();
@@ -700,7 +736,12 @@ void TFormMain::LabelEmail_NoLocMouseUp(const QPoint& Position) {
 }
 
 bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == LabelEmail_NoLoc) {
+    if (Watched == EditPrefab) {
+        if (Event->type() == QEvent::KeyPress && EditPrefabKeyDown(static_cast<QKeyEvent*>(Event)))
+            return true;
+        if (Event->type() == QEvent::FocusOut)
+            EditPrefabExit();
+    } else if (Watched == LabelEmail_NoLoc) {
         if (Event->type() == QEvent::MouseMove)
             LabelEmail_NoLocMouseMove(static_cast<QMouseEvent*>(Event)->position().toPoint());
         else if (Event->type() == QEvent::MouseButtonRelease)
@@ -711,7 +752,12 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
 
 void TFormMain::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
-    StringGridTexturesResize();
+    if (Event->spontaneous() || FShown) {
+        StringGridTexturesResize();
+        return;
+    }
+    FShown = true;
+    FormShow();
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* Event) {
@@ -732,8 +778,7 @@ void TFormMain::dropEvent(QDropEvent* Event) {
         return;
     }
     Event->acceptProposedAction();
-    // The prefab entry takes it from here.
-    EditPrefab->setText(QDir::toNativeSeparators(Urls.first().toLocalFile()));
+    DropFile(Urls.first().toLocalFile());
 }
 
 } // namespace polyforge

@@ -4,8 +4,10 @@
 // it works in.
 
 #include "app/Settings.h"
+#include "app/TextureSearch.h"
 #include "mesh/Mesh.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <filesystem>
@@ -15,6 +17,9 @@
 
 class QAction;
 class QCheckBox;
+class QKeyEvent;
+class QMouseEvent;
+class QPainter;
 class QFileDialog;
 class QFrame;
 class QHeaderView;
@@ -25,7 +30,6 @@ class QPushButton;
 class QRadioButton;
 class QStandardItemModel;
 class QTabWidget;
-class QTableWidget;
 class QTimer;
 class QToolButton;
 
@@ -33,9 +37,12 @@ namespace polyforge {
 
 class TBevel;
 class TDesktop;
+class TFormCompile;
 class TImageList;
 class TLabel;
+class TPackageMenu;
 class TTabSheet;
+class TTextureGrid;
 
 // The author credits of page three; the e-mail label is hidden without an address.
 struct TCredits {
@@ -82,6 +89,41 @@ public:
     void TimerEmailTimer();
     void StringGridTexturesResize();
 
+    // Page one: the prefab and its textures.
+    void FormShow();
+    void EditPrefabChange();
+    void EditPrefabExit();
+    bool EditPrefabKeyDown(QKeyEvent* Event);
+    void SpeedButtonEnterPrefabClick();
+    void ButtonBrowsePrefabClick();
+    // A file dropped onto the window (the first of a drop); ignored unless it exists.
+    void DropFile(const QString& File);
+    void ClearPrefab();
+    void OpenPrefab(const QString& Path);
+    void StartTextureSearch();
+    void UpdateTextureStatus();
+    void ShowPackageMenu();
+    void BuildPackageMenu(TSkinPackages& Entry);
+    void StringGridTexturesDrawCell(QPainter& Canvas, const QRect& Cell, int Row, int Column,
+                                    bool Focused);
+    bool StringGridTexturesSelectCell(int Row, int Column) const;
+    bool StringGridTexturesKeyDown(QKeyEvent* Event);
+    void StringGridTexturesMouseDown(QMouseEvent* Event);
+    void StringGridTexturesMouseUp(QMouseEvent* Event);
+    void PopupMenuTexturesClick(QAction* Item);
+    void MenuItemTexturesBrowseClick();
+    // Runs the step of the active page.
+    void ButtonNextClick();
+
+    // True while a texture search runs or its end has not reached the window yet.
+    bool Searching() const { return FThreadFindSkins != nullptr; }
+    // Waits until the running search has ended and its end has been handled.
+    void WaitForTextureSearch();
+    const std::vector<TSkinPackages>& SkinPackages() const { return FSkinPackages; }
+    const std::string& PrefabName() const { return FPrefabName; }
+    // The compile window; one of the main window's own is made when none is given.
+    TFormCompile* FormCompile = nullptr;
+
     const std::string& UnrealDirectory() const { return FUnrealDirectory; }
     const std::vector<std::string>& PackagePaths() const { return FPackagePaths; }
     const TOptions& Options() const { return FOptions; }
@@ -107,6 +149,17 @@ private:
     void FindUnrealDirectory();
     void SetEmailHover(bool Hover);
     QString Text(const char* Key) const;
+    void TextureSearchProgress(int Id, int FilesDone, int FilesTotal);
+    void TextureSearchDone(int Id);
+    void StopTextureSearch(bool Wait);
+    // Selects a package for an entry as a choice in the table does.
+    bool SelectPackage(TSkinPackages& Entry, const QString& PackageFile);
+    QString ShownPath(const QString& File) const;
+    std::filesystem::path GamePath(const QString& Path) const;
+    bool NextOnPageOne();
+    bool NextOnPageTwo();
+    void ShowDonePage();
+    TSkinPackages* CurrentEntry();
 
     TFormMainContext FContext;
     std::string FUnrealDirectory;
@@ -115,6 +168,13 @@ private:
     std::unique_ptr<TMesh> FMesh;
     std::string FPrefabName;
     std::vector<QObject*> FComponents;
+    std::vector<TSkinPackages> FSkinPackages;
+    struct TSearchRun;
+    std::unique_ptr<TSearchRun> FThreadFindSkins;
+    int FSearchId = 0;
+    QPixmap FCheckBitmap;
+    QPixmap FNoThumbnail;
+    std::unique_ptr<TFormCompile> FOwnFormCompile;
 
 public:
     // The controls, named as their objectName.
@@ -138,7 +198,7 @@ public:
     TLabel* LabelDescriptionTextures = nullptr;
     QFrame* PanelTexturesTable = nullptr;
     QHeaderView* HeaderControlTextures = nullptr;
-    QTableWidget* StringGridTextures = nullptr;
+    TTextureGrid* StringGridTextures = nullptr;
     TLabel* LabelStatusTextures = nullptr;
     QFrame* PanelTexturesProgress = nullptr;
     TLabel* LabelDescriptionTextureProgress = nullptr;
@@ -193,7 +253,7 @@ public:
     QPushButton* ButtonCancel = nullptr;
     TImageList* FImageListPackage = nullptr;
     QFileDialog* OpenDialogPrefab = nullptr;
-    QMenu* PopupMenuTextures = nullptr;
+    TPackageMenu* PopupMenuTextures = nullptr;
     QAction* MenuItemTexturesSeparator = nullptr;
     QAction* MenuItemTexturesBrowse = nullptr;
     QFileDialog* OpenDialogTexture = nullptr;
@@ -202,6 +262,7 @@ public:
 private:
     QStandardItemModel* FHeaderModel = nullptr;
     bool FEmailHover = false;
+    bool FShown = false;
 };
 
 } // namespace polyforge

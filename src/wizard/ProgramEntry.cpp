@@ -5,6 +5,7 @@
 #include "compile/UserLanguage.h"
 #include "support/SysTools.h"
 #include "wizard/Desktop.h"
+#include "wizard/FormCompile.h"
 #include "wizard/FormMain.h"
 
 #include <QApplication>
@@ -137,6 +138,8 @@ int RunWizard(int argc, char** argv) {
                                     Desktop, ExecutablePath(), Line.Game});
     if (!Form.HasGameFolder())
         return 0;
+    TFormCompile Compile(&Form, Desktop, ExecutablePath());
+    Form.FormCompile = &Compile;
     Form.CommandLinePrefab = QString::fromLocal8Bit(Line.Prefab.c_str());
     if (const QScreen* Screen = Form.screen()) {
         QRect Frame = Form.frameGeometry();

@@ -1,0 +1,68 @@
+#pragma once
+// The compile window: a small modal window over one build of the decoration package by the
+// game's compiler, with the build's progress, a Cancel button, and the compiler's raw output
+// kept out of sight below its bottom edge.
+
+#include "compile/CompileSession.h"
+
+#include <QDialog>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QFrame;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace polyforge {
+
+class TDesktop;
+class TFormMain;
+class TLabel;
+
+class TFormCompile : public QDialog {
+    Q_OBJECT
+
+public:
+    TFormCompile(QWidget* Owner, TDesktop& Desktop, const std::filesystem::path& ProgramFile);
+    ~TFormCompile() override;
+
+    // Set by the caller before Compile.
+    TFormMain* MainForm = nullptr; // the game folder, its search paths and the compiler setting
+    std::string PackageName;
+    std::vector<std::string> EditPackages;
+
+    // Builds System/<PackageName>.u: mrOk when it was built, else mrAbort. The window shows
+    // itself only while the compiler runs; a failure before that is reported without it.
+    int Compile();
+    void ButtonCancelClick();
+
+    // The build of the last Compile, for a look at what it found.
+    const TCompileSession* Session() const { return FSession.get(); }
+
+    TLabel* LabelWait = nullptr;
+    QProgressBar* ProgressBarCompile = nullptr;
+    QPushButton* ButtonCancel = nullptr;
+    QFrame* PanelFocus = nullptr;
+    QPlainTextEdit* MemoOutput = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    // Escape: Cancel while the compiler runs.
+    void reject() override;
+
+private:
+    void ShowError(const std::string& Text);
+    QWidget* MessageOwner();
+
+    TDesktop& FDesktop;
+    std::unique_ptr<TCompileSession> FSession;
+    bool FFinished = false;
+    int FResult = mrAbort;
+};
+
+} // namespace polyforge

@@ -1,0 +1,471 @@
+// The wizard's road on a copy of the sample game folder: a prefab entered, the texture table
+// filled and changed through its menu, Next through both pages, and the compile window over
+// the stand-in compiler.
+
+#include "WizardFixture.h"
+
+#include "compile/CompileSession.h"
+#include "testkit/PrefabText.h"
+#include "wizard/Controls.h"
+#include "wizard/FormCompile.h"
+#include "wizard/PackageMenu.h"
+#include "wizard/TextureGrid.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace polyforge {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::ReadWholeFile;
+using testkit::WriteTextFile;
+
+QString Native(const std::string& Path) {
+    return QDir::toNativeSeparators(QString::fromStdString(Path));
+}
+
+class Road : public ::testing::Test, public testkit::TWizardFixture {
+protected:
+    void SetUp() override {
+        if (!fs::exists(POLYFORGE_SAMPLE_GAME "/System/Core.u"))
+            GTEST_SKIP() << "the sample game folder is not built";
+        fs::copy(POLYFORGE_SAMPLE_GAME, Game(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::create_directories(Game() / "Maps");
+        fs::copy_file(testkit::SourceDir() / "examples" / "sample" / "Crate.t3d",
+                      Game() / "Maps" / "Crate.t3d");
+        // The compiler works in its own folder, as the game's does in System.
+        fs::copy_file(POLYFORGE_FAKEUCC, Game() / "System" / "ucc-bin");
+        User.WriteString("CompilerPath", (Game() / "System" / "ucc-bin").string());
+        Form = Create();
+        Compile = std::make_unique<TFormCompile>(Form.get(), Desktop, ProgramFile());
+        Form->FormCompile = Compile.get();
+        testkit::ShowActive(Form.get());
+    }
+
+    void TearDown() override {
+        Compile.reset();
+        Form.reset();
+    }
+
+    // Types Text into the prefab edit and presses Return; waits for the search.
+    void Enter(const QString& Text) {
+        Form->EditPrefab->setFocus();
+        Form->EditPrefab->setText(Text);
+        QTest::keyClick(Form->EditPrefab, Qt::Key_Return);
+        Form->WaitForTextureSearch();
+    }
+
+    QString Cell(int Row, int Column) const {
+        const QTableWidgetItem* Item = Form->StringGridTextures->item(Row, Column);
+        return Item ? Item->text() : QStringLiteral("<none>");
+    }
+
+    std::vector<QAction*> Candidates() const {
+        std::vector<QAction*> Items;
+        for (QAction* Item : Form->PopupMenuTextures->actions())
+            if (TPackageMenu::Tag(Item) >= 0)
+                Items.push_back(Item);
+        return Items;
+    }
+
+    fs::path PackageFile(const std::string& Name) const { return Game() / "System" / (Name + ".u"); }
+
+    std::unique_ptr<TFormMain> Form;
+    std::unique_ptr<TFormCompile> Compile;
+};
+
+// The sample crate: five textures, one of them in two packages; a choice from the menu, then
+// the model export writes the three files and page three names them.
+TEST_F(Road, TypedPrefabToModelExport) {
+    Enter(QStringLiteral("Maps/Crate.t3d"));
+    ASSERT_TRUE(Form->PanelTexturesTable->isVisible());
+    EXPECT_FALSE(Form->PanelTexturesProgress->isVisible());
+    EXPECT_FALSE(Form->PanelEnterPrefab->isVisible());
+    EXPECT_EQ(Form->ProgressBarTextures->value(), 100);
+    ASSERT_EQ(Form->StringGridTextures->rowCount(), 5);
+    const char* Rows[][3] = {{"PlanksDark", "CrateTex", "multiple"},
+                             {"PlanksLight", "CrateTex", "found"},
+                             {"EndGrain", "CrateTex", "found"},
+                             {"BandRust", "CrateTex", "found"},
+                             {"Stencil", "CrateTex", "found"}};
+    for (int Row = 0; Row < 5; ++Row)
+        for (int Column = 0; Column < 3; ++Column)
+            EXPECT_EQ(Cell(Row, Column), QString::fromUtf8(Rows[Row][Column])) << Row << "," << Column;
+    EXPECT_TRUE(Form->ButtonNext->isEnabled());
+    EXPECT_FALSE(Form->LabelStatusTextures->isVisible());
+
+    // A click on the texture name opens that row's menu: both packages, the first checked.
+    Form->StringGridTextures->setFocus();
+    const QRect NameCell = Form->StringGridTextures->CellRect(0, 0);
+    QTest::mouseClick(Form->StringGridTextures->viewport(), Qt::LeftButton, {}, NameCell.center());
+    EXPECT_EQ(Form->StringGridTextures->currentColumn(), 1);
+    ASSERT_TRUE(Form->PopupMenuTextures->isVisible());
+    auto Items = Candidates();
+    ASSERT_EQ(Items.size(), 2u);
+    EXPECT_EQ(Items[0]->text(), QStringLiteral("CrateTex.PlanksDark"));
+    EXPECT_EQ(Items[1]->text(), QStringLiteral("OldCrates.PlanksDark"));
+    EXPECT_TRUE(Items[0]->isChecked());
+    EXPECT_FALSE(Items[1]->isChecked());
+    EXPECT_EQ(Form->PopupMenuTextures->actions().size(), 4) << "then the separator and Browse";
+    Items[1]->trigger();
+    Form->PopupMenuTextures->hide();
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("OldCrates"));
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("multiple")) << "the status is the search's";
+    // The menu built again has no leftovers and checks the new choice.
+    Form->ShowPackageMenu();
+    Items = Candidates();
+    ASSERT_EQ(Items.size(), 2u);
+    EXPECT_TRUE(Items[1]->isChecked());
+    Form->PopupMenuTextures->hide();
+
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 1) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Form->EditExportClass->text(), QStringLiteral("Crate"));
+    EXPECT_EQ(Form->EditExportPackage->text(), QStringLiteral("Crate"));
+    EXPECT_EQ(Form->LabelDescriptionDecoration1->text(),
+              QStringLiteral("With this option, Polyforge will automatically create Crate.u"));
+    Form->EditExportPackage->setText(QStringLiteral("Boxes"));
+    Form->RadioButtonExportModel->setChecked(true);
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 2) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    for (const char* File : {"Models/Crate_d.3d", "Models/Crate_a.3d", "Classes/Crate.uc"})
+        EXPECT_TRUE(fs::exists(Game() / "Boxes" / File)) << File;
+    EXPECT_NE(ReadWholeFile(Game() / "Boxes" / "Classes" / "Crate.uc").find("OldCrates"),
+              std::string::npos)
+        << "the chosen package is the one the class imports from";
+    EXPECT_FALSE(fs::exists(PackageFile("Boxes"))) << "a model is not compiled";
+    EXPECT_TRUE(Form->PanelDoneModel->isVisible());
+    EXPECT_FALSE(Form->PanelDoneDecoration->isVisible());
+    EXPECT_FALSE(Form->EditFilePackage->isVisible());
+    EXPECT_FALSE(Form->LabelDescriptionPackage1->isVisible());
+    EXPECT_EQ(Form->EditFileCode->text(), Native("Boxes/Classes/Crate.uc"));
+    EXPECT_EQ(Form->EditFileModel1->text(), Native("Boxes/Models/Crate_a.3d"));
+    EXPECT_EQ(Form->EditFileModel2->text(), Native("Boxes/Models/Crate_d.3d"));
+}
+
+// The decoration road: built, a class skipped on Yes, a failure on No that brings the old
+// package back, and Cancel while the compiler runs (the window refuses to close meanwhile).
+TEST_F(Road, DecorationBuiltByTheCompileWindow) {
+    Enter(QStringLiteral("Maps/Crate.t3d"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 1);
+    Form->EditExportPackage->setText(QStringLiteral("Boxes"));
+    ASSERT_TRUE(Form->RadioButtonExportDecoration->isChecked());
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 2) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(fs::exists(PackageFile("Boxes")));
+    EXPECT_FALSE(Compile->isVisible());
+    EXPECT_TRUE(Form->PanelDoneDecoration->isVisible());
+    EXPECT_EQ(Form->EditFilePackage->text(), Native("System/Boxes.u"));
+    EXPECT_EQ(Form->LabelDescriptionPackage1->text(),
+              QStringLiteral("You only have to bundle Boxes.u with your map release; or check"));
+    EXPECT_EQ(Compile->ProgressBarCompile->value(), Compile->ProgressBarCompile->maximum() - 1);
+    EXPECT_FALSE(Compile->MemoOutput->toPlainText().isEmpty());
+
+    // Back and Next again builds again; a class that does not compile is offered for skipping.
+    const fs::path Broken = Game() / "Boxes" / "Classes" / "Broken.uc";
+    WriteTextFile(Broken, "// fakeucc: error 3 Unexpected end of file\r\nclass Broken extends Crate;\r\n");
+    Form->ButtonBackClick();
+    Desktop.Answers = {true};
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    EXPECT_EQ(Form->PageIndex(), 2) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(Desktop.Questions.size(), 1);
+    EXPECT_TRUE(Desktop.Questions[0].startsWith(QStringLiteral("Error compiling class Broken:")))
+        << Desktop.Questions[0].toStdString();
+    EXPECT_TRUE(fs::exists(Broken.string() + ".error"));
+
+    // No: the build fails, the box says why, the page stays and the old package is back.
+    fs::rename(Broken.string() + ".error", Broken);
+    const std::string Before = ReadWholeFile(PackageFile("Boxes"));
+    Form->ButtonBackClick();
+    Desktop.Answers = {false};
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    EXPECT_EQ(Form->PageIndex(), 1);
+    ASSERT_EQ(Desktop.Errors.size(), 1);
+    EXPECT_TRUE(Desktop.Errors[0].startsWith(QStringLiteral("Compiler error"))) << Desktop.Errors[0].toStdString();
+    EXPECT_EQ(ReadWholeFile(PackageFile("Boxes")), Before);
+
+    // Cancel while the compiler hangs; Escape and the close box first.
+    WriteTextFile(Broken, "// fakeucc: hang\r\nclass Broken extends Crate;\r\n");
+    Desktop.Errors.clear();
+    bool RefusedClose = false;
+    QTimer::singleShot(300, Compile.get(), [&] {
+        Compile->close();
+        RefusedClose = Compile->isVisible();
+        QTest::keyClick(Compile.get(), Qt::Key_Escape);
+    });
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    EXPECT_TRUE(RefusedClose);
+    EXPECT_FALSE(Compile->ButtonCancel->isEnabled());
+    EXPECT_EQ(Form->PageIndex(), 1);
+    EXPECT_TRUE(Desktop.Errors.isEmpty()) << "a cancelled build says nothing";
+    EXPECT_EQ(ReadWholeFile(PackageFile("Boxes")), Before);
+}
+
+// What the compile window cannot start reports without showing it, and page two stays.
+TEST_F(Road, MissingCompilerAndUnwritableFolderStayOnPageTwo) {
+    Enter(QStringLiteral("Maps/Crate.t3d"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 1);
+    fs::remove(Game() / "System" / "ucc-bin");
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    EXPECT_EQ(Form->PageIndex(), 1);
+    ASSERT_EQ(Desktop.Errors.size(), 1);
+    EXPECT_FALSE(Compile->isVisible());
+
+    // A file where the package folder would go: nothing can be written there.
+    WriteTextFile(Game() / "Blocked", "");
+    Form->EditExportPackage->setText(QStringLiteral("Blocked"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    EXPECT_EQ(Form->PageIndex(), 1);
+    ASSERT_EQ(Desktop.Errors.size(), 2);
+    EXPECT_EQ(Desktop.Errors[1], QStringLiteral("Unable to save mesh files."));
+}
+
+// The ways in besides typing, and the page's answers to files that are no prefabs.
+TEST_F(Road, BrowseDropCommandLineAndBadFiles) {
+    const QString Crate = QString::fromStdString((Game() / "Maps" / "Crate.t3d").string());
+    // Browse: the path is shown relative to the game folder.
+    Desktop.FilePicks = {Crate};
+    Form->ButtonBrowsePrefabClick();
+    Form->WaitForTextureSearch();
+    EXPECT_EQ(Form->EditPrefab->text(), Native("Maps/Crate.t3d"));
+    EXPECT_EQ(Form->StringGridTextures->rowCount(), 5);
+    EXPECT_TRUE(Form->ButtonNext->isEnabled());
+    // A cancelled Browse leaves the page cleared, the old text in the edit.
+    Desktop.FilePicks = {QString()};
+    Form->ButtonBrowsePrefabClick();
+    EXPECT_FALSE(Form->PanelTextures->isVisible());
+    EXPECT_FALSE(Form->ButtonNext->isEnabled());
+    EXPECT_FALSE(Form->PanelEnterPrefab->isVisible());
+    EXPECT_EQ(Form->EditPrefab->text(), Native("Maps/Crate.t3d"));
+
+    // A drop on page one; a folder or a missing file is ignored; other pages refuse drops.
+    auto Drop = [this](const QString& File) {
+        QMimeData Data;
+        Data.setUrls({QUrl::fromLocalFile(File)});
+        QDropEvent Event(QPointF(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        // As the window's own event handler gets it; the application routes drops only
+        // within a drag of its own.
+        static_cast<QObject*>(Form.get())->event(&Event);
+        Form->WaitForTextureSearch();
+        return Event.isAccepted();
+    };
+    Form->EditPrefab->setText(QStringLiteral("typed"));
+    Drop(QString::fromStdString(Game().string()));
+    EXPECT_EQ(Form->EditPrefab->text(), QStringLiteral("typed"));
+    EXPECT_TRUE(Drop(Crate)) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Form->EditPrefab->text(), Native("Maps/Crate.t3d"));
+    EXPECT_TRUE(Form->PanelTexturesTable->isVisible());
+    Form->SetPageIndex(1);
+    EXPECT_FALSE(Drop(Crate));
+    Form->SetPageIndex(0);
+
+    // Files that are no prefabs say so on the page.
+    WriteTextFile(Game() / "Maps" / "Empty.t3d", "");
+    WriteTextFile(Game() / "Maps" / "Binary.t3d", std::string("\x00\x01\x02\xff\xfe", 5));
+    const struct {
+        const char* Typed;
+        const char* Status;
+    } Cases[] = {{"Maps/Missing.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
+                 {"Maps", "Unable to open file. Please specify an UnrealEd prefab file."},
+                 {"Maps/Empty.t3d", "Invalid file format. Please specify an UnrealEd prefab file."},
+                 {"Maps/Binary.t3d", "Invalid file format. Please specify an UnrealEd prefab file."}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Typed);
+        Enter(QString::fromUtf8(Case.Typed));
+        EXPECT_TRUE(Form->LabelStatusPrefab->isVisible());
+        EXPECT_EQ(Form->LabelStatusPrefab->text(), QString::fromUtf8(Case.Status));
+        EXPECT_FALSE(Form->PanelTextures->isVisible());
+        EXPECT_FALSE(Form->ButtonNext->isEnabled());
+        EXPECT_FALSE(Form->PanelEnterPrefab->isVisible());
+    }
+    EXPECT_TRUE(Desktop.Errors.isEmpty());
+}
+
+TEST_F(Road, CommandLinePrefabIsLoadedWhenTheWindowShows) {
+    auto Second = Create();
+    Second->CommandLinePrefab = QString::fromStdString((Game() / "Maps" / "Crate.t3d").string());
+    Second->show();
+    Second->WaitForTextureSearch();
+    EXPECT_EQ(Second->EditPrefab->text(), Native("Maps/Crate.t3d"));
+    EXPECT_EQ(Second->StringGridTextures->rowCount(), 5);
+}
+
+// Typing shows the Enter button and clears the page at once; typing the old text back does
+// not bring the page back until it is entered.
+TEST_F(Road, TypingClearsThePageUntilEntered) {
+    Enter(QStringLiteral("Maps/Crate.t3d"));
+    ASSERT_TRUE(Form->ButtonNext->isEnabled());
+    QTest::keyClick(Form->EditPrefab, Qt::Key_X);
+    EXPECT_TRUE(Form->PanelEnterPrefab->isVisible());
+    EXPECT_FALSE(Form->PanelTextures->isVisible());
+    EXPECT_FALSE(Form->ButtonNext->isEnabled());
+    QTest::keyClick(Form->EditPrefab, Qt::Key_Backspace);
+    EXPECT_EQ(Form->EditPrefab->text(), QStringLiteral("Maps/Crate.t3d"));
+    EXPECT_TRUE(Form->PanelEnterPrefab->isVisible());
+    EXPECT_FALSE(Form->PanelTextures->isVisible());
+    QTest::mouseClick(Form->SpeedButtonEnterPrefab, Qt::LeftButton);
+    Form->WaitForTextureSearch();
+    EXPECT_TRUE(Form->PanelTextures->isVisible());
+    EXPECT_TRUE(Form->ButtonNext->isEnabled());
+    // Return with the Enter button hidden does nothing.
+    QTest::keyClick(Form->EditPrefab, Qt::Key_Return);
+    EXPECT_FALSE(Form->Searching());
+}
+
+// A missing texture, then found by Browse: a damaged file first says it does not hold it.
+TEST_F(Road, MissingTextureFoundByBrowse) {
+    fs::remove(Game() / "Textures" / "CrateTex.utx");
+    fs::copy_file(POLYFORGE_SAMPLE_GAME "/Textures/CrateTex.utx", Game() / "Elsewhere.utx");
+    Enter(QStringLiteral("Maps/Crate.t3d"));
+    ASSERT_EQ(Form->StringGridTextures->rowCount(), 5);
+    EXPECT_EQ(Cell(1, 1), QString());
+    EXPECT_EQ(Cell(1, 2), QStringLiteral("missing"));
+    EXPECT_FALSE(Form->ButtonNext->isEnabled());
+    EXPECT_EQ(Form->LabelStatusTextures->text(),
+              QStringLiteral("Some texture/package mappings are still unresolved."));
+
+    WriteTextFile(Game() / "Damaged.utx", "not a package");
+    std::vector<int> Missing;
+    for (int Row = 0; Row < 5; ++Row)
+        if (Form->SkinPackages()[static_cast<std::size_t>(Row)].Count() == 0)
+            Missing.push_back(Row);
+    ASSERT_EQ(Missing.size(), 4u) << "only the dark planks are in the old crates";
+    Form->StringGridTextures->setCurrentCell(Missing[0], 1);
+    Desktop.FilePicks = {QString::fromStdString((Game() / "Damaged.utx").string())};
+    Form->MenuItemTexturesBrowseClick();
+    ASSERT_EQ(Desktop.Errors.size(), 1);
+    EXPECT_EQ(Desktop.Errors[0], QStringLiteral("The selected file doesn't contain this texture."));
+    EXPECT_EQ(Cell(Missing[0], 1), QString());
+    for (int Row : Missing) {
+        Form->StringGridTextures->setCurrentCell(Row, 1);
+        Desktop.FilePicks = {QString::fromStdString((Game() / "Elsewhere.utx").string())};
+        Form->MenuItemTexturesBrowseClick();
+        EXPECT_EQ(Cell(Row, 1), QStringLiteral("Elsewhere"));
+        EXPECT_EQ(Cell(Row, 2), QStringLiteral("missing")) << "the status is the search's";
+    }
+    EXPECT_EQ(Desktop.Errors.size(), 1);
+    EXPECT_TRUE(Form->ButtonNext->isEnabled());
+    EXPECT_FALSE(Form->LabelStatusTextures->isVisible());
+    // Browsing to a package already among the candidates only selects it.
+    Desktop.FilePicks = {QString::fromStdString((Game() / "Elsewhere.utx").string())};
+    Form->MenuItemTexturesBrowseClick();
+    EXPECT_EQ(Form->SkinPackages()[static_cast<std::size_t>(Missing.back())].Count(), 1);
+    // The package picked by Browse has a real thumbnail, not the placeholder.
+    EXPECT_TRUE(Form->SkinPackages()[static_cast<std::size_t>(Missing.back())].Thumbnails[0]);
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    EXPECT_EQ(Form->PageIndex(), 1) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// Limits of the table: nine textures, untextured polygons, a prefab changed mid-search, and
+// a window closed while its search runs.
+TEST_F(Road, TableLimits) {
+    WriteTextFile(Game() / "Maps" / "Nine.t3d",
+                  testkit::GridPrefab(3, 3, {"PlanksDark", "PlanksLight", "EndGrain", "BandRust",
+                                             "Stencil", "T6", "T7", "T8", "T9"}));
+    Enter(QStringLiteral("Maps/Nine.t3d"));
+    EXPECT_EQ(Form->StringGridTextures->rowCount(), 9);
+    EXPECT_TRUE(Form->LabelStatusTextures->isVisible());
+    EXPECT_EQ(Form->LabelStatusTextures->text(),
+              QStringLiteral("Too many textures used. Only up to eight are supported."));
+    EXPECT_FALSE(Form->ButtonNext->isEnabled());
+
+    WriteTextFile(Game() / "Maps" / "Plain.t3d", testkit::GridPrefab(1, 1, {""}));
+    Enter(QStringLiteral("Maps/Plain.t3d"));
+    ASSERT_EQ(Form->StringGridTextures->rowCount(), 1);
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("None"));
+    Form->StringGridTextures->setCurrentCell(0, 1);
+    Form->ShowPackageMenu();
+    EXPECT_FALSE(Form->PopupMenuTextures->isVisible()) << "None opens no menu";
+    EXPECT_FALSE(Form->ButtonNext->isEnabled());
+
+    // A change of prefab stops the search: the table is not filled from it.
+    Form->EditPrefab->setText(QStringLiteral("Maps/Crate.t3d"));
+    QTest::keyClick(Form->EditPrefab, Qt::Key_Return);
+    ASSERT_TRUE(Form->Searching());
+    Form->EditPrefab->setText(QStringLiteral("Maps/Crat"));
+    Form->WaitForTextureSearch();
+    EXPECT_FALSE(Form->PanelTextures->isVisible());
+    EXPECT_FALSE(Form->ButtonNext->isEnabled());
+
+    // Closing the window while a search runs stops it and waits.
+    Form->EditPrefab->setText(QStringLiteral("Maps/Crate.t3d"));
+    QTest::keyClick(Form->EditPrefab, Qt::Key_Return);
+    ASSERT_TRUE(Form->Searching());
+    Compile.reset();
+    Form.reset();
+    QCoreApplication::processEvents();
+}
+
+// Return, the context-menu key and Shift+F10 open the current row's menu.
+TEST_F(Road, KeysOpenTheMenu) {
+    Enter(QStringLiteral("Maps/Crate.t3d"));
+    Form->StringGridTextures->setFocus();
+    Form->StringGridTextures->setCurrentCell(2, 0);
+    EXPECT_EQ(Form->StringGridTextures->currentColumn(), 1) << "only the package column is current";
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> Keys[] = {
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto& [Key, Modifiers] : Keys) {
+        SCOPED_TRACE(Key);
+        Form->PopupMenuTextures->hide();
+        QTest::keyClick(Form->StringGridTextures, Key, Modifiers);
+        EXPECT_TRUE(Form->PopupMenuTextures->isVisible());
+        const auto Items = Candidates();
+        ASSERT_EQ(Items.size(), 1u);
+        EXPECT_EQ(Items[0]->text(), QStringLiteral("CrateTex.EndGrain"));
+    }
+    Form->PopupMenuTextures->hide();
+}
+
+// The menu's measurements: pictures of 64, 32 and 32 pixels sit centred in one 64-pixel
+// column and every caption starts at the same x, right of the check mark's column.
+TEST(PackageMenu, PicturesCentredInOneColumnAndCaptionsAligned) {
+    const QSize Check(12, 12);
+    const int ThumbnailWidth = 64;
+    const QSize Pictures[] = {{64, 64}, {32, 32}, {32, 16}};
+    int Top = 0;
+    std::vector<TMenuItemLayout> Layouts;
+    for (const QSize& Picture : Pictures) {
+        const QSize Size = MeasureMenuItem(100, 13, true, Picture, ThumbnailWidth, Check.width(), QSize(50, 20));
+        EXPECT_EQ(Size.width(), 100 + 64 + 12 + 16);
+        EXPECT_EQ(Size.height(), std::max(13 + 6, Picture.height() + 12));
+        Layouts.push_back(LayoutMenuItem(QRect(0, Top, Size.width(), Size.height()), 13, true, Picture,
+                                         ThumbnailWidth, Check));
+        Top += Size.height();
+    }
+    for (std::size_t I = 0; I < Layouts.size(); ++I) {
+        SCOPED_TRACE(I);
+        const TMenuItemLayout& Layout = Layouts[I];
+        EXPECT_EQ(Layout.Caption.x(), 64 + 12 + 14);
+        EXPECT_EQ(Layout.Picture.size(), Pictures[I]);
+        EXPECT_EQ(Layout.Frame.adjusted(2, 2, -2, -2), Layout.Picture);
+        // Centred in the column that starts right of the check mark and the frame's edge.
+        EXPECT_EQ(Layout.Picture.left(), (64 - Pictures[I].width()) / 2 + 12 + 4 + 2);
+        EXPECT_EQ(Layout.Picture.left() + Layout.Picture.width() / 2, 12 + 4 + 2 + 32);
+        EXPECT_EQ(Layout.Check.x(), 2);
+    }
+    EXPECT_EQ(Layouts[1].Picture.left() - Layouts[0].Picture.left(), 16);
+    // A fixed item: its caption right of the check mark column, the proposed height kept.
+    EXPECT_EQ(MeasureMenuItem(40, 13, false, QSize(), ThumbnailWidth, 12, QSize(50, 22)), QSize(52, 22));
+    EXPECT_EQ(LayoutMenuItem(QRect(0, 0, 52, 22), 13, false, QSize(), ThumbnailWidth, Check).Caption,
+              QPoint(16, 3));
+}
+
+} // namespace
+} // namespace polyforge
