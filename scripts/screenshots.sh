@@ -41,7 +41,7 @@ for language in int de; do
   printf '[General]\nLanguage=%s\n' "$language" >"$config/Ember/Polyforge.conf"
   XDG_CONFIG_HOME="$config" "$wizard" --game "$game" >"$scratch/wizard.log" 2>&1 &
   program=$!
-  shot="$out/$language-start.png"
+  shot="$out/$language-screen.png"
   rm -f "$shot"
   for _ in $(seq 100); do
     kill -0 "$program" 2>/dev/null || { cat "$scratch/wizard.log" >&2; echo "screenshots: polyforge ended at start" >&2; exit 1; }
@@ -53,5 +53,6 @@ for language in int de; do
   kill "$program"; wait "$program" 2>/dev/null || true; program=
 
   # Each page of the same window.
-  "$shooter" --game "$game" --program "$wizard" --language "$language" --out "$out"
+  "$shooter" --game "$game" --program "$wizard" --language "$language" \
+    --prefab examples/sample/Crate.t3d --out "$out"
 done

@@ -153,6 +153,9 @@ QPixmap TPackageMenu::Picture(const QAction* Action) {
 void TPackageMenu::initStyleOption(QStyleOptionMenuItem* Option, const QAction* Action) const {
     QMenu::initStyleOption(Option, Action);
     Option->styleObject = const_cast<QAction*>(Action);
+    // The separator's caption "-" is its name in the language files, not a section title.
+    if (Action->isSeparator())
+        Option->text.clear();
 }
 
 QSize TPackageMenu::PopupMenuTexturesMeasureItem(const QAction* Action,

@@ -1,5 +1,7 @@
 #include "WizardFixture.h"
 
+#include "wizard/FormCompile.h"
+
 #include "support/Localization.h"
 #include "wizard/Controls.h"
 #include "wizard/LanguageTemplate.h"
@@ -88,7 +90,7 @@ TEST(LanguageFiles, TheGermanFileTranslatesEveryKeyWithItsPlaceholders) {
 
 // Every label of every page keeps a margin inside its parent: no text is cut off at the
 // window's font, in either language.
-void ExpectLabelsInside(TFormMain& Form) {
+void ExpectLabelsInside(QWidget& Form) {
     for (TLabel* Label : Form.findChildren<TLabel*>()) {
         if (Label->text().isEmpty() || !Label->isVisible())
             continue;
@@ -112,6 +114,10 @@ TEST(LanguageFiles, BothLanguagesFitTheWindow) {
             QApplication::processEvents();
             ExpectLabelsInside(*Form);
         }
+        TFormCompile Compile(Form.get(), Fixture.Desktop, Fixture.ProgramFile());
+        Compile.show();
+        QApplication::processEvents();
+        ExpectLabelsInside(Compile);
         if (std::string(Code) == "de") {
             EXPECT_EQ(Form->ButtonNext->text(), QString::fromUtf8("Weiter \u203A\u203A"));
             EXPECT_EQ(Form->ButtonCancel->text(), QString::fromUtf8("Schlie\u00DFen"));

@@ -1,19 +1,27 @@
 // Pictures of the wizard's window as the real program shows it, page by page, for the README
 // and for review; and a picture of the whole screen to see that the real program showed one.
 //
-//   polyforge-screenshots --game DIR --program FILE --language CODE --out DIR
+//   polyforge-screenshots --game DIR --program FILE --language CODE --prefab FILE --out DIR
 //   polyforge-screenshots --grab-screen FILE
 //
 // Ends with status 1 when a picture could not be written or is all one colour.
 
 #include "app/Settings.h"
 #include "wizard/Desktop.h"
+#include "wizard/FormCompile.h"
 #include "wizard/FormMain.h"
+#include "wizard/PackageMenu.h"
+#include "wizard/TextureGrid.h"
 
 #include "support/Localization.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QTemporaryDir>
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
@@ -23,6 +31,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -59,18 +68,49 @@ public:
     std::optional<QString> BrowseForFolder(QWidget*, const QString&) override { return {}; }
 };
 
+// The window and the menu that lies over it, as one picture.
+QPixmap GrabWithMenu(QWidget* Form, QWidget* Menu) {
+    const QRect FormArea(Form->mapToGlobal(QPoint(0, 0)), Form->size());
+    const QRect MenuArea(Menu->mapToGlobal(QPoint(0, 0)), Menu->size());
+    const QRect Area = FormArea.united(MenuArea);
+    QPixmap Picture(Area.size());
+    Picture.fill(QColor(0x3a, 0x6e, 0xa5));
+    QPainter Painter(&Picture);
+    Painter.drawPixmap(FormArea.topLeft() - Area.topLeft(), Form->grab());
+    Painter.drawPixmap(MenuArea.topLeft() - Area.topLeft(), Menu->grab());
+    return Picture;
+}
+
+bool CopyFolder(const QString& From, const QString& To) {
+    std::error_code Error;
+    std::filesystem::copy(From.toStdString(), To.toStdString(),
+                          std::filesystem::copy_options::recursive, Error);
+    return !Error;
+}
+
 int ShootPages(const QString& Game, const QString& Program, const QString& Language,
-               const QString& Out) {
+               const QString& Prefab, const QString& Out) {
     SetLanguage(Language.toStdString());
+    // A copy of the game folder: the pages write into it.
+    QTemporaryDir Scratch;
+    const QString Copy = Scratch.path() + "/Game";
+    if (!Scratch.isValid() || !CopyFolder(Game, Copy) || !QDir(Copy).mkpath("Maps") ||
+        !QFile::copy(Prefab, Copy + "/Maps/Crate.t3d")) {
+        std::fprintf(stderr, "polyforge-screenshots: cannot copy %s with %s\n", qPrintable(Game),
+                     qPrintable(Prefab));
+        return 1;
+    }
     TMemorySettingsStore User;
     TMemorySettingsStore GameKey;
     TNoDesktop Desktop;
     TFormMain Form(TFormMainContext{User, TGameFolderSetting{GameKey, "GameFolder"}, Desktop,
-                                    Program.toStdString(), Game.toStdString()});
+                                    Program.toStdString(), Copy.toStdString()});
     if (!Form.HasGameFolder()) {
         std::fprintf(stderr, "polyforge-screenshots: %s is no game folder\n", qPrintable(Game));
         return 1;
     }
+    TFormCompile Compile(&Form, Desktop, Program.toStdString());
+    Form.FormCompile = &Compile;
     QDir().mkpath(Out);
     Form.show();
     if (!QTest::qWaitForWindowExposed(&Form)) {
@@ -79,20 +119,44 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
     }
     bool Ok = true;
     const QString Prefix = Out + "/" + Language + "-";
+    Ok &= Save(Form.grab(), Prefix + "start.png");
+
+    Form.EditPrefab->setFocus();
     Form.EditPrefab->setText(QDir::toNativeSeparators("Maps/Crate.t3d"));
+    QTest::keyClick(Form.EditPrefab, Qt::Key_Return);
+    Form.WaitForTextureSearch();
+    Form.StringGridTextures->setFocus();
+    Form.StringGridTextures->setCurrentCell(0, 1);
     QTest::qWait(50);
     Ok &= Save(Form.grab(), Prefix + "page1.png");
 
-    Form.EditExportClass->setText("Crate");
+    Form.ShowPackageMenu();
+    QTest::qWait(100);
+    Ok &= Save(GrabWithMenu(&Form, Form.PopupMenuTextures), Prefix + "menu.png");
+    Form.PopupMenuTextures->hide();
+
+    Form.ButtonNextClick();
     Form.EditExportPackage->setText("SampleCrate");
-    Form.SetPageIndex(1);
     QTest::qWait(50);
     Ok &= Save(Form.grab(), Prefix + "page2.png");
 
-    Form.PanelDoneModel->hide();
-    Form.SetPageIndex(2);
+    Form.RadioButtonExportModel->setChecked(true);
+    Form.ButtonNextClick();
     QTest::qWait(50);
+    if (Form.PageIndex() != 2) {
+        std::fputs("polyforge-screenshots: the model export did not reach page three\n", stderr);
+        return 1;
+    }
     Ok &= Save(Form.grab(), Prefix + "page3.png");
+
+    // The compile window as it shows while the compiler runs.
+    Compile.ProgressBarCompile->setRange(0, 9);
+    Compile.ProgressBarCompile->setValue(5);
+    Compile.setModal(false);
+    Compile.show();
+    QTest::qWait(50);
+    Ok &= Save(Compile.grab(), Prefix + "compile.png");
+    Compile.hide();
     return Ok ? 0 : 1;
 }
 
@@ -116,11 +180,12 @@ int main(int argc, char** argv) {
     };
     if (!Value("--grab-screen").isEmpty())
         return GrabScreen(Value("--grab-screen"));
-    if (Value("--game").isEmpty() || Value("--out").isEmpty()) {
+    if (Value("--game").isEmpty() || Value("--out").isEmpty() || Value("--prefab").isEmpty()) {
         std::fputs("usage: polyforge-screenshots --game DIR --program FILE --language CODE "
-                   "--out DIR | --grab-screen FILE\n",
+                   "--prefab FILE --out DIR | --grab-screen FILE\n",
                    stderr);
         return 2;
     }
-    return ShootPages(Value("--game"), Value("--program"), Value("--language"), Value("--out"));
+    return ShootPages(Value("--game"), Value("--program"), Value("--language"), Value("--prefab"),
+                      Value("--out"));
 }
