@@ -22,6 +22,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -739,8 +740,13 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == EditPrefab) {
         if (Event->type() == QEvent::KeyPress && EditPrefabKeyDown(static_cast<QKeyEvent*>(Event)))
             return true;
-        if (Event->type() == QEvent::FocusOut)
-            EditPrefabExit();
+        // Leaving the edit for another control; a message box or menu taking the focus away
+        // for a moment is no exit.
+        if (Event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason Reason = static_cast<QFocusEvent*>(Event)->reason();
+            if (Reason != Qt::ActiveWindowFocusReason && Reason != Qt::PopupFocusReason)
+                EditPrefabExit();
+        }
     } else if (Watched == LabelEmail_NoLoc) {
         if (Event->type() == QEvent::MouseMove)
             LabelEmail_NoLocMouseMove(static_cast<QMouseEvent*>(Event)->position().toPoint());

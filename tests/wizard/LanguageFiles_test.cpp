@@ -127,7 +127,8 @@ TEST(LanguageFiles, BothLanguagesFitTheWindow) {
     testkit::TWizardFixture Fixture;
     fs::copy_file(KLanguageDir / "polyforge-int.lang", Fixture.ProgramFolder() / "polyforge-int.lang");
     SetLanguage("");
-    Fixture.Create();
+    auto Form = Fixture.Create();
+    TFormCompile Compile(Form.get(), Fixture.Desktop, Fixture.ProgramFile());
 }
 
 TEST(LanguageFiles, ValuesSurviveTheirEscapes) {

@@ -327,6 +327,11 @@ TEST_F(Road, TypingClearsThePageUntilEntered) {
     // Return with the Enter button hidden does nothing.
     QTest::keyClick(Form->EditPrefab, Qt::Key_Return);
     EXPECT_FALSE(Form->Searching());
+    // Leaving the edit for another control enters what was typed.
+    Form->EditPrefab->setText(QStringLiteral("Maps/Missing.t3d"));
+    Form->ButtonBrowsePrefab->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(Form->PanelEnterPrefab->isVisible());
+    EXPECT_TRUE(Form->LabelStatusPrefab->isVisible());
 }
 
 // A missing texture, then found by Browse: a damaged file first says it does not hold it.
