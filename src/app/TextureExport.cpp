@@ -268,7 +268,13 @@ void TTextureExport::Execute() {
         const fs::path PackageFolder = FOptions.Folder / SafeFileName(Slot.Name);
         for (int32_t I = 0; I < Slot.Package->ExportCount(); ++I) {
             const TUTExportTableObjectData& Row = *Slot.Package->GetExport(I);
-            if (!IsTextureClassName(Row.GetClassName()))
+            std::string ClassName;
+            try {
+                ClassName = Row.GetClassName();
+            } catch (const std::exception&) {
+                continue; // a class that cannot be named is none of the texture classes
+            }
+            if (!IsTextureClassName(ClassName))
                 continue;
             std::string Object = Row.GetObjectName();
             try {
@@ -321,7 +327,7 @@ void TTextureExport::Execute() {
             TUTObjectRead ReadObject(Object);
             const TUTPropertyList& Properties = Object.Properties();
             const bool Compressed = FOptions.Compressed && !Texture->CompMips.empty();
-            const std::vector<TBitmap>& Mips = Compressed ? Texture->CompMips : Texture->Mips;
+            std::vector<TBitmap>& Mips = Compressed ? Texture->CompMips : Texture->Mips;
             const int32_t Format = VarToInteger(
                 Properties.GetPropertyValueDef(Compressed ? "CompFormat" : "Format", uint8_t{0}));
             if (Mips.empty())
@@ -352,14 +358,17 @@ void TTextureExport::Execute() {
             }
             for (int32_t Mip = FOptions.AllMips ? 0 : FOptions.Mip;
                  Mip < (FOptions.AllMips ? Count : FOptions.Mip + 1); ++Mip) {
-                const TBitmap& Bitmap = Mips[static_cast<std::size_t>(Mip)];
+                TBitmap& Bitmap = Mips[static_cast<std::size_t>(Mip)];
                 if (Bitmap.Empty()) {
                     Add(ekSkipped, "mip " + std::to_string(Mip) + " has no pixels");
                     continue;
                 }
                 fs::path File = Unit.Stem;
                 File += MipSuffix(Mip);
-                Pictures.push_back({Bitmap, Imported, std::move(File)});
+                // Decoded pixels are taken over (the read ends with this texture); indexes
+                // read in place from the object's data are copied, as that data goes.
+                Pictures.push_back({Bitmap.Borrowed() ? TBitmap(Bitmap) : std::move(Bitmap),
+                                    Imported, std::move(File)});
             }
             Masked = VarToBoolean(Properties.GetPropertyValue("bMasked"));
         } catch (const std::exception& E) {

@@ -63,8 +63,8 @@ private:
     int FCounts[ekFailed + 1] = {};
 };
 
-// Name as one component of a path on any system: bytes that are separators, dots, control
-// bytes or reserved by some system become "_", and it is never empty nor longer than 200.
+// Name as one component of a path: separators, dots, control bytes and the characters Windows
+// refuses become "_"; never empty nor longer than 200 bytes.
 std::string SafeFileName(std::string_view Name);
 
 } // namespace polyforge
