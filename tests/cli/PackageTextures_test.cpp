@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,54 @@ TEST_F(PackageTextures, MipsAndCompressedMipsAsAsked) {
     }
 }
 
+TEST_F(PackageTextures, CompressedMipsAreDecodedFromDxt1) {
+    PackageWriter Writer;
+    TTextureSpec Spec = Texture(8, 1, AddPalette(Writer, "Pal", ProceduralPalette(1)));
+    Spec.HasComp = true;
+    // One block of pure red and black, in four-colour mode: each row takes one of the
+    // four colours.
+    TMip Block = SizedMip(4, 4);
+    Block.Data = {0x00, 0xF8, 0x00, 0x00, 0x00, 0x55, 0xAA, 0xFF};
+    Spec.CompMips = {Block};
+    AddTexture(Writer, "Red", Spec);
+    WritePackage(Dir.Path() / "Comp.utx", Writer);
+
+    const TCliRun R = Run({(Dir.Path() / "Comp.utx").string(), "-o", Out.string(), "--comp"});
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const TPngImage Image = ReadPngFile(Out / "Comp" / "Red.png");
+    ASSERT_EQ(Image.Width, 4u);
+    ASSERT_EQ(Image.Height, 4u);
+    const uint8_t Reds[4] = {248, 0, 165, 82};
+    for (uint32_t Y = 0; Y < 4; ++Y)
+        for (uint32_t X = 0; X < 4; ++X) {
+            const uint8_t* Got = Image.Pixel(X, Y);
+            EXPECT_EQ((TRgba{Got[0], Got[1], Got[2], Got[3]}), (TRgba{Reds[Y], 0, 0, 255}))
+                << X << ", " << Y;
+        }
+}
+
+TEST_F(PackageTextures, FilesAreReplacedWholeAndAFileThatCannotBeWrittenEndsWithStatusOne) {
+    PackageWriter Writer;
+    const int32_t Palette = AddPalette(Writer, "Pal", ProceduralPalette(1));
+    for (const char* Name : {"Old", "Blocked", "New"})
+        AddTexture(Writer, Name, Texture(8, 1, Palette));
+    WritePackage(Dir.Path() / "Tex.utx", Writer);
+    // A folder where a file should go cannot be replaced by it.
+    fs::create_directories(Out / "Tex" / "Blocked.png");
+    WriteTextFile(Out / "Tex" / "Old.png", "an older file");
+
+    const TCliRun R = Run({(Dir.Path() / "Tex.utx").string(), "-o", Out.string()});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Out, "Tex\tOld\t" + Path("Tex/Old.png") + "\nTex\tNew\t" + Path("Tex/New.png") +
+                         "\n");
+    EXPECT_EQ(R.Err.rfind("polyforge-cli package: Tex Blocked not written: ", 0), 0u) << R.Err;
+    EXPECT_EQ(std::count(R.Err.begin(), R.Err.end(), '\n'), 1) << R.Err;
+    EXPECT_EQ(ReadPngFile(Out / "Tex" / "Old.png").Width, 8u);
+    EXPECT_TRUE(fs::is_directory(Out / "Tex" / "Blocked.png"));
+    // No temporary file is left behind.
+    EXPECT_EQ(FilesBelow(Out), (std::vector<std::string>{"Tex/New.png", "Tex/Old.png"}));
+}
+
 TEST_F(PackageTextures, TexturesThatCannotBeWrittenAreNamedWithTheReason) {
     PackageWriter Writer;
     const int32_t Palette = AddPalette(Writer, "Pal", ProceduralPalette(1));
@@ -333,6 +382,33 @@ TEST_F(PackageTextures, TheSameLinesAndFilesForAnyNumberOfJobs) {
     ASSERT_EQ(FilesBelow(Out), Files);
     for (std::size_t I = 0; I < Files.size(); ++I)
         EXPECT_EQ(ReadWholeFile(Out / Files[I]), Bytes[I]) << Files[I];
+}
+
+TEST(PackageTexturesOfRealPackages, EveryTextureWithMipsBecomesAFile) {
+    POLYFORGE_REQUIRE_SHARED_TESTDATA();
+    TempDir Dir;
+    std::vector<std::string> Args = {"textures"};
+    for (const auto& Entry : fs::directory_iterator(SharedTestData() / "packages"))
+        if (Entry.path().extension() != ".tsv")
+            Args.push_back(Entry.path().string());
+    std::sort(Args.begin() + 1, Args.end());
+    Args.insert(Args.end(), {"-o", (Dir.Path() / "out").string(), "--jobs", "4"});
+    const TCliRun R = RunCli("package", Args, Dir.Path());
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    // Only textures without mips are skipped, and only palettes of missing packages warned of.
+    std::istringstream Err(R.Err);
+    for (std::string Line; std::getline(Err, Line);)
+        EXPECT_TRUE(Line.ends_with(" skipped: no mips") ||
+                    Line.ends_with(" not found; written in grey levels"))
+            << Line;
+    std::istringstream Out(R.Out);
+    int Files = 0;
+    for (std::string Line; std::getline(Out, Line); ++Files) {
+        const std::string File = Line.substr(Line.rfind('\t') + 1);
+        SCOPED_TRACE(File);
+        EXPECT_GT(ReadPngFile(File).Width, 0u);
+    }
+    EXPECT_GT(Files, 100);
 }
 
 TEST_F(PackageTextures, WrongUsageExitsWithTwo) {

@@ -118,6 +118,25 @@ TEST_F(PackageCommand, SeveralFilesPutTheFileFirstOnEachLine) {
     EXPECT_NE(r.Out.find("\n" + two + "\t0\tPalette\tPal\t"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("\n" + two + "\t1\tTexture\tTex\t"), std::string::npos) << r.Out;
     EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 3);
+    // Each file's own lines, in order, with the file before them.
+    const auto withFile = [](const std::string& file, const std::string& lines) {
+        std::string out;
+        for (std::size_t at = 0; at < lines.size();) {
+            std::size_t end = lines.find('\n', at);
+            end = end == std::string::npos ? lines.size() : end + 1;
+            out += file + '\t' + lines.substr(at, end - at);
+            at = end;
+        }
+        return out;
+    };
+    for (const char* command : {"names", "imports"}) {
+        SCOPED_TRACE(command);
+        r = Run({command, one, two});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const auto oneLines = Run({command, one}).Out, twoLines = Run({command, two}).Out;
+        ASSERT_FALSE(twoLines.empty());
+        EXPECT_EQ(r.Out, withFile(one, oneLines) + withFile(two, twoLines));
+    }
 
     // A file that cannot be read is reported; the others are still listed.
     r = Run({"info", bad, one});
