@@ -10,6 +10,7 @@
 #include "packages/Properties.h"
 #include "packages/TextureObjects.h"
 #include "support/Errors.h"
+#include "support/StringFields.h"
 #include "support/TextCase.h"
 
 #include <algorithm>
@@ -30,17 +31,6 @@ namespace {
 constexpr std::size_t MaxFileNameBytes = 200;
 // Outer chains deeper than any editor makes come only from damaged tables.
 constexpr int MaxGroupDepth = 64;
-
-// One line: the table reader's wrapped errors hold line breaks.
-std::string OneLine(std::string_view Text) {
-    std::string Out;
-    for (std::size_t I = 0; I < Text.size(); ++I) {
-        if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n')
-            continue;
-        Out += (Text[I] == '\n' || Text[I] == '\r') ? ' ' : Text[I];
-    }
-    return Out;
-}
 
 // Palettes that textures import from other packages, found once for every texture that
 // uses them. Used by all workers at once.

@@ -16,6 +16,7 @@
 #include "packages/Properties.h"
 #include "packages/TextureObjects.h"
 #include "support/Errors.h"
+#include "support/StringFields.h"
 
 namespace polyforge::cli {
 
@@ -52,18 +53,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string Line(std::initializer_list<std::string> Fields) {
-    std::string line;
-    bool first = true;
-    for (const auto& f : Fields) {
-        if (!first)
-            line += '\t';
-        line += f;
-        first = false;
-    }
-    return line + '\n';
-}
-
 std::string Hex(const std::vector<uint8_t>& Bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string text;
@@ -74,34 +63,23 @@ std::string Hex(const std::vector<uint8_t>& Bytes) {
     return text;
 }
 
-// One line of message: the table reader's wrapped errors hold a line break.
-std::string OneLine(std::string Text) {
-    std::string out;
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
-            continue;
-        out += (Text[i] == '\n' || Text[i] == '\r') ? ' ' : Text[i];
-    }
-    return out;
-}
-
 std::string Info(const TUTPackage& P) {
     char tag[16];
     std::snprintf(tag, sizeof tag, "0x%08X", UTPackageTag);
-    return Line({"tag", tag}) + Line({"version", std::to_string(P.FileVersion())}) +
-           Line({"licensee", std::to_string(P.LicenseeVersion())}) +
-           Line({"flags", std::to_string(P.PackageFlags())}) +
-           Line({"names", std::to_string(P.Names().size())}) +
-           Line({"exports", std::to_string(P.ExportCount())}) +
-           Line({"imports", std::to_string(P.ImportCount())}) +
-           Line({"heritage", std::to_string(P.Heritage().size())}) +
-           Line({"generations", std::to_string(P.Generations().size())});
+    return TabLine({"tag", tag}) + TabLine({"version", std::to_string(P.FileVersion())}) +
+           TabLine({"licensee", std::to_string(P.LicenseeVersion())}) +
+           TabLine({"flags", std::to_string(P.PackageFlags())}) +
+           TabLine({"names", std::to_string(P.Names().size())}) +
+           TabLine({"exports", std::to_string(P.ExportCount())}) +
+           TabLine({"imports", std::to_string(P.ImportCount())}) +
+           TabLine({"heritage", std::to_string(P.Heritage().size())}) +
+           TabLine({"generations", std::to_string(P.Generations().size())});
 }
 
 std::string Names(const TUTPackage& P) {
     std::string out;
     for (std::size_t i = 0; i < P.Names().size(); ++i)
-        out += Line({std::to_string(i), P.Names()[i].Name, std::to_string(P.Names()[i].Flags)});
+        out += TabLine({std::to_string(i), P.Names()[i].Name, std::to_string(P.Names()[i].Flags)});
     return out;
 }
 
@@ -109,7 +87,7 @@ std::string Exports(TUTPackage& P) {
     std::string out;
     for (int32_t i = 0; i < P.ExportCount(); ++i) {
         auto& row = *P.GetExport(i);
-        out += Line({std::to_string(i), row.GetClassName(), P.GetObjectPath(-1, i + 1),
+        out += TabLine({std::to_string(i), row.GetClassName(), P.GetObjectPath(-1, i + 1),
                      std::to_string(row.SerialSize), std::to_string(row.SerialOffset)});
     }
     return out;
@@ -119,7 +97,7 @@ std::string Imports(const TUTPackage& P) {
     std::string out;
     for (int32_t i = 0; i < P.ImportCount(); ++i) {
         const auto& row = *P.GetImport(i);
-        out += Line({std::to_string(i), row.GetClassName(), row.GetGroupPath(),
+        out += TabLine({std::to_string(i), row.GetClassName(), row.GetGroupPath(),
                      row.GetObjectName()});
     }
     return out;
@@ -207,10 +185,10 @@ std::string Check(const fs::path& File, bool& Ok) {
                 (void)property->GetValue(-1);
         }
         Ok = true;
-        return Line({"ok", std::to_string(package.ExportCount())});
+        return TabLine({"ok", std::to_string(package.ExportCount())});
     } catch (const std::exception& e) {
         Ok = false;
-        return Line({"error", OneLine(e.what())});
+        return TabLine({"error", OneLine(e.what())});
     }
 }
 

@@ -45,18 +45,11 @@ bool ParseNumber(const std::string& Text, int Low, int High, int& Value) {
            Value <= High;
 }
 
-std::string Line(std::initializer_list<std::string> Fields) {
-    std::string Text;
-    for (const std::string& Field : Fields)
-        Text += (Text.empty() ? "" : "\t") + Field;
-    return Text + '\n';
-}
-
 void Print(const TTextureExportResult& Result) {
     const std::string Texture = Result.Package + " " + Result.Object;
     switch (Result.Kind) {
     case ekWritten: {
-        const std::string Text = Line({Result.Package, Result.Object, Result.File.string()});
+        const std::string Text = TabLine({Result.Package, Result.Object, Result.File.string()});
         std::fwrite(Text.data(), 1, Text.size(), stdout);
         break;
     }
