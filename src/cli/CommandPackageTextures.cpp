@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 namespace polyforge::cli {
 
@@ -116,6 +117,14 @@ int RunPackageTextures(const TArguments& Args) {
         }
         Options.GameFolder = NormalGameFolder(*Game);
         Options.PackagePaths = ReadPackagePaths(Options.GameFolder);
+    }
+
+    // Said once here rather than once for every texture.
+    if (std::error_code Failure;
+        fs::exists(Options.Folder, Failure) && !fs::is_directory(Options.Folder, Failure)) {
+        std::fprintf(stderr, "polyforge-cli package: %s is not a folder\n",
+                     Options.Folder.string().c_str());
+        return 1;
     }
 
     RegisterKnownClasses();

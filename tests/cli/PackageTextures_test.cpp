@@ -289,6 +289,14 @@ TEST_F(PackageTextures, FilesAreReplacedWholeAndAFileThatCannotBeWrittenEndsWith
     EXPECT_TRUE(fs::is_directory(Out / "Tex" / "Blocked.png"));
     // No temporary file is left behind.
     EXPECT_EQ(FilesBelow(Out), (std::vector<std::string>{"Tex/New.png", "Tex/Old.png"}));
+
+    // An output that is a file is refused once, before any texture.
+    const fs::path File = Dir.Path() / "file";
+    WriteTextFile(File, "a file");
+    const TCliRun OnFile = Run({(Dir.Path() / "Tex.utx").string(), "-o", File.string()});
+    EXPECT_EQ(OnFile.Status, 1);
+    EXPECT_EQ(OnFile.Out, "");
+    EXPECT_EQ(OnFile.Err, "polyforge-cli package: " + File.string() + " is not a folder\n");
 }
 
 TEST_F(PackageTextures, TexturesThatCannotBeWrittenAreNamedWithTheReason) {
