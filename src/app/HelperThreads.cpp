@@ -2,7 +2,21 @@
 
 #include <memory>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace polyforge {
+
+int ProcessorCount() {
+    unsigned Cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+    cpu_set_t Set;
+    if (sched_getaffinity(0, sizeof(Set), &Set) == 0)
+        Cores = static_cast<unsigned>(CPU_COUNT(&Set));
+#endif
+    return static_cast<int>(Cores > 0 ? Cores : 1);
+}
 
 THelperThreads::~THelperThreads() {
     {

@@ -12,6 +12,9 @@
 
 namespace polyforge {
 
+// The processors this process may run on (which a container or taskset narrows), at least 1.
+int ProcessorCount();
+
 class THelperThreads {
 public:
     THelperThreads() = default;

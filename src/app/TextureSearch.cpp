@@ -10,10 +10,6 @@
 #include <string_view>
 #include <thread>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 #include "app/GameFolder.h"
 #include "app/HelperThreads.h"
 #include "app/Thumbnails.h"
@@ -146,15 +142,8 @@ std::vector<fs::path> CollectSearchFiles(const fs::path& UnrealDirectory,
 }
 
 int DefaultSearchWorkers() {
-    unsigned Cores = std::thread::hardware_concurrency();
-#ifdef __linux__
-    // The processors this process may run on, which a container or taskset narrows.
-    cpu_set_t Set;
-    if (sched_getaffinity(0, sizeof(Set), &Set) == 0)
-        Cores = static_cast<unsigned>(CPU_COUNT(&Set));
-#endif
     // Beyond a handful of readers the search waits on the file system, not on decoding.
-    return static_cast<int>(std::clamp(Cores, 1u, 8u));
+    return std::clamp(ProcessorCount(), 1, 8);
 }
 
 TTextureSearch::TTextureSearch(std::vector<TSkinPackages> SkinPackages, std::vector<fs::path> Files,

@@ -63,4 +63,14 @@ int UsageError(const std::string& Command, const std::string& Message, const cha
     return 2;
 }
 
+std::string TabLine(std::initializer_list<std::string> Fields) {
+    std::string line;
+    for (const std::string& field : Fields) {
+        if (&field != Fields.begin())
+            line += '\t';
+        line += field;
+    }
+    return line + '\n';
+}
+
 } // namespace polyforge::cli

@@ -4,6 +4,7 @@
 
 #include "cli/Commands.h"
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -35,5 +36,8 @@ private:
 
 // Prints "polyforge-cli COMMAND: MESSAGE" and the usage text to standard error; returns 2.
 int UsageError(const std::string& Command, const std::string& Message, const char* Usage);
+
+// One line of tab-separated output: the fields joined by tabs, and a line break.
+std::string TabLine(std::initializer_list<std::string> Fields);
 
 } // namespace polyforge::cli

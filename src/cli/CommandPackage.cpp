@@ -1,14 +1,12 @@
 // polyforge-cli package: inspects an Unreal package file (tables, properties, textures).
 
-#include <QImage>
-#include <QString>
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "app/PngFile.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
 #include "packages/Package.h"
@@ -18,6 +16,7 @@
 #include "packages/Properties.h"
 #include "packages/TextureObjects.h"
 #include "support/Errors.h"
+#include "support/StringFields.h"
 
 namespace polyforge::cli {
 
@@ -26,19 +25,23 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: polyforge-cli package COMMAND FILE [OBJECT] [options]\n"
+    "Usage: polyforge-cli package COMMAND FILE... [OBJECT] [options]\n"
     "\n"
-    "Inspects an Unreal package (.u, .utx, .unr). Results are tab-separated lines.\n"
+    "Inspects Unreal packages (.u, .utx, .unr). Results are tab-separated lines; given\n"
+    "several files, info, names, exports, imports and check begin each line with the file.\n"
     "\n"
     "Commands:\n"
-    "  info FILE                      header figures\n"
-    "  names FILE                     INDEX, NAME, FLAGS of every name\n"
-    "  exports FILE                   INDEX, CLASS, FULLNAME, SERIALSIZE, SERIALOFFSET\n"
-    "  imports FILE                   INDEX, CLASS, GROUPPATH, OBJECTNAME\n"
+    "  info FILE...                   header figures\n"
+    "  names FILE...                  INDEX, NAME, FLAGS of every name\n"
+    "  exports FILE...                INDEX, CLASS, FULLNAME, SERIALSIZE, SERIALOFFSET\n"
+    "  imports FILE...                INDEX, CLASS, GROUPPATH, OBJECTNAME\n"
     "  props FILE OBJECT              the properties of the export named OBJECT (full name)\n"
     "  texture FILE OBJECT -o OUT.png [--mip N]\n"
     "                                 writes mip N (default 0) of a texture as a PNG image\n"
-    "  check FILE                     reads and interprets every export: ok or the first error\n"
+    "  textures FILE... -o DIR [--mip N | --all-mips] [--comp] [--game DIR] [--jobs N]\n"
+    "                                 writes every texture as a PNG image below DIR\n"
+    "                                 (see 'package textures --help')\n"
+    "  check FILE...                  reads and interprets every export: ok or the first error\n"
     "\n"
     "  -o, --output FILE              the image file of 'texture'\n"
     "  --mip N                        the mip of 'texture'\n"
@@ -50,18 +53,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string Line(std::initializer_list<std::string> Fields) {
-    std::string line;
-    bool first = true;
-    for (const auto& f : Fields) {
-        if (!first)
-            line += '\t';
-        line += f;
-        first = false;
-    }
-    return line + '\n';
-}
-
 std::string Hex(const std::vector<uint8_t>& Bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string text;
@@ -72,34 +63,23 @@ std::string Hex(const std::vector<uint8_t>& Bytes) {
     return text;
 }
 
-// One line of message: the table reader's wrapped errors hold a line break.
-std::string OneLine(std::string Text) {
-    std::string out;
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
-            continue;
-        out += (Text[i] == '\n' || Text[i] == '\r') ? ' ' : Text[i];
-    }
-    return out;
-}
-
 std::string Info(const TUTPackage& P) {
     char tag[16];
     std::snprintf(tag, sizeof tag, "0x%08X", UTPackageTag);
-    return Line({"tag", tag}) + Line({"version", std::to_string(P.FileVersion())}) +
-           Line({"licensee", std::to_string(P.LicenseeVersion())}) +
-           Line({"flags", std::to_string(P.PackageFlags())}) +
-           Line({"names", std::to_string(P.Names().size())}) +
-           Line({"exports", std::to_string(P.ExportCount())}) +
-           Line({"imports", std::to_string(P.ImportCount())}) +
-           Line({"heritage", std::to_string(P.Heritage().size())}) +
-           Line({"generations", std::to_string(P.Generations().size())});
+    return TabLine({"tag", tag}) + TabLine({"version", std::to_string(P.FileVersion())}) +
+           TabLine({"licensee", std::to_string(P.LicenseeVersion())}) +
+           TabLine({"flags", std::to_string(P.PackageFlags())}) +
+           TabLine({"names", std::to_string(P.Names().size())}) +
+           TabLine({"exports", std::to_string(P.ExportCount())}) +
+           TabLine({"imports", std::to_string(P.ImportCount())}) +
+           TabLine({"heritage", std::to_string(P.Heritage().size())}) +
+           TabLine({"generations", std::to_string(P.Generations().size())});
 }
 
 std::string Names(const TUTPackage& P) {
     std::string out;
     for (std::size_t i = 0; i < P.Names().size(); ++i)
-        out += Line({std::to_string(i), P.Names()[i].Name, std::to_string(P.Names()[i].Flags)});
+        out += TabLine({std::to_string(i), P.Names()[i].Name, std::to_string(P.Names()[i].Flags)});
     return out;
 }
 
@@ -107,7 +87,7 @@ std::string Exports(TUTPackage& P) {
     std::string out;
     for (int32_t i = 0; i < P.ExportCount(); ++i) {
         auto& row = *P.GetExport(i);
-        out += Line({std::to_string(i), row.GetClassName(), P.GetObjectPath(-1, i + 1),
+        out += TabLine({std::to_string(i), row.GetClassName(), P.GetObjectPath(-1, i + 1),
                      std::to_string(row.SerialSize), std::to_string(row.SerialOffset)});
     }
     return out;
@@ -117,7 +97,7 @@ std::string Imports(const TUTPackage& P) {
     std::string out;
     for (int32_t i = 0; i < P.ImportCount(); ++i) {
         const auto& row = *P.GetImport(i);
-        out += Line({std::to_string(i), row.GetClassName(), row.GetGroupPath(),
+        out += TabLine({std::to_string(i), row.GetClassName(), row.GetGroupPath(),
                      row.GetObjectName()});
     }
     return out;
@@ -184,43 +164,13 @@ void WriteTexture(TUTPackage& P, const std::string& Object, const fs::path& Outp
         std::fprintf(stderr, "polyforge-cli package: %s has no palette of its own; written in "
                              "grey levels\n",
                      Object.c_str());
-    QImage image(bitmap->Width(), bitmap->Height(), QImage::Format_RGB888);
-    if (image.isNull() && !bitmap->Empty())
-        throw ECommandFailed("cannot make an image of " + std::to_string(bitmap->Width()) +
-                             " x " + std::to_string(bitmap->Height()) + " pixels");
-    for (int32_t y = 0; y < bitmap->Height(); ++y) {
-        const uint8_t* source = bitmap->ScanLine(y);
-        uchar* target = image.scanLine(y);
-        if (bitmap->BitsPerPixel() == 24) {
-            std::copy(source, source + bitmap->RowBytes(), target);
-            continue;
-        }
-        for (int32_t x = 0; x < bitmap->Width(); ++x) {
-            const TRGB& c = bitmap->Palette()[source[x]];
-            target[3 * x] = c.R;
-            target[3 * x + 1] = c.G;
-            target[3 * x + 2] = c.B;
-        }
-    }
-    fs::path temporary = Output;
-    temporary += ".tmp";
-    if (!image.save(QString::fromStdString(temporary.string()), "PNG")) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw EInOutError("Cannot write file \"" + temporary.string() + "\"");
-    }
-    std::error_code ec;
-    fs::rename(temporary, Output, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw EInOutError("Cannot rename \"" + temporary.string() + "\" to \"" +
-                          Output.string() + "\": " + ec.message());
-    }
+    if (bitmap->Empty())
+        throw ECommandFailed("mip " + std::to_string(Mip) + " of " + Object + " has no pixels");
+    SavePngFile(*bitmap, Output);
 }
 
-// Status 0 with "ok\tN", else 1 with "error\tMESSAGE" for the first failure.
-int Check(const fs::path& File) {
+// "ok\tN", or "error\tMESSAGE" for the first failure; Ok tells which.
+std::string Check(const fs::path& File, bool& Ok) {
     try {
         TUTPackage package(File);
         // Held over the loop, so that each object's read brings the ones after it.
@@ -234,12 +184,24 @@ int Check(const fs::path& File) {
             for (const auto& property : read.Object().Properties())
                 (void)property->GetValue(-1);
         }
-        std::printf("ok\t%d\n", package.ExportCount());
-        return 0;
+        Ok = true;
+        return TabLine({"ok", std::to_string(package.ExportCount())});
     } catch (const std::exception& e) {
-        std::printf("error\t%s\n", OneLine(e.what()).c_str());
-        return 1;
+        Ok = false;
+        return TabLine({"error", OneLine(e.what())});
     }
+}
+
+// Every line of Lines with the file as its first column.
+std::string WithFile(const std::string& File, const std::string& Lines) {
+    std::string out;
+    for (std::size_t start = 0; start < Lines.size();) {
+        std::size_t end = Lines.find('\n', start);
+        end = end == std::string::npos ? Lines.size() : end + 1;
+        out += File + '\t' + Lines.substr(start, end - start);
+        start = end;
+    }
+    return out;
 }
 
 bool ParseMip(const std::string& Text, int& Mip) {
@@ -257,6 +219,8 @@ bool ParseMip(const std::string& Text, int& Mip) {
 } // namespace
 
 int RunPackage(const TArguments& Args) {
+    if (!Args.empty() && Args[0] == "textures")
+        return RunPackageTextures(TArguments(Args.begin() + 1, Args.end()));
     TArguments args;
     for (const auto& a : Args)
         args.push_back(a == "-o" ? std::string("--output") : a);
@@ -280,7 +244,7 @@ int RunPackage(const TArguments& Args) {
     if (!known)
         return UsageError("package", "unknown command '" + command + "'", kUsage);
     const std::size_t wanted = withObject ? 3 : 2;
-    if (positional.size() != wanted)
+    if (positional.size() < wanted || (withObject && positional.size() > wanted))
         return UsageError("package",
                           positional.size() < wanted
                               ? (positional.size() == 1 ? "no package file given"
@@ -299,30 +263,53 @@ int RunPackage(const TArguments& Args) {
     }
 
     RegisterKnownClasses();
-    const fs::path file = positional[1];
-    if (command == "check")
-        return Check(file);
-    try {
-        TUTPackage package(file);
-        std::string out;
-        if (command == "info")
-            out = Info(package);
-        else if (command == "names")
-            out = Names(package);
-        else if (command == "exports")
-            out = Exports(package);
-        else if (command == "imports")
-            out = Imports(package);
-        else if (command == "props")
-            out = Props(package, positional[2]);
-        else
-            WriteTexture(package, positional[2], *parser.Value("output"), mip);
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "polyforge-cli package: %s\n", OneLine(e.what()).c_str());
-        return 1;
+    if (withObject) {
+        try {
+            TUTPackage package(positional[1]);
+            std::string out;
+            if (command == "props")
+                out = Props(package, positional[2]);
+            else
+                WriteTexture(package, positional[2], *parser.Value("output"), mip);
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "polyforge-cli package: %s\n", OneLine(e.what()).c_str());
+            return 1;
+        }
     }
+    const bool several = positional.size() > 2;
+    int status = 0;
+    for (std::size_t i = 1; i < positional.size(); ++i) {
+        const std::string& file = positional[i];
+        std::string out;
+        if (command == "check") {
+            bool ok = false;
+            out = Check(file, ok);
+            if (!ok)
+                status = 1;
+        } else {
+            try {
+                TUTPackage package(file);
+                if (command == "info")
+                    out = Info(package);
+                else if (command == "names")
+                    out = Names(package);
+                else if (command == "exports")
+                    out = Exports(package);
+                else
+                    out = Imports(package);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "polyforge-cli package: %s\n", OneLine(e.what()).c_str());
+                status = 1;
+                continue;
+            }
+        }
+        if (several)
+            out = WithFile(file, out);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+    }
+    return status;
 }
 
 } // namespace polyforge::cli

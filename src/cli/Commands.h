@@ -12,5 +12,7 @@ using TArguments = std::vector<std::string>;
 int RunConvert(const TArguments& Args);
 int RunTextures(const TArguments& Args);
 int RunPackage(const TArguments& Args);
+// 'package textures': RunPackage hands it the arguments after the word textures.
+int RunPackageTextures(const TArguments& Args);
 
 } // namespace polyforge::cli

@@ -1,9 +1,6 @@
 #include "cli/GameTextures.h"
 
 #include <cstdio>
-#include <QImage>
-#include <QSaveFile>
-#include <QString>
 
 #ifdef _WIN32
 #include <io.h>
@@ -12,6 +9,7 @@
 #endif
 
 #include "app/GameFolder.h"
+#include "app/PngFile.h"
 #include "mesh/Mesh.h"
 #include "packages/Bitmap.h"
 #include "support/Errors.h"
@@ -60,20 +58,7 @@ std::string GameRelativePath(const fs::path& Game, const std::string& File) {
 }
 
 void SaveBitmapPng(const TBitmap& Bitmap, const fs::path& File) {
-    QImage Image(Bitmap.Width(), Bitmap.Height(), QImage::Format_RGB888);
-    for (int32_t Y = 0; Y < Bitmap.Height(); ++Y) {
-        uchar* Row = Image.scanLine(Y);
-        for (int32_t X = 0; X < Bitmap.Width(); ++X) {
-            const TRGB Colour = Bitmap.Pixel(X, Y);
-            *Row++ = Colour.R;
-            *Row++ = Colour.G;
-            *Row++ = Colour.B;
-        }
-    }
-    QSaveFile Out(QString::fromStdString(File.string()));
-    if (!Out.open(QIODevice::WriteOnly) || !Image.save(&Out, "PNG") || !Out.commit())
-        throw EInOutError("Unable to write " + File.string() + ": " +
-                          Out.errorString().toStdString());
+    SavePngFile(Bitmap, File);
 }
 
 } // namespace polyforge::cli

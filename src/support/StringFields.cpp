@@ -27,4 +27,14 @@ std::string ExtractField(const std::string& S, const std::string& Delimiter, int
     }
 }
 
+std::string OneLine(std::string_view Text) {
+    std::string out;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
+            continue;
+        out += (Text[i] == '\n' || Text[i] == '\r') ? ' ' : Text[i];
+    }
+    return out;
+}
+
 } // namespace polyforge

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "cli/RunCli.h"
+#include "testkit/PackageContent.h"
+#include "testkit/PackageWriter.h"
 #include "testkit/PrefabText.h"
 #include "testkit/TestData.h"
 
@@ -97,6 +100,56 @@ TEST_F(PackageCommand, CheckReportsOkOrTheFirstError) {
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, "error\tException processing package " + bad.string() +
                          " ERROR! This isn't an Unreal package\n");
+}
+
+TEST_F(PackageCommand, SeveralFilesPutTheFileFirstOnEachLine) {
+    testkit::PackageWriter writer;
+    testkit::AddPalette(writer, "Pal", testkit::ProceduralPalette(1));
+    const auto one = (Dir.Path() / "One.utx").string(), two = (Dir.Path() / "Two.utx").string();
+    const auto bad = (Dir.Path() / "Bad.utx").string();
+    writer.Write(one);
+    testkit::AddTexture(writer, "Tex", {});
+    writer.Write(two);
+    testkit::WriteTextFile(bad, "not a package");
+
+    TCliRun r = Run({"exports", one, two});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind(one + "\t0\tPalette\tPal\t", 0), 0u) << r.Out;
+    EXPECT_NE(r.Out.find("\n" + two + "\t0\tPalette\tPal\t"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("\n" + two + "\t1\tTexture\tTex\t"), std::string::npos) << r.Out;
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 3);
+    // Each file's own lines, in order, with the file before them.
+    const auto withFile = [](const std::string& file, const std::string& lines) {
+        std::string out;
+        for (std::size_t at = 0; at < lines.size();) {
+            std::size_t end = lines.find('\n', at);
+            end = end == std::string::npos ? lines.size() : end + 1;
+            out += file + '\t' + lines.substr(at, end - at);
+            at = end;
+        }
+        return out;
+    };
+    for (const char* command : {"names", "imports"}) {
+        SCOPED_TRACE(command);
+        r = Run({command, one, two});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const auto oneLines = Run({command, one}).Out, twoLines = Run({command, two}).Out;
+        ASSERT_FALSE(twoLines.empty());
+        EXPECT_EQ(r.Out, withFile(one, oneLines) + withFile(two, twoLines));
+    }
+
+    // A file that cannot be read is reported; the others are still listed.
+    r = Run({"info", bad, one});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out.rfind(one + "\ttag\t0x9E2A83C1\n", 0), 0u) << r.Out;
+    EXPECT_EQ(r.Err.rfind("polyforge-cli package: ", 0), 0u) << r.Err;
+    EXPECT_NE(r.Err.find("Bad.utx"), std::string::npos) << r.Err;
+
+    r = Run({"check", one, bad, two});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out.substr(0, r.Out.find('\n') + 1), one + "\tok\t1\n");
+    EXPECT_EQ(r.Out.substr(r.Out.rfind('\n', r.Out.size() - 2) + 1), two + "\tok\t2\n");
+    EXPECT_NE(r.Out.find("\n" + bad + "\terror\t"), std::string::npos) << r.Out;
 }
 
 TEST_F(PackageCommand, WrongUseExitsWith2AndFailuresWith1) {

@@ -24,5 +24,12 @@ TEST(StringFields, ExtractField) {
     EXPECT_EQ(ExtractField("a::b::c", "::", 2), "b");
 }
 
+TEST(StringFields, OneLine) {
+    EXPECT_EQ(OneLine("Bad table\r\nat 12"), "Bad table at 12");
+    EXPECT_EQ(OneLine("a\nb\rc\r\n"), "a b c ");
+    EXPECT_EQ(OneLine("\r\r\n"), "  ");
+    EXPECT_EQ(OneLine(""), "");
+}
+
 } // namespace
 } // namespace polyforge

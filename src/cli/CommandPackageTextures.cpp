@@ -1,0 +1,139 @@
+// polyforge-cli package textures: every texture of some packages as PNG files in a folder.
+
+#include "app/GameFolder.h"
+#include "app/TextureExport.h"
+#include "cli/CliOptions.h"
+#include "cli/Commands.h"
+#include "cli/GameTextures.h"
+#include "packages/TextureObjects.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+namespace polyforge::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: polyforge-cli package textures FILE... -o DIR [--mip N | --all-mips] [--comp]\n"
+    "                                [--game DIR] [--jobs N]\n"
+    "\n"
+    "Writes every texture of the packages as a PNG image, DIR/PACKAGE/GROUPS/NAME.png (mip N\n"
+    "above 0 as NAME.mipN.png), with alpha where the texture is masked. Prints one line per\n"
+    "file written: PACKAGE, OBJECT and the file, separated by tabs; each texture skipped is\n"
+    "named on standard error with the reason. Exits with 1 when a package cannot be read or\n"
+    "a file cannot be written.\n"
+    "\n"
+    "  -o, --output DIR    the folder the images go into (made when missing)\n"
+    "  --mip N             write mip N instead of mip 0\n"
+    "  --all-mips          write every mip\n"
+    "  --comp              the compressed mips where a texture has them\n"
+    "  --game DIR          also look for the packages of imported palettes in the game's\n"
+    "                      package folders (they are looked for beside each FILE first)\n"
+    "  --jobs N            textures decoded and written at once (default: one per processor)\n"
+    "  -h, --help          show this text\n";
+
+constexpr const char* Command = "package textures";
+
+// N in Low..High, else false.
+bool ParseNumber(const std::string& Text, int Low, int High, int& Value) {
+    const auto [End, Failure] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
+    return Failure == std::errc() && End == Text.data() + Text.size() && Value >= Low &&
+           Value <= High;
+}
+
+void Print(const TTextureExportResult& Result) {
+    const std::string Texture = Result.Package + " " + Result.Object;
+    switch (Result.Kind) {
+    case ekWritten: {
+        const std::string Text = TabLine({Result.Package, Result.Object, Result.File.string()});
+        std::fwrite(Text.data(), 1, Text.size(), stdout);
+        break;
+    }
+    case ekSkipped:
+        std::fprintf(stderr, "polyforge-cli package: %s skipped: %s\n", Texture.c_str(),
+                     Result.Text.c_str());
+        break;
+    case ekWarning:
+        std::fprintf(stderr, "polyforge-cli package: %s: %s\n", Texture.c_str(),
+                     Result.Text.c_str());
+        break;
+    case ekUnreadable:
+        std::fprintf(stderr, "polyforge-cli package: %s cannot be read: %s\n",
+                     Result.PackageFile.string().c_str(), Result.Text.c_str());
+        break;
+    case ekFailed:
+        std::fprintf(stderr, "polyforge-cli package: %s not written: %s\n", Texture.c_str(),
+                     Result.Text.c_str());
+        break;
+    }
+}
+
+} // namespace
+
+int RunPackageTextures(const TArguments& Args) {
+    TArguments Arguments;
+    for (const auto& A : Args)
+        Arguments.push_back(A == "-o" ? std::string("--output") : A);
+    TOptionParser Parser;
+    for (const char* Name : {"output", "mip", "game", "jobs"})
+        Parser.AddValue(Name);
+    Parser.AddFlag("all-mips");
+    Parser.AddFlag("comp");
+    std::string Error;
+    if (!Parser.Parse(Arguments, Error))
+        return UsageError(Command, Error, Usage);
+    if (Parser.Has("help")) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (Parser.Positional().empty())
+        return UsageError(Command, "no package file given", Usage);
+    TTextureExportOptions Options;
+    Options.Folder = Parser.Value("output").value_or("");
+    if (Options.Folder.empty())
+        return UsageError(Command, "-o DIR is required", Usage);
+    Options.AllMips = Parser.Has("all-mips");
+    Options.Compressed = Parser.Has("comp");
+    if (const auto Mip = Parser.Value("mip")) {
+        if (Options.AllMips)
+            return UsageError(Command, "--mip and --all-mips exclude each other", Usage);
+        if (!ParseNumber(*Mip, 0, 255, Options.Mip))
+            return UsageError(Command, "--mip takes a mip number from 0 to 255", Usage);
+    }
+    if (const auto Jobs = Parser.Value("jobs"); Jobs && !ParseNumber(*Jobs, 1, 256, Options.Jobs))
+        return UsageError(Command, "--jobs takes a number from 1 to 256", Usage);
+    if (const auto Game = Parser.Value("game")) {
+        if (!IsUnrealDirectory(*Game)) {
+            std::fprintf(stderr,
+                         "polyforge-cli package: %s is not a game folder (no System/Core.dll, "
+                         "System/Core.so or System/Core.u)\n",
+                         Game->c_str());
+            return 1;
+        }
+        Options.GameFolder = NormalGameFolder(*Game);
+        Options.PackagePaths = ReadPackagePaths(Options.GameFolder);
+    }
+
+    // Said once here rather than once for every texture.
+    if (std::error_code Failure;
+        fs::exists(Options.Folder, Failure) && !fs::is_directory(Options.Folder, Failure)) {
+        std::fprintf(stderr, "polyforge-cli package: %s is not a folder\n",
+                     Options.Folder.string().c_str());
+        return 1;
+    }
+
+    RegisterKnownClasses();
+    std::vector<fs::path> Files(Parser.Positional().begin(), Parser.Positional().end());
+    TTextureExport Export(std::move(Files), std::move(Options));
+    Export.OnResult = Print;
+    Export.Execute();
+    std::fflush(stdout);
+    return Export.Count(ekUnreadable) > 0 || Export.Count(ekFailed) > 0 ? 1 : 0;
+}
+
+} // namespace polyforge::cli

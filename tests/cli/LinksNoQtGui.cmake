@@ -1,0 +1,16 @@
+# cmake -DPROGRAM=FILE -P LinksNoQtGui.cmake: fails when FILE loads QtGui or QtWidgets, which
+# would cost the command line its quick start. Says "no ldd here" (a skip) where ldd is missing.
+find_program(LDD ldd)
+if(NOT LDD)
+  message("no ldd here")
+  return()
+endif()
+execute_process(COMMAND ${LDD} ${PROGRAM} OUTPUT_VARIABLE libraries RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ldd ${PROGRAM} failed (${status})")
+endif()
+string(REGEX MATCHALL "libQt[0-9]*(Gui|Widgets)[^ \t\n]*" heavy "${libraries}")
+if(heavy)
+  list(REMOVE_DUPLICATES heavy)
+  message(FATAL_ERROR "${PROGRAM} loads ${heavy}")
+endif()
