@@ -1,12 +1,12 @@
 #include "wizard/PackageMenu.h"
 
 #include "packages/Bitmap.h"
+#include "wizard/Controls.h"
 
 #include <QAction>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QProxyStyle>
 #include <QStyleOption>
 
@@ -123,15 +123,10 @@ QPixmap MakeMenuCheckMark(const QWidget* Menu) {
         for (int X = 0; X < Width && !Drawn; ++X)
             Drawn = qAlpha(Mask.pixel(X, Y)) != 0;
     if (!Drawn) {
+        // Only the shape counts: the mask is drawn in the item's text colour.
         QPainter Painter(&Mask);
-        Painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath Tick;
-        Tick.moveTo(Width * 0.15, Height * 0.55);
-        Tick.lineTo(Width * 0.4, Height * 0.8);
-        Tick.lineTo(Width * 0.85, Height * 0.2);
-        Painter.setPen(QPen(Qt::black, std::max(1.5, Width / 6.0), Qt::SolidLine, Qt::RoundCap,
-                            Qt::RoundJoin));
-        Painter.drawPath(Tick);
+        const int Side = std::min(Width, Height);
+        Painter.drawPixmap((Width - Side) / 2, (Height - Side) / 2, MakeCheckImage(Side));
     }
     return QPixmap::fromImage(Mask);
 }
