@@ -15,7 +15,10 @@ const QString KCaption = QStringLiteral("Polyforge");
 } // namespace
 
 std::optional<QString> TQtDesktop::BrowseForFolder(QWidget* Owner, const QString& Title) {
-    const QString Folder = QFileDialog::getExistingDirectory(Owner, Title);
+    // The dialog's only place for the text is its title, which has one line.
+    QString Line = Title;
+    Line.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString Folder = QFileDialog::getExistingDirectory(Owner, Line);
     if (Folder.isEmpty())
         return std::nullopt;
     return Folder;
