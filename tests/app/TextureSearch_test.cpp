@@ -23,13 +23,13 @@ using namespace testkit;
 
 int32_t AddPlainTexture(PackageWriter& Writer, const std::string& Name, int32_t Side,
                         const std::string& ClassName = "Texture", uint32_t Seed = 1) {
-    TTextureSpec TexSpec;
-    TexSpec.ClassName = ClassName;
-    TexSpec.Width = Side;
-    TexSpec.Height = Side;
-    TexSpec.Seed = Seed;
-    TexSpec.Palette = AddPalette(Writer, Name + "Pal", ProceduralPalette(Seed));
-    return AddTexture(Writer, Name, TexSpec);
+    TTextureRecipe Recipe;
+    Recipe.ClassName = ClassName;
+    Recipe.Width = Side;
+    Recipe.Height = Side;
+    Recipe.Seed = Seed;
+    Recipe.Palette = AddPalette(Writer, Name + "Pal", ProceduralPalette(Seed));
+    return AddTexture(Writer, Name, Recipe);
 }
 
 // A texture stripped of its mips, as the packages of dedicated servers are.

@@ -20,9 +20,9 @@ void AddTextures(PackageWriter& Writer, const std::string& Group,
                  const std::vector<std::string>& Names) {
     const int32_t Outer = Group.empty() ? 0 : Writer.AddGroup(Group);
     for (const std::string& Name : Names) {
-        TTextureSpec TexSpec;
-        TexSpec.Width = TexSpec.Height = 128;
-        AddTexture(Writer, Name, TexSpec, Outer);
+        TTextureRecipe Recipe;
+        Recipe.Width = Recipe.Height = 128;
+        AddTexture(Writer, Name, Recipe, Outer);
     }
 }
 
