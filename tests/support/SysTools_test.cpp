@@ -166,6 +166,18 @@ TEST(WriteLog, FirstLineOfARunStartsTheLogAnew) {
     fs::remove(log);
 }
 
+TEST(WriteLog, GoesWhereItIsSentAndSaysWhere) {
+    EXPECT_EQ(LogFile(), fs::path(ExecutablePath()).replace_extension(".log"));
+    testkit::TempDir dir;
+    const auto chosen = dir.Path() / "state" / "Polyforge" / "tool.log";
+    SetLogFile(chosen);
+    EXPECT_EQ(LogFile(), chosen);
+    WriteLog("here");
+    SetLogFile({});
+    EXPECT_NE(Read(chosen).find("] here\r\n"), std::string::npos);
+    EXPECT_EQ(LogFile(), fs::path(ExecutablePath()).replace_extension(".log"));
+}
+
 TEST(AtomicFile, ReplacesOnlyWhenComplete) {
     testkit::TempDir dir;
     const auto file = dir.Path() / "Box_d.3d";
