@@ -8,7 +8,7 @@ const std::vector<TMeshCodeMeaning>& MeshCodeMeanings() {
     static const std::vector<TMeshCodeMeaning> meanings = {
         {mcUnresolvedTexture, "no package holds texture %s", "polygon"},
         {mcTextureCompressed, "texture %s is compressed to fit one tile", "polygon"},
-        {mcPolyListsLeftOut, "%s more polygon lists left out; only the first one is converted", ""},
+        {mcPolyListsLeftOut, "only the first polygon list is converted; %s more left out", ""},
         {mcPrefabEndsEarly, "%s ends before End PolyList; it may be cut off", ""},
         {mcBeyondWorld,
          "the prefab spans %s; a vertex beyond 32768 units from the origin is outside the "
