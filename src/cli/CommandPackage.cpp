@@ -1,5 +1,7 @@
 // polyforge-cli package: inspects an Unreal package file (tables, properties, textures).
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -7,16 +9,20 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
+#include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
+#include "cli/TabSeparated.h"
 #include "packages/Package.h"
 #include "packages/PackageErrors.h"
 #include "packages/PackageObject.h"
 #include "packages/PackageText.h"
 #include "packages/Properties.h"
 #include "packages/TextureObjects.h"
+#include "support/AtomicFile.h"
 #include "support/Errors.h"
 
 namespace polyforge::cli {
@@ -26,9 +32,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: polyforge-cli package COMMAND FILE [OBJECT] [options]\n"
+    "Usage: polyforge-cli package info|names|exports|imports|check FILE\n"
+    "       polyforge-cli package props FILE OBJECT\n"
+    "       polyforge-cli package texture FILE OBJECT -o OUT.png [--mip N]\n"
+    "       polyforge-cli package -h|--help | -V|--version\n"
     "\n"
-    "Inspects an Unreal package (.u, .utx, .unr). Results are tab-separated lines.\n"
+    "Inspects an Unreal package (.u, .utx, .unr). Results are tab-separated lines; tabs, line\n"
+    "breaks, backslashes and other control bytes inside a field are written as \\t, \\n, \\r,\n"
+    "\\\\ and \\xNN.\n"
     "\n"
     "Commands:\n"
     "  info FILE                      header figures\n"
@@ -36,31 +47,19 @@ constexpr const char* kUsage =
     "  exports FILE                   INDEX, CLASS, FULLNAME, SERIALSIZE, SERIALOFFSET\n"
     "  imports FILE                   INDEX, CLASS, GROUPPATH, OBJECTNAME\n"
     "  props FILE OBJECT              the properties of the export named OBJECT (full name)\n"
-    "  texture FILE OBJECT -o OUT.png [--mip N]\n"
-    "                                 writes mip N (default 0) of a texture as a PNG image\n"
+    "  texture FILE OBJECT            writes mip N (default 0) of a texture as a PNG image\n"
     "  check FILE                     reads and interprets every export: ok or the first error\n"
     "\n"
-    "  -o, --output FILE              the image file of 'texture'\n"
+    "  -o, --output OUT.png           the image file of 'texture' (its name ends in .png)\n"
     "  --mip N                        the mip of 'texture'\n"
-    "  -h, --help                     show this text\n";
+    "  -h, --help                     show this text\n"
+    "  -V, --version                  show the version\n";
 
 // Thrown for a failure the command reports as it stands (exit status 1).
 class ECommandFailed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-std::string Line(std::initializer_list<std::string> Fields) {
-    std::string line;
-    bool first = true;
-    for (const auto& f : Fields) {
-        if (!first)
-            line += '\t';
-        line += f;
-        first = false;
-    }
-    return line + '\n';
-}
 
 std::string Hex(const std::vector<uint8_t>& Bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -72,34 +71,23 @@ std::string Hex(const std::vector<uint8_t>& Bytes) {
     return text;
 }
 
-// One line of message: the table reader's wrapped errors hold a line break.
-std::string OneLine(std::string Text) {
-    std::string out;
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
-            continue;
-        out += (Text[i] == '\n' || Text[i] == '\r') ? ' ' : Text[i];
-    }
-    return out;
-}
-
 std::string Info(const TUTPackage& P) {
     char tag[16];
     std::snprintf(tag, sizeof tag, "0x%08X", UTPackageTag);
-    return Line({"tag", tag}) + Line({"version", std::to_string(P.FileVersion())}) +
-           Line({"licensee", std::to_string(P.LicenseeVersion())}) +
-           Line({"flags", std::to_string(P.PackageFlags())}) +
-           Line({"names", std::to_string(P.Names().size())}) +
-           Line({"exports", std::to_string(P.ExportCount())}) +
-           Line({"imports", std::to_string(P.ImportCount())}) +
-           Line({"heritage", std::to_string(P.Heritage().size())}) +
-           Line({"generations", std::to_string(P.Generations().size())});
+    return TabLine({"tag", tag}) + TabLine({"version", std::to_string(P.FileVersion())}) +
+           TabLine({"licensee", std::to_string(P.LicenseeVersion())}) +
+           TabLine({"flags", std::to_string(P.PackageFlags())}) +
+           TabLine({"names", std::to_string(P.Names().size())}) +
+           TabLine({"exports", std::to_string(P.ExportCount())}) +
+           TabLine({"imports", std::to_string(P.ImportCount())}) +
+           TabLine({"heritage", std::to_string(P.Heritage().size())}) +
+           TabLine({"generations", std::to_string(P.Generations().size())});
 }
 
 std::string Names(const TUTPackage& P) {
     std::string out;
     for (std::size_t i = 0; i < P.Names().size(); ++i)
-        out += Line({std::to_string(i), P.Names()[i].Name, std::to_string(P.Names()[i].Flags)});
+        out += TabLine({std::to_string(i), P.Names()[i].Name, std::to_string(P.Names()[i].Flags)});
     return out;
 }
 
@@ -107,7 +95,7 @@ std::string Exports(TUTPackage& P) {
     std::string out;
     for (int32_t i = 0; i < P.ExportCount(); ++i) {
         auto& row = *P.GetExport(i);
-        out += Line({std::to_string(i), row.GetClassName(), P.GetObjectPath(-1, i + 1),
+        out += TabLine({std::to_string(i), row.GetClassName(), P.GetObjectPath(-1, i + 1),
                      std::to_string(row.SerialSize), std::to_string(row.SerialOffset)});
     }
     return out;
@@ -117,7 +105,7 @@ std::string Imports(const TUTPackage& P) {
     std::string out;
     for (int32_t i = 0; i < P.ImportCount(); ++i) {
         const auto& row = *P.GetImport(i);
-        out += Line({std::to_string(i), row.GetClassName(), row.GetGroupPath(),
+        out += TabLine({std::to_string(i), row.GetClassName(), row.GetGroupPath(),
                      row.GetObjectName()});
     }
     return out;
@@ -139,7 +127,7 @@ TUTObject& FindExport(TUTPackage& P, const std::string& FullName) {
 
 std::string PropertyLine(const TUTProperty& Property) {
     if (Property.PropertyType == ptUnreadable)
-        return "; " + Property.TypeName + "\n";
+        return "; " + EscapeField(Property.TypeName) + "\n";
     std::string name = Property.Name;
     if (Property.ArrayIndex >= 0)
         name += "(" + std::to_string(Property.ArrayIndex) + ")";
@@ -155,7 +143,8 @@ std::string PropertyLine(const TUTProperty& Property) {
     } else {
         text = Property.GetValue(-1).Text;
     }
-    return name + "=" + text + "\n";
+    // A string value may hold line breaks; escaped, each property keeps its one line.
+    return EscapeField(name) + "=" + EscapeField(text) + "\n";
 }
 
 std::string Props(TUTPackage& P, const std::string& Object) {
@@ -181,9 +170,7 @@ void WriteTexture(TUTPackage& P, const std::string& Object, const fs::path& Outp
         throw ECommandFailed(Object + " has " + std::to_string(texture->MipCount()) +
                              " mips; there is no mip " + std::to_string(Mip));
     if (bitmap->BitsPerPixel() == 8 && !bitmap->HasPalette())
-        std::fprintf(stderr, "polyforge-cli package: %s has no palette of its own; written in "
-                             "grey levels\n",
-                     Object.c_str());
+        PrintMessage("package", Object + " has no palette of its own; written in grey levels");
     QImage image(bitmap->Width(), bitmap->Height(), QImage::Format_RGB888);
     if (image.isNull() && !bitmap->Empty())
         throw ECommandFailed("cannot make an image of " + std::to_string(bitmap->Width()) +
@@ -202,21 +189,11 @@ void WriteTexture(TUTPackage& P, const std::string& Object, const fs::path& Outp
             target[3 * x + 2] = c.B;
         }
     }
-    fs::path temporary = Output;
-    temporary += ".tmp";
-    if (!image.save(QString::fromStdString(temporary.string()), "PNG")) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw EInOutError("Cannot write file \"" + temporary.string() + "\"");
-    }
-    std::error_code ec;
-    fs::rename(temporary, Output, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw EInOutError("Cannot rename \"" + temporary.string() + "\" to \"" +
-                          Output.string() + "\": " + ec.message());
-    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        throw ECommandFailed("cannot encode " + Object + " as PNG");
+    WriteFileAtomic(Output, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
 }
 
 // Status 0 with "ok\tN", else 1 with "error\tMESSAGE" for the first failure.
@@ -234,12 +211,20 @@ int Check(const fs::path& File) {
             for (const auto& property : read.Object().Properties())
                 (void)property->GetValue(-1);
         }
-        std::printf("ok\t%d\n", package.ExportCount());
+        const std::string line = TabLine({"ok", std::to_string(package.ExportCount())});
+        std::fwrite(line.data(), 1, line.size(), stdout);
         return 0;
     } catch (const std::exception& e) {
-        std::printf("error\t%s\n", OneLine(e.what()).c_str());
+        const std::string line = TabLine({"error", OneLine(e.what())});
+        std::fwrite(line.data(), 1, line.size(), stdout);
         return 1;
     }
+}
+
+// Only PNG is written; another extension would give a file its name misdescribes.
+bool IsPngName(const std::string& Name) {
+    const std::string extension = fs::path(Name).extension().string();
+    return extension.size() == 4 && SameText(extension, ".png");
 }
 
 bool ParseMip(const std::string& Text, int& Mip) {
@@ -257,19 +242,15 @@ bool ParseMip(const std::string& Text, int& Mip) {
 } // namespace
 
 int RunPackage(const TArguments& Args) {
-    TArguments args;
-    for (const auto& a : Args)
-        args.push_back(a == "-o" ? std::string("--output") : a);
     TOptionParser parser;
     parser.AddValue("output");
+    parser.AddShort('o', "output");
     parser.AddValue("mip");
     std::string error;
-    if (!parser.Parse(args, error))
+    if (!parser.Parse(Args, error))
         return UsageError("package", error, kUsage);
-    if (parser.Has("help")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
+        return status;
     const auto& positional = parser.Positional();
     if (positional.empty())
         return UsageError("package", "no command given", kUsage);
@@ -294,6 +275,9 @@ int RunPackage(const TArguments& Args) {
         const auto output = parser.Value("output");
         if (!output || output->empty())
             return UsageError("package", "texture needs -o OUT.png", kUsage);
+        if (!IsPngName(*output))
+            return UsageError("package", "-o takes a file name ending in .png, not '" + *output + "'",
+                              kUsage);
         if (const auto m = parser.Value("mip"); m && !ParseMip(*m, mip))
             return UsageError("package", "--mip needs a mip number, not '" + *m + "'", kUsage);
     }
@@ -320,7 +304,7 @@ int RunPackage(const TArguments& Args) {
         std::fwrite(out.data(), 1, out.size(), stdout);
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "polyforge-cli package: %s\n", OneLine(e.what()).c_str());
+        PrintMessage("package", OneLine(e.what()));
         return 1;
     }
 }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <QImage>
-#include <QSaveFile>
-#include <QString>
+#include <QBuffer>
+#include <QByteArray>
 
 #ifdef _WIN32
 #include <io.h>
@@ -12,8 +12,10 @@
 #endif
 
 #include "app/GameFolder.h"
+#include "cli/CliMessages.h"
 #include "mesh/Mesh.h"
 #include "packages/Bitmap.h"
+#include "support/AtomicFile.h"
 #include "support/Errors.h"
 
 namespace polyforge::cli {
@@ -34,8 +36,7 @@ fs::path NormalGameFolder(const fs::path& Game) {
     return (Error ? Game : Absolute).lexically_normal();
 }
 
-std::vector<TSkinPackages> SearchGameTextures(const TMesh& Mesh, const fs::path& Game,
-                                              int Workers) {
+TGameTextures SearchGameTextures(const TMesh& Mesh, const fs::path& Game, int Workers) {
     const fs::path Folder = NormalGameFolder(Game);
     TTextureSearch Search(MakeSkinPackages(Mesh),
                           CollectSearchFiles(Folder, ReadPackagePaths(Folder)), Workers);
@@ -49,7 +50,24 @@ std::vector<TSkinPackages> SearchGameTextures(const TMesh& Mesh, const fs::path&
     Search.Execute();
     if (Progress)
         std::fputs("\r\033[K", stderr);
-    return Search.TakeSkinPackages();
+    return {Search.TakeSkinPackages(), Search.UnreadableFiles()};
+}
+
+void ReportUnreadable(const std::string& Command, const fs::path& Game,
+                      const std::vector<TUnreadableFile>& Unreadable, bool Verbose) {
+    if (Unreadable.empty())
+        return;
+    if (!Verbose) {
+        const std::size_t Count = Unreadable.size();
+        PrintMessage(Command, std::to_string(Count) +
+                                  (Count == 1 ? " package file could not be read"
+                                              : " package files could not be read") +
+                                  "; --verbose lists them");
+        return;
+    }
+    for (const TUnreadableFile& File : Unreadable)
+        PrintMessage(Command, "cannot read " + GameRelativePath(Game, File.File.string()) + ": " +
+                                  OneLine(File.Reason));
 }
 
 std::string GameRelativePath(const fs::path& Game, const std::string& File) {
@@ -70,10 +88,11 @@ void SaveBitmapPng(const TBitmap& Bitmap, const fs::path& File) {
             *Row++ = Colour.B;
         }
     }
-    QSaveFile Out(QString::fromStdString(File.string()));
-    if (!Out.open(QIODevice::WriteOnly) || !Image.save(&Out, "PNG") || !Out.commit())
-        throw EInOutError("Unable to write " + File.string() + ": " +
-                          Out.errorString().toStdString());
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    if (!Buffer.open(QIODevice::WriteOnly) || !Image.save(&Buffer, "PNG"))
+        throw EInOutError("Unable to write " + File.string() + ": cannot encode the image");
+    WriteFileAtomic(File, std::string_view(Png.constData(), static_cast<std::size_t>(Png.size())));
 }
 
 } // namespace polyforge::cli
