@@ -93,6 +93,31 @@ TEST_F(Conventions, ImagesAreWrittenOnlyUnderAPngName) {
     }
 }
 
+// A pipe or a device under the image's name is never replaced; a link is written through.
+TEST_F(Conventions, ImagesNeverReplaceWhatIsNotAFile) {
+    PackageWriter Writer;
+    TTextureRecipe Recipe;
+    Recipe.Width = Recipe.Height = 16;
+    Recipe.Palette = AddPalette(Writer, "TilePal", ProceduralPalette(1));
+    AddTexture(Writer, "Tile", Recipe);
+    const fs::path File = Dir.Path() / "Tiles.utx";
+    Writer.Write(File);
+    const fs::path Fifo = Dir.Path() / "pipe.png";
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    TCliRun r = Run("package", {"texture", File.string(), "Tile", "-o", Fifo.string()});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "polyforge-cli package: Cannot write file " + Fifo.string() +
+                         ": it exists and is not a regular file\n");
+    EXPECT_TRUE(fs::is_fifo(Fifo));
+
+    const fs::path Real = Dir.Path() / "real.png", Link = Dir.Path() / "link.png";
+    fs::create_symlink(Real, Link);
+    r = Run("package", {"texture", File.string(), "Tile", "-o", Link.string()});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(fs::is_symlink(Link));
+    EXPECT_EQ(ReadWholeFile(Real).substr(1, 3), "PNG");
+}
+
 // Names with control bytes are escaped, so that every row stays one line.
 TEST_F(Conventions, NamesWithControlBytesStayOnTheirLine) {
     PackageWriter Writer;

@@ -73,6 +73,21 @@ TEST_F(Convert, WrongUsage) {
     EXPECT_EQ(help.Out.rfind("Usage: polyforge-cli convert", 0), 0u);
 }
 
+// When the class file cannot be written, the mesh files are not replaced either.
+TEST_F(Convert, AllThreeFilesOrNone) {
+    ASSERT_EQ(Run({Sample().string(), "--out", Out.string()}).Status, 0);
+    const auto data = Out / "Models" / "Crate_d.3d";
+    const std::string before = testkit::ReadWholeFile(data);
+    fs::remove(Out / "Classes" / "Crate.uc");
+    fs::create_directory(Out / "Classes" / "Crate.uc");
+    const TCliRun r = Run({Sample().string(), "--out", Out.string(), "--origin", "prefab"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("Crate.uc: it exists and is not a regular file"), std::string::npos)
+        << r.Err;
+    EXPECT_EQ(testkit::ReadWholeFile(data), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Out / "Models"), fs::directory_iterator()), 2);
+}
+
 // A name the compiler would refuse is refused before any folder is made.
 TEST_F(Convert, ClassAndPackageNamesTheCompilerTakes) {
     const std::string longName(64, 'L');
