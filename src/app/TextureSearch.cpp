@@ -80,8 +80,7 @@ struct TSearchReader {
 // before stays.
 void FindInFile(TSearchReader& Reader, const std::vector<fs::path>& Files, std::size_t File,
                 const std::vector<TSkinPackages>& Entries, const std::atomic<bool>& Terminated,
-                std::vector<TFind>& Finds, std::vector<TThumbnailJob>& Jobs,
-                std::string& Failure) {
+                std::vector<TFind>& Finds, std::vector<TThumbnailJob>& Jobs, std::string& Failure) {
     Reader.Loaded = TSearchReader::NoFile;
     try {
         Reader.Package.Load(Files[File]);

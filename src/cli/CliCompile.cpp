@@ -1,12 +1,12 @@
 #include "cli/CliCompile.h"
 
 #include "app/GameFolder.h"
+#include "cli/CliMessages.h"
 #include "compile/ClassFiles.h"
 #include "compile/CompilerLocator.h"
 #include "compile/CompileSession.h"
 #include "compile/LogLocation.h"
 #include "compile/UserLanguage.h"
-#include "cli/CliMessages.h"
 
 #include <csignal>
 #include <cstdio>
@@ -112,8 +112,9 @@ TDecorationResult CompileDecoration(const std::filesystem::path& GameDirectory,
         if (drawn)
             std::fputs("\n", stderr);
         PrintMessage("convert", TerminalText(question));
-        PrintMessage("convert", SkipFailingClasses ? "Skipping it (--skip-failing-classes)."
-                                                   : "Not skipping it (no --skip-failing-classes).");
+        PrintMessage("convert", SkipFailingClasses
+                                    ? "Skipping it (--skip-failing-classes)."
+                                    : "Not skipping it (no --skip-failing-classes).");
         return SkipFailingClasses;
     };
     if (progress)

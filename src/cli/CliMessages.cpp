@@ -51,10 +51,12 @@ void TMeshMessages::PrintWarnings(const std::string& Command, bool WithTextures)
     for (const auto& w : FWarnings) {
         if (!WithTextures && (w.Code == mcUnresolvedTexture || w.Code == mcTextureCompressed))
             continue;
-        std::string text = "warning " + std::to_string(w.Code) + ": " + MeshMessageText(w.Code, w.Text);
+        std::string text =
+            "warning " + std::to_string(w.Code) + ": " + MeshMessageText(w.Code, w.Text);
         const TMeshCodeMeaning* meaning = FindMeshCodeMeaning(w.Code);
         if (meaning != nullptr && *meaning->Unit)
-            text += " (" + std::to_string(w.Count) + " " + meaning->Unit + (w.Count == 1 ? ")" : "s)");
+            text +=
+                " (" + std::to_string(w.Count) + " " + meaning->Unit + (w.Count == 1 ? ")" : "s)");
         else if (w.Count > 1)
             text += " (" + std::to_string(w.Count) + " times)";
         PrintMessage(Command, text);
@@ -65,7 +67,8 @@ std::string TMeshMessages::ErrorMessage() const {
     std::string place;
     if (FErrorLine > 0)
         place = FPrefab + " line " + std::to_string(FErrorLine) + ": ";
-    return "error " + std::to_string(FErrorCode) + ": " + place + MeshMessageText(FErrorCode, FErrorText);
+    return "error " + std::to_string(FErrorCode) + ": " + place +
+           MeshMessageText(FErrorCode, FErrorText);
 }
 
 } // namespace polyforge::cli

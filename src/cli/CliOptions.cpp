@@ -1,7 +1,7 @@
 #include "cli/CliOptions.h"
 
-#include "Version.h"
 #include "cli/CliMessages.h"
+#include "Version.h"
 
 #include <cstdio>
 

@@ -155,7 +155,8 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     const auto out = parser.Value("out");
     if ((!out || out->empty()) && Options.Game.empty())
         return UsageError("convert", "--out DIR or --game DIR is required", kUsage);
-    if (Options.Game.empty() && (parser.Has("package") || !Options.Textures.empty() || parser.Has("verbose")))
+    if (Options.Game.empty() &&
+        (parser.Has("package") || !Options.Textures.empty() || parser.Has("verbose")))
         return UsageError("convert", "--package, --texture and --verbose need --game", kUsage);
     Options.Verbose = parser.Has("verbose");
     Options.Decoration = parser.Has("decoration");

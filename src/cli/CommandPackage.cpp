@@ -96,7 +96,7 @@ std::string Exports(TUTPackage& P) {
     for (int32_t i = 0; i < P.ExportCount(); ++i) {
         auto& row = *P.GetExport(i);
         out += TabLine({std::to_string(i), row.GetClassName(), P.GetObjectPath(-1, i + 1),
-                     std::to_string(row.SerialSize), std::to_string(row.SerialOffset)});
+                        std::to_string(row.SerialSize), std::to_string(row.SerialOffset)});
     }
     return out;
 }
@@ -105,8 +105,8 @@ std::string Imports(const TUTPackage& P) {
     std::string out;
     for (int32_t i = 0; i < P.ImportCount(); ++i) {
         const auto& row = *P.GetImport(i);
-        out += TabLine({std::to_string(i), row.GetClassName(), row.GetGroupPath(),
-                     row.GetObjectName()});
+        out += TabLine(
+            {std::to_string(i), row.GetClassName(), row.GetGroupPath(), row.GetObjectName()});
     }
     return out;
 }
@@ -193,7 +193,8 @@ void WriteTexture(TUTPackage& P, const std::string& Object, const fs::path& Outp
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         throw ECommandFailed("cannot encode " + Object + " as PNG");
-    WriteFileAtomic(Output, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    WriteFileAtomic(Output,
+                    std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
 }
 
 // Status 0 with "ok\tN", else 1 with "error\tMESSAGE" for the first failure.
@@ -276,8 +277,8 @@ int RunPackage(const TArguments& Args) {
         if (!output || output->empty())
             return UsageError("package", "texture needs -o OUT.png", kUsage);
         if (!IsPngName(*output))
-            return UsageError("package", "-o takes a file name ending in .png, not '" + *output + "'",
-                              kUsage);
+            return UsageError("package",
+                              "-o takes a file name ending in .png, not '" + *output + "'", kUsage);
         if (const auto m = parser.Value("mip"); m && !ParseMip(*m, mip))
             return UsageError("package", "--mip needs a mip number, not '" + *m + "'", kUsage);
     }

@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* Usage =
-    "Usage: polyforge-cli textures PREFAB --game DIR [--thumbnails OUTDIR] [--workers N] [--verbose]\n"
+    "Usage: polyforge-cli textures PREFAB --game DIR [--thumbnails OUTDIR] [--workers N] "
+    "[--verbose]\n"
     "       polyforge-cli textures -h|--help | -V|--version\n"
     "\n"
     "Searches the packages of the game folder DIR for the textures of the prefab and prints\n"
@@ -129,9 +130,10 @@ int RunTextures(const TArguments& Args) {
 
     const TGameTextures Found = SearchGameTextures(Mesh, Options.Game, Options.Workers);
     for (const TSkinPackages& Entry : Found.Entries) {
-        std::string Line = EscapeField(Entry.TextureName) + "\t" +
-                           EscapeField(Entry.Count() > 0 ? ExtractBaseName(Entry.SelectedFile()) : "") +
-                           "\t" + TextureStatusText(Entry).Default;
+        std::string Line =
+            EscapeField(Entry.TextureName) + "\t" +
+            EscapeField(Entry.Count() > 0 ? ExtractBaseName(Entry.SelectedFile()) : "") + "\t" +
+            TextureStatusText(Entry).Default;
         for (const std::string& File : Entry.PackageFiles)
             Line += "\t" + EscapeField(GameRelativePath(Options.Game, File));
         Line += "\n";

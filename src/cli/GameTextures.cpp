@@ -1,9 +1,9 @@
 #include "cli/GameTextures.h"
 
 #include <cstdio>
-#include <QImage>
 #include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 
 #ifdef _WIN32
 #include <io.h>

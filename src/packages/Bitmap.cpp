@@ -1,15 +1,12 @@
 #include "packages/Bitmap.h"
 
 #include "support/AtomicFile.h"
+#include "support/Errors.h"
 
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <utility>
-
-#include "support/Errors.h"
 
 namespace polyforge {
 

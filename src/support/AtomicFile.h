@@ -52,8 +52,7 @@ void WriteFileAtomic(const std::filesystem::path& FileName, std::string_view Dat
 
 // Writes several files as one: every temporary file is complete before the first is renamed
 // into place; when any cannot be made, every temporary file goes and all older files stay.
-void WriteFilesAtomic(
-    const std::vector<std::pair<std::filesystem::path, std::string_view>>& Files);
+void WriteFilesAtomic(const std::vector<std::pair<std::filesystem::path, std::string_view>>& Files);
 
 // Removes the temporary files of every TAtomicFile not yet committed or discarded. Safe in a
 // signal handler (it only unlinks), for a program that ends on a signal.

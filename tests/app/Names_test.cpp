@@ -34,8 +34,10 @@ TEST(Names, NameProblemRefusesWhatTheCompilerWouldNotTake) {
         {"None", "'None' is a reserved word of UnrealScript; choose another class name"},
         {"defaultproperties",
          "'defaultproperties' is a reserved word of UnrealScript; choose another class name"},
-        {longest + "b", "'" + longest + "b' is longer than 63 characters, the engine's limit for a name"},
-        {"3Crate", "'3Crate' is not a valid class name (letters, digits and _, not starting with a digit)"},
+        {longest + "b",
+         "'" + longest + "b' is longer than 63 characters, the engine's limit for a name"},
+        {"3Crate",
+         "'3Crate' is not a valid class name (letters, digits and _, not starting with a digit)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);

@@ -111,8 +111,8 @@ TEST_F(TextureSearchTest, CollectsTheUAndUtxPatternsInOrder) {
         Names.push_back(File.filename().string());
     }
     // Gamma.utx, matched again by the fourth pattern, keeps the place of its first match.
-    EXPECT_EQ(Names, (std::vector<std::string>{"Alpha.utx", "beta.UTX", "Gamma.utx", "Core.u",
-                                               "Junk.u"}));
+    EXPECT_EQ(Names,
+              (std::vector<std::string>{"Alpha.utx", "beta.UTX", "Gamma.utx", "Core.u", "Junk.u"}));
     EXPECT_EQ(Found[0], (Game.Path() / "Textures" / "Alpha.utx").lexically_normal());
 }
 

@@ -51,8 +51,9 @@ TEST_F(Conventions, EveryCommandShowsItsOptionsAndVersion) {
             const std::string first = entry.substr(0, entry.find_first_of(" ,="));
             std::string second;
             if (entry.compare(first.size(), 2, ", ") == 0)
-                second = entry.substr(first.size() + 2,
-                                      entry.find_first_of(" =", first.size() + 2) - first.size() - 2);
+                second =
+                    entry.substr(first.size() + 2,
+                                 entry.find_first_of(" =", first.size() + 2) - first.size() - 2);
             EXPECT_TRUE(usage.find(first) != std::string::npos ||
                         (!second.empty() && usage.find(second) != std::string::npos))
                 << entry << " missing in\n"

@@ -144,9 +144,9 @@ TEST_F(Convert, FailuresExitWithOne) {
     } cases[] = {
         {bad, "polyforge-cli convert: error 2002: " + bad.string() +
                   " line 3: a vector of three numbers breaks off at ''\n"},
-        {Dir.Path() / "Empty.t3d", "polyforge-cli convert: error 2000: " +
-                                       (Dir.Path() / "Empty.t3d").string() +
-                                       " holds no visible polygon in its first polygon list\n"},
+        {Dir.Path() / "Empty.t3d",
+         "polyforge-cli convert: error 2000: " + (Dir.Path() / "Empty.t3d").string() +
+             " holds no visible polygon in its first polygon list\n"},
         {flat, "polyforge-cli convert: warning 1000: no package holds texture None (1 polygon)\n"
                "polyforge-cli convert: " +
                    flat.string() + " yields no triangle; nothing written\n"},

@@ -90,7 +90,8 @@ TEST_F(GameFolderCommands, TexturesWithoutAPackageFail) {
     const TCliRun R = Run("textures", {Sample(), "--game", Game.string()});
     EXPECT_EQ(R.Status, 1);
     EXPECT_NE(R.Out.find("\nStencil\t\tmissing\n"), std::string::npos) << R.Out;
-    EXPECT_EQ(R.Err, "polyforge-cli textures: Some texture/package mappings are still unresolved.\n");
+    EXPECT_EQ(R.Err,
+              "polyforge-cli textures: Some texture/package mappings are still unresolved.\n");
 }
 
 TEST_F(GameFolderCommands, ConvertWritesIntoThePackageFolder) {
@@ -216,8 +217,8 @@ TEST_F(GameFolderCommands, TextureChoicesTakeTheFileAsTexturesPrintsIt) {
         {"Mod/Old.utx", ""},
         {(Game / "Mod" / "Old.utx").string(), ""},
         {"Mod/Missing.utx", "there is no file " + (Game / "Mod" / "Missing.utx").string()},
-        {"Mod/Notes.utx", (Game / "Mod" / "Notes.utx").string() +
-                              " is not a package that can be read: "},
+        {"Mod/Notes.utx",
+         (Game / "Mod" / "Notes.utx").string() + " is not a package that can be read: "},
         {"Mod/Folder.utx", (Game / "Mod" / "Folder.utx").string() + " is not a file"},
         {"Textures/CrateTex.utx", "The selected file doesn't contain this texture."},
     };
@@ -277,9 +278,9 @@ TEST_F(GameFolderCommands, InterruptedCompileRestoresThePackage) {
     AddModFolder();
     const fs::path Compiler = Game / "System" / "ucc-bin";
     fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
-    const std::vector<std::string> Args = {"convert",   Sample(),     "--game",   Game.string(),
-                                           "--package", "Boxes",      "--decoration",
-                                           "--compiler", Compiler.string()};
+    const std::vector<std::string> Args = {"convert",      Sample(),     "--game",
+                                           Game.string(),  "--package",  "Boxes",
+                                           "--decoration", "--compiler", Compiler.string()};
     ASSERT_EQ(Run(Args[0], {Args.begin() + 1, Args.end()}).Status, 0);
     const fs::path Package = Game / "System" / "Boxes.u";
     const std::string Before = ReadWholeFile(Package);

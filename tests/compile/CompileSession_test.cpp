@@ -1,6 +1,6 @@
 #include "compile/CompileSession.h"
-#include "TestEvents.h"
 #include "support/SysTools.h"
+#include "TestEvents.h"
 #include "testkit/TestData.h"
 
 #include <cstdlib>

@@ -140,7 +140,8 @@ TEST_F(PrefabReader, WarnsWhatItSkipped) {
              PrefabText({Square("Third")}) + "End Map\r\n",
          {{mcPolyListsLeftOut, "2"}}},
         {"cut off", cut, {{mcPrefabEndsEarly, File.string()}}},
-        {"world's edge", PrefabText({Square("Edge", ""), far}),
+        {"world's edge",
+         PrefabText({Square("Edge", ""), far}),
          {{mcBeyondWorld, "X 0 to 40000, Y 0 to 0, Z -32769 to 0"}}},
     };
     for (const auto& c : cases) {

@@ -4,9 +4,9 @@
 #include "testkit/TestData.h"
 
 #include <fstream>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace polyforge {
