@@ -247,6 +247,19 @@ TEST(AtomicFile, WritesThroughLinksAndNeverReplacesWhatIsNotAFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 6);
 }
 
+// What a signal handler calls: every unfinished temporary goes, a committed file stays.
+TEST(AtomicFile, TemporariesCanBeRemovedOnASignal) {
+    testkit::TempDir dir;
+    WriteFileAtomic(dir.Path() / "done", "kept");
+    TAtomicFile first(dir.Path() / "a"), second(dir.Path() / "b");
+    first.Write("half");
+    ASSERT_TRUE(fs::exists(first.TempName()));
+    RemoveTemporaryFiles();
+    EXPECT_FALSE(fs::exists(first.TempName()));
+    EXPECT_FALSE(fs::exists(second.TempName()));
+    EXPECT_EQ(Read(dir.Path() / "done"), "kept\n");
+}
+
 TEST(AtomicFile, SeveralFilesAllOrNone) {
     testkit::TempDir dir;
     const auto a = dir.Path() / "a", b = dir.Path() / "b", c = dir.Path() / "c";
