@@ -18,6 +18,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace polyforge::cli {
 
@@ -81,6 +82,17 @@ int ParseOptions(const TArguments& Args, TOptions& Options) {
     return -1;
 }
 
+// A texture name as one file name inside the thumbnail folder: it comes from the prefab and
+// the package, so a separator or a control byte must not lead the file elsewhere.
+std::string FileNamePart(const std::string& Name) {
+    std::string Part = Name;
+    for (char& C : Part)
+        if (static_cast<unsigned char>(C) < 32 ||
+            std::string_view("/\\:*?\"<>|").find(C) != std::string_view::npos)
+            C = '_';
+    return Part;
+}
+
 void WriteThumbnails(const std::vector<TSkinPackages>& Entries, const fs::path& Folder) {
     std::error_code Error;
     fs::create_directories(Folder, Error);
@@ -92,8 +104,10 @@ void WriteThumbnails(const std::vector<TSkinPackages>& Entries, const fs::path& 
             const auto Index = static_cast<std::size_t>(I);
             const TBitmap& Picture =
                 Entry.Thumbnails[Index] ? *Entry.Thumbnails[Index] : Placeholder;
-            SaveBitmapPng(Picture, Folder / (Entry.TextureName + "." +
-                                             ExtractBaseName(Entry.PackageFiles[Index]) + ".png"));
+            SaveBitmapPng(Picture,
+                          Folder /
+                              (FileNamePart(Entry.TextureName) + "." +
+                               FileNamePart(ExtractBaseName(Entry.PackageFiles[Index])) + ".png"));
         }
 }
 

@@ -179,6 +179,31 @@ TEST_F(GameFolderCommands, ConvertRefusals) {
     EXPECT_EQ(Run("textures", {Sample()}).Status, 2);
 }
 
+// Texture names come from outside: as thumbnail file names they stay inside the folder.
+TEST_F(GameFolderCommands, ThumbnailNamesStayInTheirFolder) {
+    PackageWriter Evil;
+    AddTextures(Evil, "", {"/Root", "Up/Out"});
+    WritePackage(Game / "Textures" / "Evil.utx", Evil);
+    TPolygonText Polygon;
+    Polygon.Vertices = {{0, 0, 0}, {64, 0, 0}, {64, 0, -64}};
+    std::vector<TPolygonText> Polygons;
+    for (const char* Name : {"Evil./Root", "Up/Out"}) {
+        Polygon.Texture = Name;
+        Polygons.push_back(Polygon);
+    }
+    const fs::path Prefab = Dir.Path() / "Evil.t3d";
+    WriteTextFile(Prefab, PrefabText(Polygons));
+    const fs::path Pictures = Dir.Path() / "pictures";
+    const TCliRun R = Run(
+        "textures", {Prefab.string(), "--game", Game.string(), "--thumbnails", Pictures.string()});
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    std::vector<std::string> Written;
+    for (const auto& Entry : fs::directory_iterator(Pictures))
+        Written.push_back(Entry.path().filename().string());
+    std::sort(Written.begin(), Written.end());
+    EXPECT_EQ(Written, (std::vector<std::string>{"Up_Out.Evil.png", "_Root.Evil.png"}));
+}
+
 // Files the search passes over are counted at the end, and named with --verbose; the
 // result itself stays as it was.
 TEST_F(GameFolderCommands, UnreadablePackagesAreReported) {
