@@ -61,7 +61,7 @@ const std::string& SmallPackage() {
     static const std::string File = [] {
         testkit::PackageWriter Writer;
         const int32_t Palette = testkit::AddPalette(Writer, "Pal", testkit::ProceduralPalette(1));
-        testkit::TTextureSpec Texture;
+        testkit::TTextureRecipe Texture;
         Texture.Palette = Palette;
         testkit::AddTexture(Writer, "A", Texture);
         testkit::AddTexture(Writer, "B", Texture);

@@ -43,14 +43,14 @@ uint64_t WritePrefabPackages(const fs::path& Folder) {
         for (std::size_t T = 0; T < PrefabTextures.size(); ++T) {
             if (P == 2 ? T != 0 : static_cast<int>(T % 2) != P)
                 continue;
-            testkit::TTextureSpec TexSpec;
-            TexSpec.Width = TexSpec.Height = T % 2 ? 128 : 256;
-            TexSpec.Seed = static_cast<uint32_t>(T);
+            testkit::TTextureRecipe Recipe;
+            Recipe.Width = Recipe.Height = T % 2 ? 128 : 256;
+            Recipe.Seed = static_cast<uint32_t>(T);
             if (T % 4 == 3)
-                TexSpec.Format = testkit::FormatDXT1;
+                Recipe.Format = testkit::FormatDXT1;
             else
-                TexSpec.Palette = Palette;
-            testkit::AddTexture(Writer, PrefabTextures[T], TexSpec, Group);
+                Recipe.Palette = Palette;
+            testkit::AddTexture(Writer, PrefabTextures[T], Recipe, Group);
         }
         const auto Built = Writer.Build();
         testkit::WriteBytes(Folder / Files[P], Built);

@@ -4,7 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh build/release
+mkdir -p build
+log=build/demo-build.log
+echo "== Building (output in $log)" >&2
+if ! scripts/build.sh build/release >"$log" 2>&1; then
+  tail -n 20 "$log" >&2
+  echo "The build failed; the whole output is in $log" >&2
+  exit 1
+fi
 cli=build/release/src/cli/polyforge-cli
 prefab=examples/sample/Crate.t3d
 game=build/release/examples/SampleGame

@@ -24,17 +24,17 @@ namespace {
 void AddPalettised(PackageWriter& Package, const std::string& Name, const TImage& Image,
                    int32_t Group) {
     const std::vector<TRgba> Colours = MakePalette(Image);
-    TTextureSpec TexSpec;
-    TexSpec.Palette = AddPalette(Package, Name + "Pal", Colours, Group);
-    TexSpec.Mips = PalettisedMips(Image, Colours);
-    AddTexture(Package, Name, TexSpec, Group);
+    TTextureRecipe Recipe;
+    Recipe.Palette = AddPalette(Package, Name + "Pal", Colours, Group);
+    Recipe.Mips = PalettisedMips(Image, Colours);
+    AddTexture(Package, Name, Recipe, Group);
 }
 
 void AddDxt1(PackageWriter& Package, const std::string& Name, const TImage& Image, int32_t Group) {
-    TTextureSpec TexSpec;
-    TexSpec.Format = FormatDXT1;
-    TexSpec.Mips = Dxt1Mips(Image);
-    AddTexture(Package, Name, TexSpec, Group);
+    TTextureRecipe Recipe;
+    Recipe.Format = FormatDXT1;
+    Recipe.Mips = Dxt1Mips(Image);
+    AddTexture(Package, Name, Recipe, Group);
 }
 
 void WriteCore(const fs::path& File) {
@@ -54,7 +54,7 @@ void WriteCrateTextures(const fs::path& File) {
     const int32_t Metal = Package.AddGroup("Metal");
     AddDxt1(Package, "BandRust", RustyBands(128, 128, 14), Metal);
 
-    TTextureSpec Stencil;
+    TTextureRecipe Stencil;
     Stencil.Palette = AddPalette(Package, "StencilPal", StencilPalette());
     Stencil.Mips = StencilMips(64, 15);
     Stencil.ExtraProperties = [](PropertyListBuilder& Properties) {

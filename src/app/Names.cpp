@@ -2,6 +2,8 @@
 
 #include "support/TextCase.h"
 
+#include <string_view>
+
 namespace polyforge {
 namespace {
 
@@ -12,7 +14,46 @@ bool IsIdentifierChar(char C) {
     return IsAsciiLetter(C) || IsDigit(C) || C == '_';
 }
 
+// The language's keywords and the names its compiler gives a meaning of its own.
+constexpr std::string_view ReservedWords[] = {
+    "abstract",   "always",       "array",       "arraycount", "assert",       "auto",
+    "bool",       "break",        "button",      "byte",       "case",         "class",
+    "coerce",     "config",       "const",       "continue",   "default",      "defaultproperties",
+    "do",         "else",         "enum",        "enumcount",  "event",        "exec",
+    "expands",    "export",       "extends",     "false",      "final",        "float",
+    "for",        "foreach",      "function",    "global",     "globalconfig", "goto",
+    "guid",       "if",           "ignores",     "import",     "init",         "input",
+    "insert",     "int",          "intrinsic",   "iterator",   "latent",       "length",
+    "local",      "localized",    "long",        "name",       "native",       "nativereplication",
+    "new",        "noexport",     "none",        "operator",   "optional",     "out",
+    "pointer",    "postoperator", "preoperator", "private",    "protected",    "reliable",
+    "remove",     "replication",  "return",      "rng",        "rot",          "self",
+    "simulated",  "singular",     "skip",        "state",      "static",       "stop",
+    "string",     "struct",       "super",       "switch",     "transient",    "true",
+    "unreliable", "until",        "var",         "vect",       "while",        "within",
+    "cpptext",
+};
+
 } // namespace
+
+bool IsReservedWord(const std::string& Text) {
+    for (const std::string_view word : ReservedWords)
+        if (SameText(word, Text))
+            return true;
+    return false;
+}
+
+std::string NameProblem(const std::string& Text, const std::string& What) {
+    if (!IsIdentifierName(Text))
+        return "'" + Text + "' is not a valid " + What +
+               " (letters, digits and _, not starting with a digit)";
+    if (IsReservedWord(Text))
+        return "'" + Text + "' is a reserved word of UnrealScript; choose another " + What;
+    if (Text.size() > kMaxNameLength)
+        return "'" + Text + "' is longer than " + std::to_string(kMaxNameLength) +
+               " characters, the engine's limit for a name";
+    return {};
+}
 
 bool IsIdentifierName(const std::string& Text) {
     if (Text.empty() || !(IsAsciiLetter(Text[0]) || Text[0] == '_'))

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <thread>
 
@@ -59,6 +60,7 @@ struct TThumbnailJob {
 struct TFileResult {
     std::vector<TFind> Finds;
     std::size_t Outstanding = 0;
+    std::string Failure; // why the file could not be read; empty when it could
 };
 
 // One reader of the search and the file it has loaded.
@@ -74,7 +76,7 @@ struct TSearchReader {
 // before stays.
 void FindInFile(TSearchReader& Reader, const std::vector<fs::path>& Files, std::size_t File,
                 const std::vector<TSkinPackages>& Entries, const std::atomic<bool>& Terminated,
-                std::vector<TFind>& Finds, std::vector<TThumbnailJob>& Jobs) {
+                std::vector<TFind>& Finds, std::vector<TThumbnailJob>& Jobs, std::string& Failure) {
     Reader.Loaded = TSearchReader::NoFile;
     try {
         Reader.Package.Load(Files[File]);
@@ -87,8 +89,11 @@ void FindInFile(TSearchReader& Reader, const std::vector<fs::path>& Files, std::
                 Jobs.push_back({File, Finds.size(), Index});
             Finds.push_back({I, nullptr});
         }
-    } catch (const std::exception&) {
-        // Not a package, or damaged tables: the file is passed over.
+    } catch (const std::exception& Error) {
+        // Not a package, or damaged tables: the file is passed over, and said so.
+        Failure = Error.what();
+        if (Failure.empty())
+            Failure = "unknown error";
     }
 }
 
@@ -127,6 +132,9 @@ std::vector<fs::path> CollectSearchFiles(const fs::path& UnrealDirectory,
                                          const std::vector<std::string>& PackagePaths) {
     const fs::path System = ResolveGamePath(UnrealDirectory, "System");
     std::vector<fs::path> Files;
+    // Overlapping patterns ("..\Textures\*.utx" and "..\Textures\C*.utx") must not make
+    // one file two candidates; a file reached through a link is the file itself.
+    std::set<fs::path> Seen;
     for (const std::string& Pattern : PackagePaths) {
         if (!EndsWithText(Pattern, "*.utx") && !EndsWithText(Pattern, "*.u"))
             continue;
@@ -136,7 +144,12 @@ std::vector<fs::path> CollectSearchFiles(const fs::path& UnrealDirectory,
         const std::string Mask = Pattern.substr(Separator == std::string::npos ? 0 : Separator + 1);
         TFileNames Found;
         FindFiles(ResolveGamePath(System, Folder).lexically_normal(), Mask, Found);
-        Files.insert(Files.end(), Found.begin(), Found.end());
+        for (fs::path& File : Found) {
+            std::error_code Error;
+            fs::path Key = fs::canonical(File, Error);
+            if (Seen.insert(Error ? File : std::move(Key)).second)
+                Files.push_back(std::move(File));
+        }
     }
     return Files;
 }
@@ -153,6 +166,7 @@ TTextureSearch::TTextureSearch(std::vector<TSkinPackages> SkinPackages, std::vec
 
 void TTextureSearch::Execute() {
     FFilesDone.store(0);
+    FUnreadable.clear();
     if (OnProgress)
         OnProgress(*this);
 
@@ -186,10 +200,12 @@ void TTextureSearch::Execute() {
     auto Search = [&](TSearchReader& Reader, std::size_t File) {
         std::vector<TFind> Finds;
         std::vector<TThumbnailJob> Jobs;
-        FindInFile(Reader, FFiles, File, FSkinPackages, FTerminated, Finds, Jobs);
+        std::string Failure;
+        FindInFile(Reader, FFiles, File, FSkinPackages, FTerminated, Finds, Jobs, Failure);
         {
             std::lock_guard<std::mutex> Guard(Lock);
             Results[File].Finds = std::move(Finds);
+            Results[File].Failure = std::move(Failure);
             Results[File].Outstanding = Jobs.size();
             if (Jobs.empty())
                 FileDone();
@@ -296,6 +312,8 @@ void TTextureSearch::Execute() {
         return;
 
     for (std::size_t File = 0; File < FFiles.size(); ++File) {
+        if (!Results[File].Failure.empty())
+            FUnreadable.push_back({FFiles[File], std::move(Results[File].Failure)});
         for (TFind& Find : Results[File].Finds) {
             TSkinPackages& Entry = FSkinPackages[Find.Entry];
             Entry.PackageFiles.push_back(FFiles[File].string());

@@ -52,12 +52,19 @@ struct TSkinPackages {
 std::vector<TSkinPackages> MakeSkinPackages(const TMesh& Mesh);
 
 // The package files the search reads: for every "*.utx" and "*.u" pattern in order, the
-// matching files of its folder, resolved against UnrealDirectory's System folder.
+// matching files of its folder, resolved against UnrealDirectory's System folder. A file
+// that several patterns match comes once, at the place of its first match.
 std::vector<std::filesystem::path> CollectSearchFiles(const std::filesystem::path& UnrealDirectory,
                                                       const std::vector<std::string>& PackagePaths);
 
 // The number of workers a search uses by default.
 int DefaultSearchWorkers();
+
+// A file the search could not read as a package, and why.
+struct TUnreadableFile {
+    std::filesystem::path File;
+    std::string Reason;
+};
 
 // One search over a list of package files. Execute runs it on the calling thread, which
 // calls OnProgress and waits for the workers; Terminate may come from any thread.
@@ -82,10 +89,13 @@ public:
 
     const std::vector<TSkinPackages>& SkinPackages() const { return FSkinPackages; }
     std::vector<TSkinPackages> TakeSkinPackages() { return std::move(FSkinPackages); }
+    // The files passed over because they could not be read, in list order (after Execute).
+    const std::vector<TUnreadableFile>& UnreadableFiles() const { return FUnreadable; }
 
 private:
     std::vector<TSkinPackages> FSkinPackages;
     std::vector<std::filesystem::path> FFiles;
+    std::vector<TUnreadableFile> FUnreadable;
     int FWorkers;
     std::atomic<bool> FTerminated{false};
     std::atomic<int> FFilesDone{0};

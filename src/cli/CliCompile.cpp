@@ -1,9 +1,11 @@
 #include "cli/CliCompile.h"
 
 #include "app/GameFolder.h"
+#include "cli/CliMessages.h"
 #include "compile/ClassFiles.h"
 #include "compile/CompilerLocator.h"
 #include "compile/CompileSession.h"
+#include "compile/LogLocation.h"
 #include "compile/UserLanguage.h"
 
 #include <csignal>
@@ -81,6 +83,8 @@ TDecorationResult CompileDecoration(const std::filesystem::path& GameDirectory,
     if (!QCoreApplication::instance())
         application.emplace(argc, argv);
     ApplySystemLanguage();
+    // The failure message sends the user to the log: it must be one that can be written.
+    UseChosenLogFile();
 
     TCompileSession session;
     try {
@@ -105,9 +109,12 @@ TDecorationResult CompileDecoration(const std::filesystem::path& GameDirectory,
     session.OnAskSkipClass = [&](const std::string& question) {
         if (interactive)
             return AskOnTerminal(question);
-        std::fprintf(stderr, "%s%s\n%s\n", drawn ? "\n" : "", TerminalText(question).c_str(),
-                     SkipFailingClasses ? "Skipping it (--skip-failing-classes)."
-                                        : "Not skipping it (no --skip-failing-classes).");
+        if (drawn)
+            std::fputs("\n", stderr);
+        PrintMessage("convert", TerminalText(question));
+        PrintMessage("convert", SkipFailingClasses
+                                    ? "Skipping it (--skip-failing-classes)."
+                                    : "Not skipping it (no --skip-failing-classes).");
         return SkipFailingClasses;
     };
     if (progress)
@@ -131,6 +138,7 @@ TDecorationResult CompileDecoration(const std::filesystem::path& GameDirectory,
     std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
     if (drawn)
         std::fputs("\n", stderr);
+    result.Interrupted = GInterrupted != 0;
     if (outcome == mrOk) {
         result.Built = true;
         result.PackageFile = session.BuiltPackageFile;

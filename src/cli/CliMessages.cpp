@@ -1,8 +1,37 @@
 #include "cli/CliMessages.h"
 
+#include <cstdio>
+
 namespace polyforge::cli {
 
-void TMeshMessages::Attach(TMesh& Mesh) {
+void PrintMessage(const std::string& Command, const std::string& Text) {
+    std::size_t start = 0;
+    for (;;) {
+        const auto end = Text.find('\n', start);
+        std::string line = Text.substr(start, end == std::string::npos ? end : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // A blank line of a longer text keeps its prefix, without a trailing blank.
+        std::fprintf(stderr, "polyforge-cli %s:%s%s\n", Command.c_str(), line.empty() ? "" : " ",
+                     line.c_str());
+        if (end == std::string::npos || end + 1 == Text.size())
+            return;
+        start = end + 1;
+    }
+}
+
+std::string OneLine(const std::string& Text) {
+    std::string out;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
+            continue;
+        out += (Text[i] == '\n' || Text[i] == '\r') ? ' ' : Text[i];
+    }
+    return out;
+}
+
+void TMeshMessages::Attach(TMesh& Mesh, const std::string& Prefab) {
+    FPrefab = Prefab;
     Mesh.OnWarning = [this](TMesh&, int Code, const std::string& Text) {
         for (auto& w : FWarnings)
             if (w.Code == Code && w.Text == Text) {
@@ -11,19 +40,35 @@ void TMeshMessages::Attach(TMesh& Mesh) {
             }
         FWarnings.push_back({Code, Text, 1});
     };
-    Mesh.OnError = [this](TMesh&, int Code, const std::string& Text) {
+    Mesh.OnError = [this](TMesh& Sender, int Code, const std::string& Text) {
         FErrorCode = Code;
         FErrorText = Text;
+        FErrorLine = Sender.ReportLine;
     };
 }
 
-void TMeshMessages::PrintWarnings(std::FILE* Out) const {
+void TMeshMessages::PrintWarnings(const std::string& Command, bool WithTextures) const {
     for (const auto& w : FWarnings) {
-        if (w.Count > 1)
-            std::fprintf(Out, "warning %d: %s (%d times)\n", w.Code, w.Text.c_str(), w.Count);
-        else
-            std::fprintf(Out, "warning %d: %s\n", w.Code, w.Text.c_str());
+        if (!WithTextures && (w.Code == mcUnresolvedTexture || w.Code == mcTextureCompressed))
+            continue;
+        std::string text =
+            "warning " + std::to_string(w.Code) + ": " + MeshMessageText(w.Code, w.Text);
+        const TMeshCodeMeaning* meaning = FindMeshCodeMeaning(w.Code);
+        if (meaning != nullptr && *meaning->Unit)
+            text +=
+                " (" + std::to_string(w.Count) + " " + meaning->Unit + (w.Count == 1 ? ")" : "s)");
+        else if (w.Count > 1)
+            text += " (" + std::to_string(w.Count) + " times)";
+        PrintMessage(Command, text);
     }
+}
+
+std::string TMeshMessages::ErrorMessage() const {
+    std::string place;
+    if (FErrorLine > 0)
+        place = FPrefab + " line " + std::to_string(FErrorLine) + ": ";
+    return "error " + std::to_string(FErrorCode) + ": " + place +
+           MeshMessageText(FErrorCode, FErrorText);
 }
 
 } // namespace polyforge::cli

@@ -1,26 +1,35 @@
 #pragma once
-// The mesh's warnings and errors as the command line shows them: "warning CODE: TEXT", each
-// distinct warning once with its count, and "error CODE: TEXT".
+// Messages of the command line: every line on standard error starts with
+// "polyforge-cli COMMAND: ". The mesh's reports show their code, its meaning and the values:
+// "warning CODE: MEANING", each distinct warning once with its count, and "error CODE: ...".
 
 #include "mesh/Mesh.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace polyforge::cli {
 
+// Text to standard error, each of its lines behind "polyforge-cli Command: ".
+void PrintMessage(const std::string& Command, const std::string& Text);
+
+// Text on one line: the line breaks inside the package reader's wrapped errors become blanks.
+std::string OneLine(const std::string& Text);
+
 class TMeshMessages {
 public:
-    // Routes the mesh's events here; errors then end the operation with EAbort.
-    void Attach(TMesh& Mesh);
-    // Each distinct warning once, in order of first appearance.
-    void PrintWarnings(std::FILE* Out) const;
+    // Routes the mesh's events here; errors then end the operation with EAbort. Prefab is
+    // the file as the user named it, for the place of an error in it.
+    void Attach(TMesh& Mesh, const std::string& Prefab);
+    // Each distinct warning once, in order of first appearance; without the texture
+    // warnings when WithTextures is false (before textures are looked up they say nothing).
+    void PrintWarnings(const std::string& Command, bool WithTextures = true) const;
 
     bool HasError() const { return FErrorCode != 0; }
     int ErrorCode() const { return FErrorCode; }
-    const std::string& ErrorText() const { return FErrorText; }
+    // "error CODE: MEANING", with the file and line where the prefab reader was.
+    std::string ErrorMessage() const;
 
 private:
     struct TWarning {
@@ -29,8 +38,10 @@ private:
         int Count;
     };
     std::vector<TWarning> FWarnings;
+    std::string FPrefab;
     int FErrorCode = 0;
     std::string FErrorText;
+    std::int32_t FErrorLine = 0;
 };
 
 } // namespace polyforge::cli

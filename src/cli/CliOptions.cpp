@@ -1,5 +1,8 @@
 #include "cli/CliOptions.h"
 
+#include "cli/CliMessages.h"
+#include "Version.h"
+
 #include <cstdio>
 
 namespace polyforge::cli {
@@ -7,7 +10,7 @@ namespace polyforge::cli {
 bool TOptionParser::Parse(const TArguments& Args, std::string& Error) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < Args.size(); ++i) {
-        const std::string& arg = Args[i];
+        std::string arg = Args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             FPositional.push_back(arg);
             continue;
@@ -16,18 +19,18 @@ bool TOptionParser::Parse(const TArguments& Args, std::string& Error) {
             optionsEnded = true;
             continue;
         }
-        if (arg == "-h") {
-            FSeen.insert("help");
-            continue;
-        }
-        if (arg.compare(0, 2, "--") != 0) {
-            Error = "unknown option '" + arg + "'";
-            return false;
+        if (arg[1] != '-') {
+            const auto alias = FShort.find(arg[1]);
+            if (arg.size() != 2 || alias == FShort.end()) {
+                Error = "unknown option '" + arg + "'";
+                return false;
+            }
+            arg = "--" + alias->second;
         }
         const auto equals = arg.find('=');
         const std::string name =
             arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        if (FFlags.count(name) || name == "help") {
+        if (FFlags.count(name)) {
             if (equals != std::string::npos) {
                 Error = "option '--" + name + "' takes no value";
                 return false;
@@ -59,18 +62,25 @@ std::optional<std::string> TOptionParser::Value(const std::string& Name) const {
 }
 
 int UsageError(const std::string& Command, const std::string& Message, const char* Usage) {
-    std::fprintf(stderr, "polyforge-cli %s: %s\n\n%s", Command.c_str(), Message.c_str(), Usage);
+    PrintMessage(Command, Message);
+    std::fprintf(stderr, "\n%s", Usage);
     return 2;
 }
 
-std::string TabLine(std::initializer_list<std::string> Fields) {
-    std::string line;
-    for (const std::string& field : Fields) {
-        if (&field != Fields.begin())
-            line += '\t';
-        line += field;
+int HelpOrVersion(const TOptionParser& Parser, const char* Usage) {
+    if (Parser.Has("help")) {
+        std::fputs(Usage, stdout);
+        return 0;
     }
-    return line + '\n';
+    if (Parser.Has("version")) {
+        PrintVersion();
+        return 0;
+    }
+    return -1;
+}
+
+void PrintVersion() {
+    std::printf("polyforge-cli %s\n", POLYFORGE_VERSION);
 }
 
 } // namespace polyforge::cli

@@ -1,10 +1,10 @@
 #pragma once
 // GNU-style option parsing shared by the commands: "--name VALUE", "--name=VALUE", flags,
-// "--" ending the options, "-h" for "--help", everything else positional.
+// short aliases ("-o VALUE"), "--" ending the options, "-h"/"--help" and "-V"/"--version"
+// on every command, everything else positional.
 
 #include "cli/Commands.h"
 
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,6 +17,8 @@ class TOptionParser {
 public:
     void AddFlag(const std::string& Name) { FFlags.insert(Name); }
     void AddValue(const std::string& Name) { FValueNames.insert(Name); }
+    // "-Letter" stands for "--Name".
+    void AddShort(char Letter, const std::string& Name) { FShort[Letter] = Name; }
 
     // False, with the reason in Error, for an unknown option or one without its value.
     bool Parse(const TArguments& Args, std::string& Error);
@@ -27,8 +29,9 @@ public:
     const std::vector<std::string>& Positional() const { return FPositional; }
 
 private:
-    std::set<std::string> FFlags;
+    std::set<std::string> FFlags{"help", "version"};
     std::set<std::string> FValueNames;
+    std::map<char, std::string> FShort{{'h', "help"}, {'V', "version"}};
     std::set<std::string> FSeen;
     std::map<std::string, std::string> FValues;
     std::vector<std::string> FPositional;
@@ -37,7 +40,11 @@ private:
 // Prints "polyforge-cli COMMAND: MESSAGE" and the usage text to standard error; returns 2.
 int UsageError(const std::string& Command, const std::string& Message, const char* Usage);
 
-// One line of tab-separated output: the fields joined by tabs, and a line break.
-std::string TabLine(std::initializer_list<std::string> Fields);
+// After a successful Parse: 0 when --help (the usage to standard output) or --version was
+// asked for, which ends the command; -1 otherwise.
+int HelpOrVersion(const TOptionParser& Parser, const char* Usage);
+
+// Prints the program's name and version to standard output.
+void PrintVersion();
 
 } // namespace polyforge::cli

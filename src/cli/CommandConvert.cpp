@@ -18,6 +18,7 @@
 #include "cli/Commands.h"
 #include "cli/GameTextures.h"
 #include "mesh/Mesh.h"
+#include "packages/Package.h"
 #include "packages/TextureObjects.h"
 #include "support/Errors.h"
 #include "support/TextCase.h"
@@ -29,8 +30,15 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: polyforge-cli convert PREFAB --out DIR [options]\n"
-    "       polyforge-cli convert PREFAB --game DIR [--package NAME] [--texture NAME=FILE ...] [options]\n"
+    "Usage: polyforge-cli convert PREFAB --out DIR [OPTIONS]\n"
+    "       polyforge-cli convert PREFAB --game DIR [--out DIR] [--package NAME]\n"
+    "                             [--texture NAME=FILE]... [--verbose] [OPTIONS]\n"
+    "       polyforge-cli convert PREFAB --game DIR [--package NAME] [--texture NAME=FILE]...\n"
+    "                             --decoration [--compiler PATH] [--skip-failing-classes]\n"
+    "                             [--verbose] [OPTIONS]\n"
+    "       polyforge-cli convert -h|--help | -V|--version\n"
+    "OPTIONS: [--class NAME] [--parent CLASS] [--no-collision] [--format unreal|deusex]\n"
+    "         [--origin center|prefab] [--banner TEXT]\n"
     "\n"
     "Converts an UnrealEd prefab (.t3d) into DIR/Models/CLASS_d.3d, DIR/Models/CLASS_a.3d and\n"
     "DIR/Classes/CLASS.uc, and prints the three paths. DIR is created when missing.\n"
@@ -40,7 +48,9 @@ constexpr const char* kUsage =
     "                            into DIR/PACKAGE (unless --out names another folder)\n"
     "  --package NAME            the package, with --game (default: the class name)\n"
     "  --texture NAME=FILE       with --game: take texture NAME from the package file FILE\n"
+    "                            (relative to the game folder, as 'textures' prints it)\n"
     "                            instead of the first package found (repeatable)\n"
+    "  --verbose                 with --game: name each package file that could not be read\n"
     "  --decoration              with --game: also build the decoration package\n"
     "                            GAME/System/PACKAGE.u with the game's compiler\n"
     "  --compiler PATH           with --decoration: the compiler to run (default: the game's own)\n"
@@ -48,11 +58,14 @@ constexpr const char* kUsage =
     "                            again (asked on the terminal when standard input is one)\n"
     "  --class NAME              class and mesh name (default: made from the prefab's name)\n"
     "  --parent CLASS            the class it extends (default: Decoration)\n"
-    "  --no-collision            leave out the collision and blocking defaults\n"
+    "  --no-collision            leave out the collision flags (bCollideWhenPlacing,\n"
+    "                            bCollideActors, bCollideWorld, bBlockActors, bBlockPlayers);\n"
+    "                            the collision cylinder's size stays\n"
     "  --format unreal|deusex    vertex format (default: deusex in a Deus Ex folder, else unreal)\n"
     "  --origin center|prefab    mesh origin: bounding box centre or the prefab's own (default: center)\n"
     "  --banner TEXT             first comment line of the class (default names Polyforge; \"\" for none)\n"
-    "  -h, --help                show this text\n";
+    "  -h, --help                show this text\n"
+    "  -V, --version             show the version\n";
 
 struct TConvertOptions {
     std::string Prefab;
@@ -69,6 +82,7 @@ struct TConvertOptions {
     bool Decoration = false;
     std::string Compiler;
     bool SkipFailingClasses = false;
+    bool Verbose = false;
 };
 
 // "--texture" may repeat, which the shared parser keeps only once: its values are taken out
@@ -126,14 +140,13 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     parser.AddValue("compiler");
     parser.AddFlag("decoration");
     parser.AddFlag("skip-failing-classes");
+    parser.AddFlag("verbose");
     std::string error;
     TArguments args = Args;
     if (!TakeTextureOptions(args, Options, error) || !parser.Parse(args, error))
         return UsageError("convert", error, kUsage);
-    if (parser.Has("help")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
+        return status;
     if (parser.Positional().size() != 1)
         return UsageError("convert", parser.Positional().empty() ? "no prefab given" : "more than one prefab given",
                           kUsage);
@@ -142,8 +155,10 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     const auto out = parser.Value("out");
     if ((!out || out->empty()) && Options.Game.empty())
         return UsageError("convert", "--out DIR or --game DIR is required", kUsage);
-    if (Options.Game.empty() && (parser.Has("package") || !Options.Textures.empty()))
-        return UsageError("convert", "--package and --texture need --game", kUsage);
+    if (Options.Game.empty() &&
+        (parser.Has("package") || !Options.Textures.empty() || parser.Has("verbose")))
+        return UsageError("convert", "--package, --texture and --verbose need --game", kUsage);
+    Options.Verbose = parser.Has("verbose");
     Options.Decoration = parser.Has("decoration");
     Options.Compiler = parser.Value("compiler").value_or("");
     Options.SkipFailingClasses = parser.Has("skip-failing-classes");
@@ -153,11 +168,11 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     if (!Options.Decoration && (parser.Has("compiler") || Options.SkipFailingClasses))
         return UsageError("convert", "--compiler and --skip-failing-classes need --decoration", kUsage);
     Options.ClassName = parser.Value("class").value_or(MakeIdentifier(ExtractBaseName(Options.Prefab), "Deco"));
-    if (!IsIdentifierName(Options.ClassName))
-        return UsageError("convert", "'" + Options.ClassName + "' is not a valid class name", kUsage);
+    if (const std::string problem = NameProblem(Options.ClassName, "class name"); !problem.empty())
+        return UsageError("convert", problem, kUsage);
     Options.Package = parser.Value("package").value_or(Options.ClassName);
-    if (!IsIdentifierName(Options.Package))
-        return UsageError("convert", "'" + Options.Package + "' is not a valid package name", kUsage);
+    if (const std::string problem = NameProblem(Options.Package, "package name"); !problem.empty())
+        return UsageError("convert", problem, kUsage);
     Options.Out = out && !out->empty() ? fs::path(*out) : ResolveGamePath(Options.Game, Options.Package);
     Options.ParentClass = parser.Value("parent").value_or(Options.ParentClass);
     if (!IsQualifiedName(Options.ParentClass))
@@ -186,7 +201,7 @@ public:
 // (with whatever skins were resolved), and prints the written files.
 void SaveConverted(TMesh& Mesh, const TConvertOptions& Options) {
     if (Mesh.TriangleCount() == 0)
-        throw ENoTriangles("polyforge-cli convert: " + Options.Prefab + " yields no triangle; nothing written");
+        throw ENoTriangles(Options.Prefab + " yields no triangle; nothing written");
     Mesh.SaveMesh(Options.Out, Options.ClassName, Options.ParentClass, Options.Collision, Options.Origin,
                   Options.Banner);
     for (const auto& file : {Options.Out / "Models" / (Options.ClassName + "_d.3d"),
@@ -209,6 +224,20 @@ std::string FormatText(std::string Text, const std::string& First, const std::st
     return Text;
 }
 
+// FILE of --texture as the user means it: as given when absolute or when it exists from the
+// current folder, else relative to the game folder (the form 'textures' prints).
+fs::path TextureChoiceFile(const fs::path& Game, const std::string& File) {
+    std::error_code ec;
+    const fs::path given(File);
+    if (given.is_absolute())
+        return given.lexically_normal();
+    if (fs::exists(given, ec)) {
+        const fs::path absolute = fs::absolute(given, ec);
+        return (ec ? given : absolute).lexically_normal();
+    }
+    return ResolveGamePath(NormalGameFolder(Game), File).lexically_normal();
+}
+
 // The texture choices of --texture, each through the same check as a package picked by hand.
 void ApplyTextureChoices(std::vector<TSkinPackages>& Entries, const TConvertOptions& Options) {
     for (const auto& [name, file] : Options.Textures) {
@@ -217,31 +246,43 @@ void ApplyTextureChoices(std::vector<TSkinPackages>& Entries, const TConvertOpti
             if (SameText(candidate.TextureName, name))
                 entry = &candidate;
         if (entry == nullptr)
-            throw EMapping("polyforge-cli convert: the prefab uses no texture " + name);
+            throw EMapping("the prefab uses no texture " + name);
+        const fs::path path = TextureChoiceFile(Options.Game, file);
+        const std::string what = "--texture " + name + "=" + file + ": ";
         std::error_code ec;
-        const fs::path absolute = fs::absolute(file, ec).lexically_normal();
-        if (!SelectPackage(*entry, (ec ? fs::path(file) : absolute).string()))
-            throw EMapping("polyforge-cli convert: " + name + " from " + file + ": " +
-                           TextErrorTextureLoadBrowse.Default);
+        if (!fs::is_regular_file(path, ec))
+            throw EMapping(what + (fs::exists(path, ec) ? path.string() + " is not a file"
+                                                        : "there is no file " + path.string()));
+        try {
+            TUTPackage package(path);
+        } catch (const std::exception& e) {
+            throw EMapping(what + path.string() + " is not a package that can be read: " +
+                           OneLine(e.what()));
+        }
+        if (!SelectPackage(*entry, path.string()))
+            throw EMapping(what + TextErrorTextureLoadBrowse.Default);
     }
 }
 
 // The wizard's road without its window: read the prefab, search the game's packages, take
 // the chosen package of each texture, check the mapping, load the skins and read the prefab
 // again so that texture coordinates use the real sizes. Warnings of the last reading only.
-void LoadWithGameTextures(TMesh& Mesh, const TConvertOptions& Options, TMeshMessages& Messages) {
+void LoadWithGameTextures(TMesh& Mesh, const TConvertOptions& Options, TMeshMessages& Messages,
+                          std::vector<TUnreadableFile>& Unreadable) {
     if (!IsUnrealDirectory(Options.Game))
-        throw EMapping("polyforge-cli convert: " + Options.Game.string() +
+        throw EMapping(Options.Game.string() +
                        " is not a game folder (no System/Core.dll, System/Core.so or System/Core.u)");
     RegisterKnownClasses();
     Mesh.Clear();
     Mesh.ClearEvents();
-    Messages.Attach(Mesh);
+    Messages.Attach(Mesh, Options.Prefab);
     Mesh.LoadPrefab(Options.Prefab);
     // Before the mapping every texture is unresolved; those warnings say nothing yet.
     Messages = TMeshMessages();
 
-    std::vector<TSkinPackages> entries = SearchGameTextures(Mesh, Options.Game);
+    TGameTextures found = SearchGameTextures(Mesh, Options.Game);
+    Unreadable = std::move(found.Unreadable);
+    std::vector<TSkinPackages>& entries = found.Entries;
     ApplyTextureChoices(entries, Options);
     const TTexturesStatus status = GetTexturesStatus(entries);
     if (!status.CanProceed) {
@@ -259,7 +300,7 @@ void LoadWithGameTextures(TMesh& Mesh, const TConvertOptions& Options, TMeshMess
 
     Mesh.ClearGeometry();
     Mesh.ClearEvents();
-    Messages.Attach(Mesh);
+    Messages.Attach(Mesh, Options.Prefab);
     Mesh.LoadPrefab(Options.Prefab);
 }
 
@@ -273,12 +314,14 @@ int RunConvert(const TArguments& Args) {
     TMesh mesh;
     mesh.Format = options.Format;
     TMeshMessages messages;
+    std::vector<TUnreadableFile> unreadable;
     std::string failure;
+    bool interrupted = false;
     try {
         if (!options.Game.empty()) {
-            LoadWithGameTextures(mesh, options, messages);
+            LoadWithGameTextures(mesh, options, messages, unreadable);
         } else {
-            messages.Attach(mesh);
+            messages.Attach(mesh, options.Prefab);
             mesh.LoadPrefab(options.Prefab);
         }
         SaveConverted(mesh, options);
@@ -289,19 +332,23 @@ int RunConvert(const TArguments& Args) {
                 std::printf("%s\n", built.PackageFile.string().c_str());
             else
                 failure = built.Message;
+            interrupted = built.Interrupted;
         }
     } catch (const EMapping& e) {
         failure = e.what();
     } catch (const ENoTriangles& e) {
         failure = e.what();
     } catch (const EAbort&) {
-        failure = "error " + std::to_string(messages.ErrorCode()) + ": " + messages.ErrorText();
+        failure = messages.ErrorMessage();
     } catch (const std::exception& e) {
         failure = std::string("error: ") + e.what();
     }
-    messages.PrintWarnings(stderr);
+    messages.PrintWarnings("convert");
     if (!failure.empty())
-        std::fprintf(stderr, "%s\n", failure.c_str());
+        PrintMessage("convert", failure);
+    ReportUnreadable("convert", options.Game, unreadable, options.Verbose);
+    if (interrupted)
+        return kInterruptedStatus;
     return failure.empty() ? 0 : 1;
 }
 

@@ -4,17 +4,21 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/PngFile.h"
+#include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
+#include "cli/TabSeparated.h"
 #include "packages/Package.h"
 #include "packages/PackageErrors.h"
 #include "packages/PackageObject.h"
 #include "packages/PackageText.h"
 #include "packages/Properties.h"
 #include "packages/TextureObjects.h"
+#include "support/AtomicFile.h"
 #include "support/Errors.h"
 #include "support/StringFields.h"
 
@@ -25,10 +29,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: polyforge-cli package COMMAND FILE... [OBJECT] [options]\n"
+    "Usage: polyforge-cli package info|names|exports|imports|check FILE...\n"
+    "       polyforge-cli package props FILE OBJECT\n"
+    "       polyforge-cli package texture FILE OBJECT -o OUT.png [--mip N]\n"
+    "       polyforge-cli package textures FILE... -o DIR [--mip N | --all-mips] [--comp]\n"
+    "                                  [--game DIR] [--jobs N]\n"
+    "       polyforge-cli package -h|--help | -V|--version\n"
     "\n"
     "Inspects Unreal packages (.u, .utx, .unr). Results are tab-separated lines; given\n"
     "several files, info, names, exports, imports and check begin each line with the file.\n"
+    "Tabs, line breaks, backslashes and other control bytes inside a field are written as\n"
+    "\\t, \\n, \\r, \\\\ and \\xNN.\n"
     "\n"
     "Commands:\n"
     "  info FILE...                   header figures\n"
@@ -43,9 +54,10 @@ constexpr const char* kUsage =
     "                                 (see 'package textures --help')\n"
     "  check FILE...                  reads and interprets every export: ok or the first error\n"
     "\n"
-    "  -o, --output FILE              the image file of 'texture'\n"
+    "  -o, --output OUT.png           the image file of 'texture' (its name ends in .png)\n"
     "  --mip N                        the mip of 'texture'\n"
-    "  -h, --help                     show this text\n";
+    "  -h, --help                     show this text\n"
+    "  -V, --version                  show the version\n";
 
 // Thrown for a failure the command reports as it stands (exit status 1).
 class ECommandFailed : public std::runtime_error {
@@ -88,7 +100,7 @@ std::string Exports(TUTPackage& P) {
     for (int32_t i = 0; i < P.ExportCount(); ++i) {
         auto& row = *P.GetExport(i);
         out += TabLine({std::to_string(i), row.GetClassName(), P.GetObjectPath(-1, i + 1),
-                     std::to_string(row.SerialSize), std::to_string(row.SerialOffset)});
+                        std::to_string(row.SerialSize), std::to_string(row.SerialOffset)});
     }
     return out;
 }
@@ -97,8 +109,8 @@ std::string Imports(const TUTPackage& P) {
     std::string out;
     for (int32_t i = 0; i < P.ImportCount(); ++i) {
         const auto& row = *P.GetImport(i);
-        out += TabLine({std::to_string(i), row.GetClassName(), row.GetGroupPath(),
-                     row.GetObjectName()});
+        out += TabLine(
+            {std::to_string(i), row.GetClassName(), row.GetGroupPath(), row.GetObjectName()});
     }
     return out;
 }
@@ -119,7 +131,7 @@ TUTObject& FindExport(TUTPackage& P, const std::string& FullName) {
 
 std::string PropertyLine(const TUTProperty& Property) {
     if (Property.PropertyType == ptUnreadable)
-        return "; " + Property.TypeName + "\n";
+        return "; " + EscapeField(Property.TypeName) + "\n";
     std::string name = Property.Name;
     if (Property.ArrayIndex >= 0)
         name += "(" + std::to_string(Property.ArrayIndex) + ")";
@@ -135,7 +147,8 @@ std::string PropertyLine(const TUTProperty& Property) {
     } else {
         text = Property.GetValue(-1).Text;
     }
-    return name + "=" + text + "\n";
+    // A string value may hold line breaks; escaped, each property keeps its one line.
+    return EscapeField(name) + "=" + EscapeField(text) + "\n";
 }
 
 std::string Props(TUTPackage& P, const std::string& Object) {
@@ -161,9 +174,7 @@ void WriteTexture(TUTPackage& P, const std::string& Object, const fs::path& Outp
         throw ECommandFailed(Object + " has " + std::to_string(texture->MipCount()) +
                              " mips; there is no mip " + std::to_string(Mip));
     if (bitmap->BitsPerPixel() == 8 && !bitmap->HasPalette())
-        std::fprintf(stderr, "polyforge-cli package: %s has no palette of its own; written in "
-                             "grey levels\n",
-                     Object.c_str());
+        PrintMessage("package", Object + " has no palette of its own; written in grey levels");
     if (bitmap->Empty())
         throw ECommandFailed("mip " + std::to_string(Mip) + " of " + Object + " has no pixels");
     SavePngFile(*bitmap, Output);
@@ -198,10 +209,16 @@ std::string WithFile(const std::string& File, const std::string& Lines) {
     for (std::size_t start = 0; start < Lines.size();) {
         std::size_t end = Lines.find('\n', start);
         end = end == std::string::npos ? Lines.size() : end + 1;
-        out += File + '\t' + Lines.substr(start, end - start);
+        out += EscapeField(File) + '\t' + Lines.substr(start, end - start);
         start = end;
     }
     return out;
+}
+
+// Only PNG is written; another extension would give a file its name misdescribes.
+bool IsPngName(const std::string& Name) {
+    const std::string extension = fs::path(Name).extension().string();
+    return extension.size() == 4 && SameText(extension, ".png");
 }
 
 bool ParseMip(const std::string& Text, int& Mip) {
@@ -221,19 +238,15 @@ bool ParseMip(const std::string& Text, int& Mip) {
 int RunPackage(const TArguments& Args) {
     if (!Args.empty() && Args[0] == "textures")
         return RunPackageTextures(TArguments(Args.begin() + 1, Args.end()));
-    TArguments args;
-    for (const auto& a : Args)
-        args.push_back(a == "-o" ? std::string("--output") : a);
     TOptionParser parser;
     parser.AddValue("output");
+    parser.AddShort('o', "output");
     parser.AddValue("mip");
     std::string error;
-    if (!parser.Parse(args, error))
+    if (!parser.Parse(Args, error))
         return UsageError("package", error, kUsage);
-    if (parser.Has("help")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
+        return status;
     const auto& positional = parser.Positional();
     if (positional.empty())
         return UsageError("package", "no command given", kUsage);
@@ -258,6 +271,9 @@ int RunPackage(const TArguments& Args) {
         const auto output = parser.Value("output");
         if (!output || output->empty())
             return UsageError("package", "texture needs -o OUT.png", kUsage);
+        if (!IsPngName(*output))
+            return UsageError("package",
+                              "-o takes a file name ending in .png, not '" + *output + "'", kUsage);
         if (const auto m = parser.Value("mip"); m && !ParseMip(*m, mip))
             return UsageError("package", "--mip needs a mip number, not '" + *m + "'", kUsage);
     }
@@ -274,7 +290,7 @@ int RunPackage(const TArguments& Args) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             return 0;
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "polyforge-cli package: %s\n", OneLine(e.what()).c_str());
+            PrintMessage("package", OneLine(e.what()));
             return 1;
         }
     }
@@ -300,7 +316,7 @@ int RunPackage(const TArguments& Args) {
                 else
                     out = Imports(package);
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "polyforge-cli package: %s\n", OneLine(e.what()).c_str());
+                PrintMessage("package", OneLine(e.what()));
                 status = 1;
                 continue;
             }

@@ -2,9 +2,11 @@
 
 #include "app/GameFolder.h"
 #include "app/TextureExport.h"
+#include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
 #include "cli/GameTextures.h"
+#include "cli/TabSeparated.h"
 #include "packages/TextureObjects.h"
 
 #include <charconv>
@@ -21,6 +23,7 @@ namespace {
 constexpr const char* Usage =
     "Usage: polyforge-cli package textures FILE... -o DIR [--mip N | --all-mips] [--comp]\n"
     "                                [--game DIR] [--jobs N]\n"
+    "       polyforge-cli package textures -h|--help | -V|--version\n"
     "\n"
     "Writes every texture of the packages as a PNG image, DIR/PACKAGE/GROUPS/NAME.png (mip N\n"
     "above 0 as NAME.mipN.png), with alpha where the texture is masked. Prints one line per\n"
@@ -35,7 +38,8 @@ constexpr const char* Usage =
     "  --game DIR          also look for the packages of imported palettes in the game's\n"
     "                      package folders (they are looked for beside each FILE first)\n"
     "  --jobs N            textures decoded and written at once (default: one per processor)\n"
-    "  -h, --help          show this text\n";
+    "  -h, --help          show this text\n"
+    "  -V, --version       show the version\n";
 
 constexpr const char* Command = "package textures";
 
@@ -47,7 +51,7 @@ bool ParseNumber(const std::string& Text, int Low, int High, int& Value) {
 }
 
 void Print(const TTextureExportResult& Result) {
-    const std::string Texture = Result.Package + " " + Result.Object;
+    const std::string Texture = EscapeField(Result.Package) + " " + EscapeField(Result.Object);
     switch (Result.Kind) {
     case ekWritten: {
         const std::string Text = TabLine({Result.Package, Result.Object, Result.File.string()});
@@ -55,20 +59,16 @@ void Print(const TTextureExportResult& Result) {
         break;
     }
     case ekSkipped:
-        std::fprintf(stderr, "polyforge-cli package: %s skipped: %s\n", Texture.c_str(),
-                     Result.Text.c_str());
+        PrintMessage("package", Texture + " skipped: " + Result.Text);
         break;
     case ekWarning:
-        std::fprintf(stderr, "polyforge-cli package: %s: %s\n", Texture.c_str(),
-                     Result.Text.c_str());
+        PrintMessage("package", Texture + ": " + Result.Text);
         break;
     case ekUnreadable:
-        std::fprintf(stderr, "polyforge-cli package: %s cannot be read: %s\n",
-                     Result.PackageFile.string().c_str(), Result.Text.c_str());
+        PrintMessage("package", Result.PackageFile.string() + " cannot be read: " + Result.Text);
         break;
     case ekFailed:
-        std::fprintf(stderr, "polyforge-cli package: %s not written: %s\n", Texture.c_str(),
-                     Result.Text.c_str());
+        PrintMessage("package", Texture + " not written: " + Result.Text);
         break;
     }
 }
@@ -76,21 +76,17 @@ void Print(const TTextureExportResult& Result) {
 } // namespace
 
 int RunPackageTextures(const TArguments& Args) {
-    TArguments Arguments;
-    for (const auto& A : Args)
-        Arguments.push_back(A == "-o" ? std::string("--output") : A);
     TOptionParser Parser;
     for (const char* Name : {"output", "mip", "game", "jobs"})
         Parser.AddValue(Name);
+    Parser.AddShort('o', "output");
     Parser.AddFlag("all-mips");
     Parser.AddFlag("comp");
     std::string Error;
-    if (!Parser.Parse(Arguments, Error))
+    if (!Parser.Parse(Args, Error))
         return UsageError(Command, Error, Usage);
-    if (Parser.Has("help")) {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
+    if (const int Status = HelpOrVersion(Parser, Usage); Status >= 0)
+        return Status;
     if (Parser.Positional().empty())
         return UsageError(Command, "no package file given", Usage);
     TTextureExportOptions Options;
@@ -109,10 +105,8 @@ int RunPackageTextures(const TArguments& Args) {
         return UsageError(Command, "--jobs takes a number from 1 to 256", Usage);
     if (const auto Game = Parser.Value("game")) {
         if (!IsUnrealDirectory(*Game)) {
-            std::fprintf(stderr,
-                         "polyforge-cli package: %s is not a game folder (no System/Core.dll, "
-                         "System/Core.so or System/Core.u)\n",
-                         Game->c_str());
+            PrintMessage("package", *Game + " is not a game folder (no System/Core.dll, "
+                                            "System/Core.so or System/Core.u)");
             return 1;
         }
         Options.GameFolder = NormalGameFolder(*Game);
@@ -122,8 +116,7 @@ int RunPackageTextures(const TArguments& Args) {
     // Said once here rather than once for every texture.
     if (std::error_code Failure;
         fs::exists(Options.Folder, Failure) && !fs::is_directory(Options.Folder, Failure)) {
-        std::fprintf(stderr, "polyforge-cli package: %s is not a folder\n",
-                     Options.Folder.string().c_str());
+        PrintMessage("package", Options.Folder.string() + " is not a folder");
         return 1;
     }
 

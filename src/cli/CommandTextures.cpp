@@ -4,9 +4,11 @@
 #include "app/Names.h"
 #include "app/TextureSearch.h"
 #include "app/Thumbnails.h"
+#include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
 #include "cli/GameTextures.h"
+#include "cli/TabSeparated.h"
 #include "mesh/Mesh.h"
 #include "packages/TextureObjects.h"
 #include "support/Errors.h"
@@ -16,6 +18,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace polyforge::cli {
 
@@ -24,7 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* Usage =
-    "Usage: polyforge-cli textures PREFAB --game DIR [--thumbnails OUTDIR]\n"
+    "Usage: polyforge-cli textures PREFAB --game DIR [--thumbnails OUTDIR] [--workers N] "
+    "[--verbose]\n"
+    "       polyforge-cli textures -h|--help | -V|--version\n"
     "\n"
     "Searches the packages of the game folder DIR for the textures of the prefab and prints\n"
     "one line per texture: TEXTURE, PACKAGE (the chosen one), STATUS (found, missing or\n"
@@ -33,13 +38,16 @@ constexpr const char* Usage =
     "  --game DIR          the game's base folder (holding System)\n"
     "  --thumbnails OUTDIR write each candidate's thumbnail as OUTDIR/TEXTURE.PACKAGE.png\n"
     "  --workers N         package readers working at once (default: one per core)\n"
-    "  -h, --help          show this text\n";
+    "  --verbose           name each package file that could not be read, with the reason\n"
+    "  -h, --help          show this text\n"
+    "  -V, --version       show the version\n";
 
 struct TOptions {
     std::string Prefab;
     std::string Game;
     std::string Thumbnails;
     int Workers = 0;
+    bool Verbose = false;
 };
 
 // -1 when the options are good, else the exit status.
@@ -47,13 +55,13 @@ int ParseOptions(const TArguments& Args, TOptions& Options) {
     TOptionParser Parser;
     for (const char* Name : {"game", "thumbnails", "workers"})
         Parser.AddValue(Name);
+    Parser.AddFlag("verbose");
     std::string Error;
     if (!Parser.Parse(Args, Error))
         return UsageError("textures", Error, Usage);
-    if (Parser.Has("help")) {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
+    if (const int Status = HelpOrVersion(Parser, Usage); Status >= 0)
+        return Status;
+    Options.Verbose = Parser.Has("verbose");
     if (Parser.Positional().size() != 1)
         return UsageError(
             "textures",
@@ -74,6 +82,17 @@ int ParseOptions(const TArguments& Args, TOptions& Options) {
     return -1;
 }
 
+// A texture name as one file name inside the thumbnail folder: it comes from the prefab and
+// the package, so a separator or a control byte must not lead the file elsewhere.
+std::string FileNamePart(const std::string& Name) {
+    std::string Part = Name;
+    for (char& C : Part)
+        if (static_cast<unsigned char>(C) < 32 ||
+            std::string_view("/\\:*?\"<>|").find(C) != std::string_view::npos)
+            C = '_';
+    return Part;
+}
+
 void WriteThumbnails(const std::vector<TSkinPackages>& Entries, const fs::path& Folder) {
     std::error_code Error;
     fs::create_directories(Folder, Error);
@@ -85,8 +104,10 @@ void WriteThumbnails(const std::vector<TSkinPackages>& Entries, const fs::path& 
             const auto Index = static_cast<std::size_t>(I);
             const TBitmap& Picture =
                 Entry.Thumbnails[Index] ? *Entry.Thumbnails[Index] : Placeholder;
-            SaveBitmapPng(Picture, Folder / (Entry.TextureName + "." +
-                                             ExtractBaseName(Entry.PackageFiles[Index]) + ".png"));
+            SaveBitmapPng(Picture,
+                          Folder /
+                              (FileNamePart(Entry.TextureName) + "." +
+                               FileNamePart(ExtractBaseName(Entry.PackageFiles[Index])) + ".png"));
         }
 }
 
@@ -97,49 +118,58 @@ int RunTextures(const TArguments& Args) {
     if (const int Status = ParseOptions(Args, Options); Status >= 0)
         return Status;
     if (!IsUnrealDirectory(Options.Game)) {
-        std::fprintf(stderr,
-                     "polyforge-cli textures: %s is not a game folder (no System/Core.dll, "
-                     "System/Core.so or System/Core.u)\n",
-                     Options.Game.c_str());
+        PrintMessage("textures", Options.Game +
+                                     " is not a game folder (no System/Core.dll, System/Core.so "
+                                     "or System/Core.u)");
         return 1;
     }
     RegisterKnownClasses();
     TMesh Mesh;
+    TMeshMessages Messages;
     try {
         Mesh.Clear();
         Mesh.ClearEvents();
+        Messages.Attach(Mesh, Options.Prefab);
         Mesh.LoadPrefab(Options.Prefab);
+    } catch (const EAbort&) {
+        Messages.PrintWarnings("textures", false);
+        PrintMessage("textures", Messages.ErrorMessage());
+        return 1;
     } catch (const std::exception& E) {
-        std::fprintf(stderr, "polyforge-cli textures: %s: %s\n", Options.Prefab.c_str(), E.what());
+        PrintMessage("textures", E.what());
         return 1;
     }
+    // Every texture is unresolved before the search; what the prefab left out still counts.
+    Messages.PrintWarnings("textures", false);
 
-    const std::vector<TSkinPackages> Entries =
-        SearchGameTextures(Mesh, Options.Game, Options.Workers);
-    for (const TSkinPackages& Entry : Entries) {
-        std::string Line = Entry.TextureName + "\t" +
-                           (Entry.Count() > 0 ? ExtractBaseName(Entry.SelectedFile()) : "") + "\t" +
-                           TextureStatusText(Entry).Default;
+    const TGameTextures Found = SearchGameTextures(Mesh, Options.Game, Options.Workers);
+    for (const TSkinPackages& Entry : Found.Entries) {
+        std::string Line =
+            EscapeField(Entry.TextureName) + "\t" +
+            EscapeField(Entry.Count() > 0 ? ExtractBaseName(Entry.SelectedFile()) : "") + "\t" +
+            TextureStatusText(Entry).Default;
         for (const std::string& File : Entry.PackageFiles)
-            Line += "\t" + GameRelativePath(Options.Game, File);
-        std::printf("%s\n", Line.c_str());
+            Line += "\t" + EscapeField(GameRelativePath(Options.Game, File));
+        Line += "\n";
+        std::fwrite(Line.data(), 1, Line.size(), stdout);
     }
     std::fflush(stdout);
 
     int Result = 0;
     if (!Options.Thumbnails.empty()) {
         try {
-            WriteThumbnails(Entries, Options.Thumbnails);
+            WriteThumbnails(Found.Entries, Options.Thumbnails);
         } catch (const std::exception& E) {
-            std::fprintf(stderr, "polyforge-cli textures: %s\n", E.what());
+            PrintMessage("textures", E.what());
             Result = 1;
         }
     }
-    const TTexturesStatus Status = GetTexturesStatus(Entries);
+    const TTexturesStatus Status = GetTexturesStatus(Found.Entries);
     if (!Status.CanProceed) {
-        std::fprintf(stderr, "%s\n", Status.Message->Default);
+        PrintMessage("textures", Status.Message->Default);
         Result = 1;
     }
+    ReportUnreadable("textures", Options.Game, Found.Unreadable, Options.Verbose);
     return Result;
 }
 

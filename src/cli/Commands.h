@@ -1,6 +1,7 @@
 #pragma once
 // The commands of polyforge-cli; each takes its own arguments (without the command name)
-// and returns the exit status: 0 success, 1 failed input or work, 2 wrong usage.
+// and returns the exit status: 0 success, 1 failed input or work, 2 wrong usage, 130 after
+// Ctrl+C.
 
 #include <string>
 #include <vector>
@@ -8,6 +9,9 @@
 namespace polyforge::cli {
 
 using TArguments = std::vector<std::string>;
+
+// The exit status after Ctrl+C, as a shell reports a program ended by SIGINT.
+constexpr int kInterruptedStatus = 130;
 
 int RunConvert(const TArguments& Args);
 int RunTextures(const TArguments& Args);

@@ -10,8 +10,10 @@
 
 #include "app/GameFolder.h"
 #include "app/PngFile.h"
+#include "cli/CliMessages.h"
 #include "mesh/Mesh.h"
 #include "packages/Bitmap.h"
+#include "support/AtomicFile.h"
 #include "support/Errors.h"
 
 namespace polyforge::cli {
@@ -32,8 +34,7 @@ fs::path NormalGameFolder(const fs::path& Game) {
     return (Error ? Game : Absolute).lexically_normal();
 }
 
-std::vector<TSkinPackages> SearchGameTextures(const TMesh& Mesh, const fs::path& Game,
-                                              int Workers) {
+TGameTextures SearchGameTextures(const TMesh& Mesh, const fs::path& Game, int Workers) {
     const fs::path Folder = NormalGameFolder(Game);
     TTextureSearch Search(MakeSkinPackages(Mesh),
                           CollectSearchFiles(Folder, ReadPackagePaths(Folder)), Workers);
@@ -47,7 +48,24 @@ std::vector<TSkinPackages> SearchGameTextures(const TMesh& Mesh, const fs::path&
     Search.Execute();
     if (Progress)
         std::fputs("\r\033[K", stderr);
-    return Search.TakeSkinPackages();
+    return {Search.TakeSkinPackages(), Search.UnreadableFiles()};
+}
+
+void ReportUnreadable(const std::string& Command, const fs::path& Game,
+                      const std::vector<TUnreadableFile>& Unreadable, bool Verbose) {
+    if (Unreadable.empty())
+        return;
+    if (!Verbose) {
+        const std::size_t Count = Unreadable.size();
+        PrintMessage(Command, std::to_string(Count) +
+                                  (Count == 1 ? " package file could not be read"
+                                              : " package files could not be read") +
+                                  "; --verbose lists them");
+        return;
+    }
+    for (const TUnreadableFile& File : Unreadable)
+        PrintMessage(Command, "cannot read " + GameRelativePath(Game, File.File.string()) + ": " +
+                                  OneLine(File.Reason));
 }
 
 std::string GameRelativePath(const fs::path& Game, const std::string& File) {

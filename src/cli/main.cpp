@@ -1,16 +1,27 @@
 // polyforge-cli: converts UnrealEd prefabs into vertex meshes and inspects game packages.
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "Version.h"
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "cli/CliMessages.h"
+#include "cli/CliOptions.h"
 #include "cli/Commands.h"
+#include "support/AtomicFile.h"
 
 namespace {
 
 void PrintUsage(std::FILE* out) {
     std::fputs("Usage: polyforge-cli <command> [options]\n"
+               "       polyforge-cli -h|--help | -V|--version\n"
                "\n"
                "Commands:\n"
                "  convert   turn a prefab (.t3d) into a vertex mesh and its class source\n"
@@ -21,9 +32,35 @@ void PrintUsage(std::FILE* out) {
                out);
 }
 
+// Ctrl+C outside a compilation: no half-written file stays, and the status says why it ended.
+extern "C" void OnInterruptExit(int) {
+    polyforge::RemoveTemporaryFiles();
+    _exit(polyforge::cli::kInterruptedStatus);
+}
+
+int RunCommand(const std::string& Command, const polyforge::cli::TArguments& Args) {
+    if (Command == "convert")
+        return polyforge::cli::RunConvert(Args);
+    if (Command == "textures")
+        return polyforge::cli::RunTextures(Args);
+    return polyforge::cli::RunPackage(Args);
+}
+
+// A result that did not reach standard output is a failure, not a success with nothing said.
+int CheckStandardOutput(const std::string& Command, int Status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return Status;
+    const int error = errno;
+    polyforge::cli::PrintMessage(Command, std::string("cannot write to standard output: ") +
+                                              (error ? std::strerror(error) : "write error"));
+    return Status == 0 ? 1 : Status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGINT, OnInterruptExit);
     if (argc < 2) {
         PrintUsage(stderr);
         return 2;
@@ -31,20 +68,17 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         PrintUsage(stdout);
-        return 0;
+        return CheckStandardOutput("help", 0);
     }
-    if (command == "--version") {
-        std::printf("polyforge-cli %s\n", POLYFORGE_VERSION);
-        return 0;
+    if (command == "--version" || command == "-V") {
+        polyforge::cli::PrintVersion();
+        return CheckStandardOutput("version", 0);
     }
-    polyforge::cli::TArguments args(argv + 2, argv + argc);
-    if (command == "convert")
-        return polyforge::cli::RunConvert(args);
-    if (command == "textures")
-        return polyforge::cli::RunTextures(args);
-    if (command == "package")
-        return polyforge::cli::RunPackage(args);
-    std::fprintf(stderr, "polyforge-cli: unknown command '%s'\n", command.c_str());
-    PrintUsage(stderr);
-    return 2;
+    if (command != "convert" && command != "textures" && command != "package") {
+        std::fprintf(stderr, "polyforge-cli: unknown command '%s'\n", command.c_str());
+        PrintUsage(stderr);
+        return 2;
+    }
+    const int status = RunCommand(command, polyforge::cli::TArguments(argv + 2, argv + argc));
+    return CheckStandardOutput(command, status);
 }

@@ -36,8 +36,7 @@ constexpr const char* KMessageCompileClass =
 constexpr const char* KMessagePackageLoad =
     "The compiler wasn't able to load the following packages:\\n\\n%s\\nClose all other "
     "applications that are currently using those packages and recompile.";
-constexpr const char* KMessageCompileGeneric =
-    "Compiler error: %s\\n\\nCheck Polyforge.log for details.";
+constexpr const char* KMessageCompileGeneric = "Compiler error: %s\\n\\nCheck %s for details.";
 constexpr const char* KMessageCompilerStart = "Unable to start the compiler '%s': %s";
 constexpr const char* KMessageClassRename = "Unable to rename the class file '%s' to '%s'.";
 constexpr const char* KMessageCompileImport =
@@ -490,7 +489,7 @@ void TCompileSession::TimerCloseTimer() {
                 ErrorMessage = FLineBeforeHistory;
             ShowError(
                 FormatText(Localize(FormName, "MessageErrorCompileGeneric", KMessageCompileGeneric),
-                           {ErrorMessage}));
+                           {ErrorMessage, LogFile().string()}));
             WriteLog("Compiler error: " + ErrorMessage);
             WriteLog("History: " + History);
         }

@@ -93,6 +93,9 @@ public:
     TMeshMessageEvent OnError;
     TMeshMessageEvent OnWarning;
     std::int32_t PolygonCount = 0;
+    // The prefab line being read while LoadPrefab reports, so that a front can say where;
+    // 0 outside a line.
+    std::int32_t ReportLine = 0;
     TMeshFormat Format = mfUnreal;
     std::vector<TTriangle> Triangles;
     std::vector<TPackage> Packages;

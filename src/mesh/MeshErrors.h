@@ -2,6 +2,8 @@
 // Exception families of the mesh unit and the numeric codes its reporting uses.
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace polyforge {
 
@@ -9,6 +11,9 @@ namespace polyforge {
 enum TMeshCode : int {
     mcUnresolvedTexture = 1000, // a polygon's texture is in no package of the mesh
     mcTextureCompressed = 1002, // a polygon's texture was squeezed into one tile
+    mcPolyListsLeftOut = 1010,  // the prefab holds more polygon lists than the one converted
+    mcPrefabEndsEarly = 1011,   // the file ends inside the polygon list
+    mcBeyondWorld = 1012,       // a vertex lies outside the editor's world
     mcSecondEnvironmentSkin = 1100,
     mcInvalidFile = 2000,
     mcInvalidNumber = 2001,
@@ -19,6 +24,21 @@ enum TMeshCode : int {
     mcUnsafeText = 2202,      // text that would change what the game's compiler reads
     mcInvalidSkinSize = 2203, // a skin whose width or height is not positive
 };
+
+// What a code means to a user: Meaning holds "%s" where the report's text goes; Unit names
+// what one report stands for when the same one repeats (empty: a plain count).
+struct TMeshCodeMeaning {
+    int Code;
+    const char* Meaning;
+    const char* Unit;
+};
+
+// Every code with its meaning, in the order of the codes.
+const std::vector<TMeshCodeMeaning>& MeshCodeMeanings();
+// The entry of Code; nullptr for a code without one.
+const TMeshCodeMeaning* FindMeshCodeMeaning(int Code);
+// The meaning of Code with Text in its place; Text itself for a code without a meaning.
+std::string MeshMessageText(int Code, const std::string& Text);
 
 class EPrefab : public std::runtime_error {
 public:

@@ -209,9 +209,10 @@ void TMesh::SaveMesh(const std::filesystem::path& Directory, const std::string& 
     CreateFolder(Directory);
     CreateFolder(models);
     CreateFolder(classes);
-    WriteFileAtomic(models / (ClassName + "_d.3d"), data);
-    WriteFileAtomic(models / (ClassName + "_a.3d"), animation);
-    WriteFileAtomic(classes / (ClassName + ".uc"), source);
+    // All three or none: a mesh without its class (or the reverse) would not build.
+    WriteFilesAtomic({{models / (ClassName + "_d.3d"), data},
+                      {models / (ClassName + "_a.3d"), animation},
+                      {classes / (ClassName + ".uc"), source}});
 }
 
 } // namespace polyforge

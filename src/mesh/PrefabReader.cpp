@@ -6,6 +6,7 @@
 #include "support/StringFields.h"
 #include "support/TextCase.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -146,9 +147,23 @@ public:
         if (!FFile)
             throw EInOutError("Cannot open file " + FFileName.string() + ": " +
                               std::strerror(errno));
+        // The line number is only meant for reports made while reading.
+        struct TLineReset {
+            TMesh& Mesh;
+            ~TLineReset() { Mesh.ReportLine = 0; }
+        } lineReset{FMesh};
         while (ReadPrefabLine())
             if (ParsePolyList())
                 break;
+        int leftOut = 0;
+        while (ReadPrefabLine())
+            if (SplitKeyword(FLine).Keyword == "begin polylist")
+                ++leftOut;
+        FMesh.ReportLine = 0;
+        if (leftOut > 0)
+            FMesh.Warning(mcPolyListsLeftOut, std::to_string(leftOut));
+        if (FBeyondWorld)
+            FMesh.Warning(mcBeyondWorld, ExtentText());
         if (FMesh.PolygonCount == 0)
             FMesh.Error(mcInvalidFile, FFileName.string());
     }
@@ -171,6 +186,7 @@ private:
         FLine = Trim(whole.substr(FPendingAt, cr == std::string::npos ? std::string_view::npos
                                                                       : cr - FPendingAt));
         FPendingAt = cr == std::string::npos ? std::string::npos : cr + 1;
+        FMesh.ReportLine = ++FLineNumber;
         return true;
     }
 
@@ -182,6 +198,8 @@ private:
                 return true;
             ParsePolygon();
         }
+        FMesh.ReportLine = 0;
+        FMesh.Warning(mcPrefabEndsEarly, FFileName.string());
         return true;
     }
 
@@ -218,9 +236,34 @@ private:
             } else if (k == "vertex")
                 FPolygon.Vertices.push_back(ParseVector(line.Rest));
         }
-        if (!(FPolygon.Flags & pfInvisible))
+        if (!(FPolygon.Flags & pfInvisible)) {
+            for (const TVector& v : FPolygon.Vertices)
+                TakeIntoExtent(v);
             FMesh.AddPolygon(FPolygon);
+        }
         return true;
+    }
+
+    void TakeIntoExtent(const TVector& V) {
+        if (!FHasExtent) {
+            FMin = FMax = V;
+            FHasExtent = true;
+        }
+        FMin = {std::min(FMin.X, V.X), std::min(FMin.Y, V.Y), std::min(FMin.Z, V.Z)};
+        FMax = {std::max(FMax.X, V.X), std::max(FMax.Y, V.Y), std::max(FMax.Z, V.Z)};
+        for (double c : {V.X, V.Y, V.Z})
+            if (std::fabs(c) > kWorldLimit)
+                FBeyondWorld = true;
+    }
+
+    // "X -40000 to 64, Y 0 to 64, Z 0 to 64", in whole units.
+    std::string ExtentText() const {
+        const auto range = [](const char* Axis, double Min, double Max) {
+            return std::string(Axis) + " " + std::to_string(meshmath::TruncInt32(Min)) + " to " +
+                   std::to_string(meshmath::TruncInt32(Max));
+        };
+        return range("X", FMin.X, FMax.X) + ", " + range("Y", FMin.Y, FMax.Y) + ", " +
+               range("Z", FMin.Z, FMax.Z);
     }
 
     // An item's number; a missing or empty item reads as 0.
@@ -270,6 +313,12 @@ private:
     std::size_t FPendingAt = std::string::npos; // start of the next CR-separated piece of FBuffer
     std::string_view FLine;
     TPrefabPolygon FPolygon;
+    std::int32_t FLineNumber = 0;
+    // The editor's world reaches this far from the origin on every axis.
+    static constexpr double kWorldLimit = 32768.0;
+    bool FHasExtent = false;
+    bool FBeyondWorld = false;
+    TVector FMin, FMax;
 };
 
 } // namespace

@@ -1,13 +1,12 @@
 #include "packages/Bitmap.h"
 
+#include "support/AtomicFile.h"
+#include "support/Errors.h"
+
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <utility>
-
-#include "support/Errors.h"
 
 namespace polyforge {
 
@@ -220,27 +219,7 @@ void SaveBitmapFile(const TBitmap& Bitmap, const std::filesystem::path& FileName
         out.append(stride - static_cast<uint32_t>(Bitmap.RowBytes()), '\0');
     }
 
-    std::filesystem::path temporary = FileName;
-    temporary += ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (file)
-            file.write(out.data(), static_cast<std::streamsize>(out.size()));
-        file.close();
-        if (!file) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw EInOutError("Cannot write file \"" + temporary.string() + "\"");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, FileName, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw EInOutError("Cannot rename \"" + temporary.string() + "\" to \"" +
-                          FileName.string() + "\": " + ec.message());
-    }
+    WriteFileAtomic(FileName, out);
 }
 
 } // namespace polyforge

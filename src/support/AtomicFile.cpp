@@ -4,13 +4,25 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#include <io.h>
+#define POLYFORGE_UNLINK _unlink
+#else
+#include <unistd.h>
+#define POLYFORGE_UNLINK unlink
+#endif
+
 namespace polyforge {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string Reason(int Error) {
     return Error ? std::strerror(Error) : "unknown error";
@@ -22,11 +34,59 @@ std::string UniqueSuffix() {
     return "." + std::to_string(seed) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
 }
 
+// The file a name finally stands for: links followed (a dangling one to the file it would
+// make), relative link targets taken from the link's folder. Loops end after the system's
+// usual limit of links.
+fs::path FollowLinks(const fs::path& FileName) {
+    fs::path name = FileName;
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(name, ec)))
+            return name;
+        const fs::path target = fs::read_symlink(name, ec);
+        if (ec)
+            throw EInOutError("Cannot write file " + FileName.string() + ": " + ec.message());
+        name = target.is_absolute() ? target : name.parent_path() / target;
+    }
+    throw EInOutError("Cannot write file " + FileName.string() + ": too many symbolic links");
+}
+
+// The temporary files being written, for RemoveTemporaryFiles in a signal handler: plain
+// lock-free slots, since a handler may take no lock. A file without a free slot is not
+// listed, which only costs the clean-up after a signal.
+constexpr std::size_t kListedTemporaries = 32;
+std::atomic<const char*> GTemporaries[kListedTemporaries];
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+void ListTemporary(const char* Name) noexcept {
+    for (auto& slot : GTemporaries) {
+        const char* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, Name))
+            return;
+    }
+}
+
+void UnlistTemporary(const char* Name) noexcept {
+    for (auto& slot : GTemporaries) {
+        const char* listed = Name;
+        if (slot.compare_exchange_strong(listed, nullptr))
+            return;
+    }
+}
+
 } // namespace
 
-TAtomicFile::TAtomicFile(std::filesystem::path FileName) : FFileName(std::move(FileName)) {
+void RemoveTemporaryFiles() noexcept {
+    for (auto& slot : GTemporaries)
+        if (const char* name = slot.load())
+            POLYFORGE_UNLINK(name);
+}
+
+TAtomicFile::TAtomicFile(fs::path FileName)
+    : FFileName(std::move(FileName)), FTargetName(FollowLinks(FFileName)) {
+    CheckTarget();
     for (int attempt = 0; attempt < 16 && !FFile; ++attempt) {
-        FTempName = FFileName;
+        FTempName = FTargetName;
         FTempName += UniqueSuffix();
         errno = 0;
         FFile = std::fopen(FTempName.string().c_str(), "wbx");
@@ -35,6 +95,7 @@ TAtomicFile::TAtomicFile(std::filesystem::path FileName) : FFileName(std::move(F
     }
     if (!FFile)
         throw EInOutError("Cannot create file " + FFileName.string() + ": " + Reason(errno));
+    ListTemporary(FTempName.c_str());
 }
 
 TAtomicFile::~TAtomicFile() {
@@ -42,13 +103,24 @@ TAtomicFile::~TAtomicFile() {
         Discard();
 }
 
+void TAtomicFile::CheckTarget() const {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(FTargetName, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        throw EInOutError("Cannot write file " + FFileName.string() +
+                          ": it exists and is not a regular file");
+}
+
 void TAtomicFile::Discard() noexcept {
     if (FFile) {
         std::fclose(FFile);
         FFile = nullptr;
     }
-    std::error_code ec;
-    std::filesystem::remove(FTempName, ec);
+    if (!FTempName.empty()) {
+        UnlistTemporary(FTempName.c_str());
+        std::error_code ec;
+        fs::remove(FTempName, ec);
+    }
 }
 
 void TAtomicFile::Write(const void* Data, std::size_t Size) {
@@ -61,7 +133,9 @@ void TAtomicFile::Write(const void* Data, std::size_t Size) {
     }
 }
 
-void TAtomicFile::Commit() {
+void TAtomicFile::Close() {
+    if (FClosed)
+        return;
     if (!FFile)
         throw EInOutError("Cannot write file " + FFileName.string() + ": it is closed");
     errno = 0;
@@ -75,20 +149,45 @@ void TAtomicFile::Commit() {
         Discard();
         throw EInOutError("Cannot write file " + FFileName.string() + ": " + Reason(error));
     }
+    FClosed = true;
+}
+
+void TAtomicFile::Commit() {
+    Close();
+    // Something else may have taken the name while the file was written.
+    try {
+        CheckTarget();
+    } catch (const EInOutError&) {
+        Discard();
+        throw;
+    }
     std::error_code ec;
-    std::filesystem::rename(FTempName, FFileName, ec);
+    fs::rename(FTempName, FTargetName, ec);
     if (ec) {
         Discard();
-        throw EInOutError("Cannot rename " + FTempName.string() + " to " + FFileName.string() +
+        throw EInOutError("Cannot rename " + FTempName.string() + " to " + FTargetName.string() +
                           ": " + ec.message());
     }
+    UnlistTemporary(FTempName.c_str());
     FCommitted = true;
 }
 
-void WriteFileAtomic(const std::filesystem::path& FileName, std::string_view Data) {
+void WriteFileAtomic(const fs::path& FileName, std::string_view Data) {
     TAtomicFile file(FileName);
     file.Write(Data);
     file.Commit();
+}
+
+void WriteFilesAtomic(const std::vector<std::pair<fs::path, std::string_view>>& Files) {
+    std::vector<std::unique_ptr<TAtomicFile>> files;
+    files.reserve(Files.size());
+    for (const auto& [name, data] : Files) {
+        files.push_back(std::make_unique<TAtomicFile>(name));
+        files.back()->Write(data);
+        files.back()->Close();
+    }
+    for (auto& file : files)
+        file->Commit();
 }
 
 } // namespace polyforge

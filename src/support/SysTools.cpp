@@ -57,19 +57,51 @@ std::filesystem::path ExecutablePath() {
     return ec ? std::filesystem::path() : cwd / "polyforge";
 }
 
+namespace {
+
+std::mutex& LogMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The chosen log file; empty until SetLogFile, which means the default beside the program.
+std::filesystem::path& ChosenLogFile() {
+    static std::filesystem::path file;
+    return file;
+}
+
+std::filesystem::path DefaultLogFile() {
+    auto file = ExecutablePath();
+    if (!file.empty())
+        file.replace_extension(".log");
+    return file;
+}
+
+} // namespace
+
+void SetLogFile(const std::filesystem::path& File) {
+    const std::lock_guard<std::mutex> lock(LogMutex());
+    ChosenLogFile() = File;
+}
+
+std::filesystem::path LogFile() {
+    const std::lock_guard<std::mutex> lock(LogMutex());
+    return ChosenLogFile().empty() ? DefaultLogFile() : ChosenLogFile();
+}
+
 void WriteLog(const std::string& Text) {
-    static std::mutex logMutex;
-    static bool logStarted = false;
+    static std::filesystem::path startedFile; // the log this run has started anew
     try {
-        const std::lock_guard<std::mutex> lock(logMutex);
-        auto logFile = ExecutablePath();
+        const std::lock_guard<std::mutex> lock(LogMutex());
+        const auto logFile = ChosenLogFile().empty() ? DefaultLogFile() : ChosenLogFile();
         if (logFile.empty())
             return;
-        logFile.replace_extension(".log");
-        if (!logStarted) {
+        if (logFile != startedFile) {
             std::error_code ec;
             std::filesystem::remove(logFile, ec);
-            logStarted = true;
+            // A per-user folder may not exist before the first log.
+            std::filesystem::create_directories(logFile.parent_path(), ec);
+            startedFile = logFile;
         }
         std::ofstream out(logFile, std::ios::binary | std::ios::app);
         if (!out)

@@ -15,9 +15,17 @@ using TFileNames = std::vector<std::filesystem::path>;
 // The running program's file (absolute); empty when the system cannot tell.
 std::filesystem::path ExecutablePath();
 
-// Appends "[date time] Text" to the log beside the executable (its path with the extension
-// ".log"). The first call of a run deletes the previous run's log first. Never fails.
+// Appends "[date time] Text" to the log: the file of SetLogFile, by default the executable's
+// path with the extension ".log". The first call of a run deletes the previous run's log
+// first and makes its folder when missing. Never fails.
 void WriteLog(const std::string& Text);
+
+// Where WriteLog writes from now on (a front chooses it before the first entry); empty
+// brings back the default beside the executable.
+void SetLogFile(const std::filesystem::path& File);
+
+// The file WriteLog writes, for messages that send the user to it.
+std::filesystem::path LogFile();
 
 // Appends to Files every plain file in Directory (made absolute) whose name matches Mask
 // ("*" and "?", without regard to case), in name order without regard to case. Folders are

@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "app/QtSettings.h"
+#include "compile/LogLocation.h"
 #include "compile/UserLanguage.h"
 #include "support/SysTools.h"
 #include "wizard/Desktop.h"
@@ -130,6 +131,8 @@ int RunWizard(int argc, char** argv) {
     GCreatingApplication = false;
     QApplication::setApplicationDisplayName(QStringLiteral("Polyforge"));
     ApplySystemLanguage();
+    // A failed build sends the user to the log: it must be one that can be written.
+    UseChosenLogFile();
 
     TQtDesktop Desktop;
     const auto GameSettings = OpenGameFolderSettings();

@@ -1,6 +1,7 @@
 #include "app/Names.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace polyforge {
 namespace {
@@ -15,6 +16,35 @@ TEST(Names, IsIdentifierName) {
         SCOPED_TRACE(c.Text);
         EXPECT_EQ(IsIdentifierName(c.Text), c.Valid);
     }
+}
+
+// Names the compiler refuses are told apart by their reason; a good name has none.
+TEST(Names, NameProblemRefusesWhatTheCompilerWouldNotTake) {
+    const std::string longest(63, 'a');
+    const struct {
+        std::string Text;
+        std::string Problem;
+    } cases[] = {
+        {"Crate", ""},
+        {"Classic", ""},
+        {longest, ""},
+        {"class", "'class' is a reserved word of UnrealScript; choose another class name"},
+        {"DEFAULT", "'DEFAULT' is a reserved word of UnrealScript; choose another class name"},
+        {"self", "'self' is a reserved word of UnrealScript; choose another class name"},
+        {"None", "'None' is a reserved word of UnrealScript; choose another class name"},
+        {"defaultproperties",
+         "'defaultproperties' is a reserved word of UnrealScript; choose another class name"},
+        {longest + "b",
+         "'" + longest + "b' is longer than 63 characters, the engine's limit for a name"},
+        {"3Crate",
+         "'3Crate' is not a valid class name (letters, digits and _, not starting with a digit)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(NameProblem(c.Text, "class name"), c.Problem);
+    }
+    for (const char* word : {"super", "static", "true", "false", "function", "var", "state"})
+        EXPECT_TRUE(IsReservedWord(word)) << word;
 }
 
 TEST(Names, ExtractBaseName) {

@@ -23,13 +23,13 @@ using namespace testkit;
 
 int32_t AddPlainTexture(PackageWriter& Writer, const std::string& Name, int32_t Side,
                         const std::string& ClassName = "Texture", uint32_t Seed = 1) {
-    TTextureSpec TexSpec;
-    TexSpec.ClassName = ClassName;
-    TexSpec.Width = Side;
-    TexSpec.Height = Side;
-    TexSpec.Seed = Seed;
-    TexSpec.Palette = AddPalette(Writer, Name + "Pal", ProceduralPalette(Seed));
-    return AddTexture(Writer, Name, TexSpec);
+    TTextureRecipe Recipe;
+    Recipe.ClassName = ClassName;
+    Recipe.Width = Side;
+    Recipe.Height = Side;
+    Recipe.Seed = Seed;
+    Recipe.Palette = AddPalette(Writer, Name + "Pal", ProceduralPalette(Seed));
+    return AddTexture(Writer, Name, Recipe);
 }
 
 // A texture stripped of its mips, as the packages of dedicated servers are.
@@ -110,8 +110,9 @@ TEST_F(TextureSearchTest, CollectsTheUAndUtxPatternsInOrder) {
         EXPECT_TRUE(fs::is_regular_file(File)) << File;
         Names.push_back(File.filename().string());
     }
-    EXPECT_EQ(Names, (std::vector<std::string>{"Alpha.utx", "beta.UTX", "Gamma.utx", "Core.u",
-                                               "Junk.u", "Gamma.utx"}));
+    // Gamma.utx, matched again by the fourth pattern, keeps the place of its first match.
+    EXPECT_EQ(Names,
+              (std::vector<std::string>{"Alpha.utx", "beta.UTX", "Gamma.utx", "Core.u", "Junk.u"}));
     EXPECT_EQ(Found[0], (Game.Path() / "Textures" / "Alpha.utx").lexically_normal());
 }
 
@@ -168,6 +169,26 @@ TEST_F(TextureSearchTest, EveryPoolSizeGivesTheSingleReaderResult) {
         Pooled.Execute();
         ASSERT_TRUE(Pooled.Complete());
         ExpectSameResult(Single, Pooled);
+    }
+}
+
+// Unreadable files are told apart, in list order, with their reason, whatever the pool; a
+// file that two patterns match is read once, so its texture is found once.
+TEST_F(TextureSearchTest, NamesTheFilesItCouldNotRead) {
+    WriteFile(Textures() / "Cut.utx", std::vector<uint8_t>(3, 0xC1));
+    const std::vector<fs::path> Overlapping = CollectSearchFiles(
+        Game.Path(), {"..\\System\\*.u", "..\\textures\\*.utx", "..\\Textures\\G*.utx"});
+    for (int Workers : {1, 3}) {
+        SCOPED_TRACE(Workers);
+        TTextureSearch Search(Entries({"Metal"}), Overlapping, Workers);
+        Search.Execute();
+        ASSERT_EQ(Search.UnreadableFiles().size(), 2u);
+        EXPECT_EQ(Search.UnreadableFiles()[0].File.filename(), "Junk.u");
+        EXPECT_EQ(Search.UnreadableFiles()[1].File.filename(), "Cut.utx");
+        for (const TUnreadableFile& File : Search.UnreadableFiles())
+            EXPECT_FALSE(File.Reason.empty()) << File.File;
+        ASSERT_EQ(Search.SkinPackages()[0].Count(), 1);
+        EXPECT_EQ(fs::path(Search.SkinPackages()[0].SelectedFile()).filename(), "Gamma.utx");
     }
 }
 

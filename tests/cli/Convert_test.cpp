@@ -28,11 +28,10 @@ TEST_F(Convert, SampleWritesThreeFilesAndCountsWarnings) {
     EXPECT_EQ(r.Out, (Out / "Models" / "Crate_d.3d").string() + "\n" +
                          (Out / "Models" / "Crate_a.3d").string() + "\n" +
                          (Out / "Classes" / "Crate.uc").string() + "\n");
-    EXPECT_EQ(r.Err, "warning 1000: PlanksDark (4 times)\n"
-                     "warning 1000: PlanksLight\n"
-                     "warning 1000: EndGrain\n"
-                     "warning 1000: BandRust (2 times)\n"
-                     "warning 1000: Stencil\n");
+    const std::string w = "polyforge-cli convert: warning 1000: no package holds texture ";
+    EXPECT_EQ(r.Err, w + "PlanksDark (4 polygons)\n" + w + "PlanksLight (1 polygon)\n" + w +
+                         "EndGrain (1 polygon)\n" + w + "BandRust (2 polygons)\n" + w +
+                         "Stencil (1 polygon)\n");
     const auto source = testkit::ReadWholeFile(Out / "Classes" / "Crate.uc");
     EXPECT_EQ(source.rfind("// Made with Polyforge ", 0), 0u);
     EXPECT_NE(source.find("  bBlockPlayers=True\r\n"), std::string::npos);
@@ -74,6 +73,51 @@ TEST_F(Convert, WrongUsage) {
     EXPECT_EQ(help.Out.rfind("Usage: polyforge-cli convert", 0), 0u);
 }
 
+// When the class file cannot be written, the mesh files are not replaced either.
+TEST_F(Convert, AllThreeFilesOrNone) {
+    ASSERT_EQ(Run({Sample().string(), "--out", Out.string()}).Status, 0);
+    const auto data = Out / "Models" / "Crate_d.3d";
+    const std::string before = testkit::ReadWholeFile(data);
+    fs::remove(Out / "Classes" / "Crate.uc");
+    fs::create_directory(Out / "Classes" / "Crate.uc");
+    const TCliRun r = Run({Sample().string(), "--out", Out.string(), "--origin", "prefab"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("Crate.uc: it exists and is not a regular file"), std::string::npos)
+        << r.Err;
+    EXPECT_EQ(testkit::ReadWholeFile(data), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Out / "Models"), fs::directory_iterator()), 2);
+}
+
+// A name the compiler would refuse is refused before any folder is made.
+TEST_F(Convert, ClassAndPackageNamesTheCompilerTakes) {
+    const std::string longName(64, 'L');
+    const struct {
+        std::vector<std::string> Args;
+        std::string Message;
+    } cases[] = {
+        {{"--class", "default"},
+         "'default' is a reserved word of UnrealScript; choose another class name"},
+        {{"--class", longName},
+         "'" + longName + "' is longer than 63 characters, the engine's limit for a name"},
+        {{"--class", "3Crate"},
+         "'3Crate' is not a valid class name (letters, digits and _, not starting with a digit)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        std::vector<std::string> args = {Sample().string(), "--out", Out.string()};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const TCliRun r = Run(args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Err.substr(0, r.Err.find('\n')), "polyforge-cli convert: " + c.Message);
+    }
+    const auto self = Dir.Path() / "Self.t3d";
+    fs::copy_file(Sample(), self);
+    const TCliRun r = Run({self.string(), "--out", Out.string()});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("'Self' is a reserved word"), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(Out));
+}
+
 TEST_F(Convert, FailuresExitWithOne) {
     const auto bad = Dir.Path() / "Bad.t3d";
     testkit::WriteTextFile(
@@ -82,15 +126,36 @@ TEST_F(Convert, FailuresExitWithOne) {
     testkit::WriteTextFile(
         flat, "Begin PolyList\r\nBegin Polygon\r\nVertex 1,2,3\r\nEnd Polygon\r\nEnd PolyList\r\n");
     const auto missing = Dir.Path() / "Missing.t3d";
+    const auto crowded = Dir.Path() / "Crowded.t3d";
+    std::vector<std::string> textures;
+    std::string unresolved; // without game folder no texture has a package
+    for (int i = 0; i < 20; ++i) {
+        textures.push_back("T" + std::to_string(i));
+        unresolved += "polyforge-cli convert: warning 1000: no package holds texture T" +
+                      std::to_string(i) + " (1 polygon)\n";
+    }
+    testkit::WriteTextFile(crowded, testkit::GridPrefab(20, 1, textures));
+    const auto wordy = Dir.Path() / "Wordy.t3d";
+    testkit::WriteTextFile(wordy, "Begin PolyList\r\nBegin Polygon\r\nVertex 0,0,0\r\n"
+                                  "Pan U=zz V=0\r\nEnd Polygon\r\nEnd PolyList\r\n");
     const struct {
         fs::path Prefab;
         std::string Err;
     } cases[] = {
-        {bad, "error 2002: \n"},
-        {Dir.Path() / "Empty.t3d", "error 2000: " + (Dir.Path() / "Empty.t3d").string() + "\n"},
-        {flat, "warning 1000: None\npolyforge-cli convert: " + flat.string() +
-                   " yields no triangle; nothing written\n"},
-        {missing, "error: Cannot open file " + missing.string() + ": No such file or directory\n"},
+        {bad, "polyforge-cli convert: error 2002: " + bad.string() +
+                  " line 3: a vector of three numbers breaks off at ''\n"},
+        {Dir.Path() / "Empty.t3d",
+         "polyforge-cli convert: error 2000: " + (Dir.Path() / "Empty.t3d").string() +
+             " holds no visible polygon in its first polygon list\n"},
+        {flat, "polyforge-cli convert: warning 1000: no package holds texture None (1 polygon)\n"
+               "polyforge-cli convert: " +
+                   flat.string() + " yields no triangle; nothing written\n"},
+        {wordy, "polyforge-cli convert: error 2001: " + wordy.string() +
+                    " line 4: 'zz' is not a number\n"},
+        {crowded, unresolved + "polyforge-cli convert: error 2200: the prefab uses 20 textures; "
+                               "a mesh holds at most 8\n"},
+        {missing, "polyforge-cli convert: error: Cannot open file " + missing.string() +
+                      ": No such file or directory\n"},
     };
     testkit::WriteTextFile(Dir.Path() / "Empty.t3d", "");
     for (const auto& c : cases) {

@@ -25,12 +25,12 @@ void WritePackage(const fs::path& File, const PackageWriter& Writer) {
     Writer.Write(File);
 }
 
-TTextureSpec Texture(int32_t Side, uint32_t Seed, int32_t Palette = 0) {
-    TTextureSpec Spec;
-    Spec.Width = Spec.Height = Side;
-    Spec.Seed = Seed;
-    Spec.Palette = Palette;
-    return Spec;
+TTextureRecipe Texture(int32_t Side, uint32_t Seed, int32_t Palette = 0) {
+    TTextureRecipe Recipe;
+    Recipe.Width = Recipe.Height = Side;
+    Recipe.Seed = Seed;
+    Recipe.Palette = Palette;
+    return Recipe;
 }
 
 // Every file below Folder, relative to it with "/" between folders, sorted.
@@ -44,9 +44,9 @@ std::vector<std::string> FilesBelow(const fs::path& Folder) {
 }
 
 // Whether every pixel of Image is its texture's mip 0 index through Palette.
-void ExpectColours(const TPngImage& Image, const TTextureSpec& Spec,
+void ExpectColours(const TPngImage& Image, const TTextureRecipe& Recipe,
                    const std::vector<TRgba>& Palette) {
-    const TMip Mip = SpecMips(Spec)[0];
+    const TMip Mip = RecipeMips(Recipe)[0];
     ASSERT_EQ(Image.Width, static_cast<uint32_t>(Mip.Width));
     ASSERT_EQ(Image.Height, static_cast<uint32_t>(Mip.Height));
     for (uint32_t I = 0; I < Image.Width * Image.Height; ++I) {
@@ -82,12 +82,12 @@ TEST_F(PackageTextures, GroupsBecomeFoldersAndEveryTextureClassIsWritten) {
     const int32_t Palette = AddPalette(Walls, "Pal", ProceduralPalette(3));
     const int32_t Stone = Walls.AddGroup("Stone");
     const int32_t Old = Walls.AddGroup("Old", Stone);
-    const TTextureSpec Brick = Texture(16, 1, Palette);
+    const TTextureRecipe Brick = Texture(16, 1, Palette);
     AddTexture(Walls, "Brick", Brick, Old);
-    TTextureSpec Floor = Texture(8, 2);
+    TTextureRecipe Floor = Texture(8, 2);
     Floor.Format = FormatDXT1;
     AddTexture(Walls, "Floor", Floor);
-    TTextureSpec Fire = Texture(8, 3, Palette);
+    TTextureRecipe Fire = Texture(8, 3, Palette);
     Fire.ClassName = "FireTexture";
     AddTexture(Walls, "Flame", Fire, Stone);
     // Names from a hostile file stay inside their folder.
@@ -121,11 +121,11 @@ TEST_F(PackageTextures, MaskedTexturesMakeIndexZeroTransparent) {
     TMip Mip = SizedMip(4, 2);
     Mip.Data = {0, 1, 2, 0, 255, 0, 3, 4};
     for (const bool Masked : {true, false}) {
-        TTextureSpec Spec = Texture(4, 1, Palette);
-        Spec.Mips = {Mip};
+        TTextureRecipe Recipe = Texture(4, 1, Palette);
+        Recipe.Mips = {Mip};
         if (Masked)
-            Spec.ExtraProperties = [](PropertyListBuilder& P) { P.Bool("bMasked", true); };
-        AddTexture(Writer, Masked ? "Grate" : "Plate", Spec);
+            Recipe.ExtraProperties = [](PropertyListBuilder& P) { P.Bool("bMasked", true); };
+        AddTexture(Writer, Masked ? "Grate" : "Plate", Recipe);
     }
     WritePackage(Dir.Path() / "Metal.utx", Writer);
     const TCliRun R = Run({(Dir.Path() / "Metal.utx").string(), "-o", Out.string()});
@@ -151,7 +151,7 @@ TEST_F(PackageTextures, ImportedPalettesAreFoundBesideTheFileOrInTheGame) {
     const int32_t Imported =
         Walls.AddImport("Engine", "Palette", "Warm",
                         Walls.AddImport("Core", "Package", "Shared", Walls.ImportPackage("Pals")));
-    const TTextureSpec Brick = Texture(8, 11, Imported);
+    const TTextureRecipe Brick = Texture(8, 11, Imported);
     AddTexture(Walls, "Brick", Brick);
     PackageWriter Pals;
     AddPalette(Pals, "Cold", ProceduralPalette(1));
@@ -189,11 +189,11 @@ TEST_F(PackageTextures, ImportedPalettesAreFoundBesideTheFileOrInTheGame) {
 
 TEST_F(PackageTextures, MipsAndCompressedMipsAsAsked) {
     PackageWriter Writer;
-    TTextureSpec Spec = Texture(32, 1, AddPalette(Writer, "Pal", ProceduralPalette(1)));
-    Spec.MipCount = 3;
-    Spec.HasComp = true;
-    Spec.CompMips = MipChain(FormatDXT1, 16, 8, 2, 5);
-    AddTexture(Writer, "Both", Spec);
+    TTextureRecipe Recipe = Texture(32, 1, AddPalette(Writer, "Pal", ProceduralPalette(1)));
+    Recipe.MipCount = 3;
+    Recipe.HasComp = true;
+    Recipe.CompMips = MipChain(FormatDXT1, 16, 8, 2, 5);
+    AddTexture(Writer, "Both", Recipe);
     AddTexture(Writer, "Plain", Texture(8, 2, 1));
     WritePackage(Dir.Path() / "Tex.utx", Writer);
     const std::string File = (Dir.Path() / "Tex.utx").string();
@@ -245,14 +245,14 @@ TEST_F(PackageTextures, MipsAndCompressedMipsAsAsked) {
 
 TEST_F(PackageTextures, CompressedMipsAreDecodedFromDxt1) {
     PackageWriter Writer;
-    TTextureSpec Spec = Texture(8, 1, AddPalette(Writer, "Pal", ProceduralPalette(1)));
-    Spec.HasComp = true;
+    TTextureRecipe Recipe = Texture(8, 1, AddPalette(Writer, "Pal", ProceduralPalette(1)));
+    Recipe.HasComp = true;
     // One block of pure red and black, in four-colour mode: each row takes one of the
     // four colours.
     TMip Block = SizedMip(4, 4);
     Block.Data = {0x00, 0xF8, 0x00, 0x00, 0x00, 0x55, 0xAA, 0xFF};
-    Spec.CompMips = {Block};
-    AddTexture(Writer, "Red", Spec);
+    Recipe.CompMips = {Block};
+    AddTexture(Writer, "Red", Recipe);
     WritePackage(Dir.Path() / "Comp.utx", Writer);
 
     const TCliRun R = Run({(Dir.Path() / "Comp.utx").string(), "-o", Out.string(), "--comp"});
@@ -306,14 +306,14 @@ TEST_F(PackageTextures, TexturesThatCannotBeWrittenAreNamedWithTheReason) {
     TObjectData Bare = TextureData(Writer, Texture(8, 1, Palette), &Layout);
     Bare.Bytes[Layout.MipCountAt] = 0;
     Writer.AddExport("Texture", "Stripped", 0, std::move(Bare));
-    TTextureSpec Damaged = Texture(8, 2, Palette);
+    TTextureRecipe Damaged = Texture(8, 2, Palette);
     Damaged.Mips = MipChain(FormatP8, 8, 8, 1, 2);
     Damaged.Mips[0].StoredDataSize = 1 << 20;
     AddTexture(Writer, "Damaged", Damaged);
-    TTextureSpec Rgba = Texture(8, 3);
+    TTextureRecipe Rgba = Texture(8, 3);
     Rgba.Format = FormatRGBA8;
     AddTexture(Writer, "Deep", Rgba);
-    TTextureSpec Small = Texture(4, 4, Palette);
+    TTextureRecipe Small = Texture(4, 4, Palette);
     Small.MipCount = 1;
     AddTexture(Writer, "Small", Small);
     AddTexture(Writer, "Good", Texture(8, 5, Palette));
@@ -359,13 +359,13 @@ TEST_F(PackageTextures, TheSameLinesAndFilesForAnyNumberOfJobs) {
         PackageWriter Writer;
         const int32_t Palette = AddPalette(Writer, "Pal", ProceduralPalette(P));
         for (int T = 0; T < 12; ++T) {
-            TTextureSpec Spec =
+            TTextureRecipe Recipe =
                 Texture(T % 3 ? 32 : 64, static_cast<uint32_t>(P * 20 + T), T % 5 ? Palette : 0);
             if (T % 4 == 1)
-                Spec.Format = FormatDXT1;
+                Recipe.Format = FormatDXT1;
             if (T == 7)
-                Spec.MipCount = 1;
-            AddTexture(Writer, "T" + std::to_string(T), Spec, T % 2 ? Writer.AddGroup("G") : 0);
+                Recipe.MipCount = 1;
+            AddTexture(Writer, "T" + std::to_string(T), Recipe, T % 2 ? Writer.AddGroup("G") : 0);
         }
         const fs::path File = Dir.Path() / ("P" + std::to_string(P) + ".utx");
         WritePackage(File, Writer);

@@ -2,6 +2,7 @@
 // Runs the polyforge-cli executable as a user would and keeps what it printed.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,31 @@ struct TCliRun {
 
 // polyforge-cli Command Args..., through the shell with every word quoted; its two output
 // streams go through files in Scratch, which the call overwrites.
+// With Output, standard output goes to that file (a device such as /dev/full) instead, and
+// Out stays empty.
 TCliRun RunCli(const std::string& Command, const std::vector<std::string>& Args,
-               const std::filesystem::path& Scratch);
+               const std::filesystem::path& Scratch, const std::filesystem::path& Output = {});
+
+// The program started directly, without a shell between, so that a signal reaches it:
+// standard input and output on /dev/null, standard error on ErrFd (or /dev/null). The
+// destructor kills a child that was not waited for.
+class TCliChild {
+public:
+    explicit TCliChild(const std::vector<std::string>& Args, int ErrFd = -1);
+    ~TCliChild();
+    TCliChild(const TCliChild&) = delete;
+    TCliChild& operator=(const TCliChild&) = delete;
+
+    int Pid() const { return FPid; }
+    // The exit status; -1 when it ended on a signal.
+    int Wait();
+
+private:
+    int FPid = -1;
+    bool FDone = false;
+};
+
+// Polls Ready every 10 ms for up to ten seconds; false when it never held.
+bool WaitFor(const std::function<bool()>& Ready);
 
 } // namespace polyforge

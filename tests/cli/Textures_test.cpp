@@ -6,8 +6,12 @@
 #include "testkit/PrefabText.h"
 #include "testkit/TestData.h"
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace polyforge {
@@ -20,9 +24,9 @@ void AddTextures(PackageWriter& Writer, const std::string& Group,
                  const std::vector<std::string>& Names) {
     const int32_t Outer = Group.empty() ? 0 : Writer.AddGroup(Group);
     for (const std::string& Name : Names) {
-        TTextureSpec TexSpec;
-        TexSpec.Width = TexSpec.Height = 128;
-        AddTexture(Writer, Name, TexSpec, Outer);
+        TTextureRecipe Recipe;
+        Recipe.Width = Recipe.Height = 128;
+        AddTexture(Writer, Name, Recipe, Outer);
     }
 }
 
@@ -86,7 +90,8 @@ TEST_F(GameFolderCommands, TexturesWithoutAPackageFail) {
     const TCliRun R = Run("textures", {Sample(), "--game", Game.string()});
     EXPECT_EQ(R.Status, 1);
     EXPECT_NE(R.Out.find("\nStencil\t\tmissing\n"), std::string::npos) << R.Out;
-    EXPECT_EQ(R.Err, "Some texture/package mappings are still unresolved.\n");
+    EXPECT_EQ(R.Err,
+              "polyforge-cli textures: Some texture/package mappings are still unresolved.\n");
 }
 
 TEST_F(GameFolderCommands, ConvertWritesIntoThePackageFolder) {
@@ -143,7 +148,7 @@ TEST_F(GameFolderCommands, ConvertRefusals) {
     } Cases[] = {
         {{"--texture", "Stencil=" + Crate},
          1,
-         "polyforge-cli convert: Stencil from " + Crate +
+         "polyforge-cli convert: --texture Stencil=" + Crate +
              ": The selected file doesn't contain this texture.\n"},
         {{"--texture", "Lamp=" + Crate},
          1,
@@ -164,13 +169,101 @@ TEST_F(GameFolderCommands, ConvertRefusals) {
     const TCliRun Missing = Run("convert", {Sample(), "--game", Game.string()});
     EXPECT_EQ(Missing.Status, 1);
     EXPECT_EQ(Missing.Err,
-              "Some texture/package mappings are still unresolved.\nmissing: Stencil\n");
+              "polyforge-cli convert: Some texture/package mappings are still unresolved.\n"
+              "polyforge-cli convert: missing: Stencil\n");
     EXPECT_FALSE(fs::exists(Game / "Crate"));
 
     const TCliRun NoGame = Run("textures", {Sample(), "--game", Dir.Path().string()});
     EXPECT_EQ(NoGame.Status, 1);
     EXPECT_NE(NoGame.Err.find("is not a game folder"), std::string::npos);
     EXPECT_EQ(Run("textures", {Sample()}).Status, 2);
+}
+
+// Texture names come from outside: as thumbnail file names they stay inside the folder.
+TEST_F(GameFolderCommands, ThumbnailNamesStayInTheirFolder) {
+    PackageWriter Evil;
+    AddTextures(Evil, "", {"/Root", "Up/Out"});
+    WritePackage(Game / "Textures" / "Evil.utx", Evil);
+    TPolygonText Polygon;
+    Polygon.Vertices = {{0, 0, 0}, {64, 0, 0}, {64, 0, -64}};
+    std::vector<TPolygonText> Polygons;
+    for (const char* Name : {"Evil./Root", "Up/Out"}) {
+        Polygon.Texture = Name;
+        Polygons.push_back(Polygon);
+    }
+    const fs::path Prefab = Dir.Path() / "Evil.t3d";
+    WriteTextFile(Prefab, PrefabText(Polygons));
+    const fs::path Pictures = Dir.Path() / "pictures";
+    const TCliRun R = Run(
+        "textures", {Prefab.string(), "--game", Game.string(), "--thumbnails", Pictures.string()});
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    std::vector<std::string> Written;
+    for (const auto& Entry : fs::directory_iterator(Pictures))
+        Written.push_back(Entry.path().filename().string());
+    std::sort(Written.begin(), Written.end());
+    EXPECT_EQ(Written, (std::vector<std::string>{"Up_Out.Evil.png", "_Root.Evil.png"}));
+}
+
+// Files the search passes over are counted at the end, and named with --verbose; the
+// result itself stays as it was.
+TEST_F(GameFolderCommands, UnreadablePackagesAreReported) {
+    AddModFolder();
+    WriteTextFile(Game / "Textures" / "Broken.utx", "not a package");
+    WriteTextFile(Game / "Mod" / "Empty.utx", "");
+    const std::string Summary = "2 package files could not be read; --verbose lists them\n";
+    for (const char* Command : {"textures", "convert"}) {
+        SCOPED_TRACE(Command);
+        const std::string Prefix = std::string("polyforge-cli ") + Command + ": ";
+        TCliRun R = Run(Command, {Sample(), "--game", Game.string()});
+        EXPECT_EQ(R.Status, 0) << R.Err;
+        EXPECT_EQ(R.Err, Prefix + Summary);
+        R = Run(Command, {Sample(), "--game", Game.string(), "--verbose"});
+        EXPECT_EQ(R.Status, 0) << R.Err;
+        const auto Second = R.Err.find('\n') + 1;
+        EXPECT_EQ(R.Err.substr(0, R.Err.find(':', Prefix.size()) + 1),
+                  Prefix + "cannot read Textures/Broken.utx:")
+            << R.Err;
+        EXPECT_EQ(R.Err.substr(Second, R.Err.find(':', Second + Prefix.size()) + 1 - Second),
+                  Prefix + "cannot read Mod/Empty.utx:")
+            << R.Err;
+        EXPECT_EQ(std::count(R.Err.begin(), R.Err.end(), '\n'), 2) << R.Err;
+    }
+}
+
+// FILE of --texture is read as 'textures' prints it; each wrong FILE says what is wrong.
+TEST_F(GameFolderCommands, TextureChoicesTakeTheFileAsTexturesPrintsIt) {
+    AddModFolder();
+    WriteTextFile(Game / "Mod" / "Notes.utx", "not a package");
+    fs::create_directories(Game / "Mod" / "Folder.utx");
+    const struct {
+        std::string File;
+        std::string Err; // empty: converts
+    } Cases[] = {
+        {"Mod/Old.utx", ""},
+        {(Game / "Mod" / "Old.utx").string(), ""},
+        {"Mod/Missing.utx", "there is no file " + (Game / "Mod" / "Missing.utx").string()},
+        {"Mod/Notes.utx",
+         (Game / "Mod" / "Notes.utx").string() + " is not a package that can be read: "},
+        {"Mod/Folder.utx", (Game / "Mod" / "Folder.utx").string() + " is not a file"},
+        {"Textures/CrateTex.utx", "The selected file doesn't contain this texture."},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.File);
+        fs::remove_all(Game / "Crate");
+        const TCliRun R =
+            Run("convert", {Sample(), "--game", Game.string(), "--texture", "Stencil=" + C.File});
+        const std::string Start = "polyforge-cli convert: --texture Stencil=" + C.File + ": ";
+        if (C.Err.empty()) {
+            EXPECT_EQ(R.Status, 0) << R.Err;
+            EXPECT_NE(ReadWholeFile(Game / "Crate" / "Classes" / "Crate.uc")
+                          .find("MultiSkins(4)=Texture'Old.Stencil'"),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(R.Status, 1);
+            EXPECT_EQ(R.Err.substr(0, Start.size() + C.Err.size()), Start + C.Err) << R.Err;
+            EXPECT_FALSE(fs::exists(Game / "Crate"));
+        }
+    }
 }
 
 // The decoration road with the stand-in compiler: the package is listed with the other files;
@@ -203,6 +296,47 @@ TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {
     ASSERT_EQ(R.Status, 0) << R.Err;
     EXPECT_TRUE(fs::exists(Game / "Boxes" / "Classes" / "Broken.uc.error"));
     EXPECT_TRUE(fs::exists(Package));
+}
+
+// Ctrl+C during a compilation stops the compiler, brings the old package back and exits 130.
+TEST_F(GameFolderCommands, InterruptedCompileRestoresThePackage) {
+    AddModFolder();
+    const fs::path Compiler = Game / "System" / "ucc-bin";
+    fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
+    const std::vector<std::string> Args = {"convert",      Sample(),     "--game",
+                                           Game.string(),  "--package",  "Boxes",
+                                           "--decoration", "--compiler", Compiler.string()};
+    ASSERT_EQ(Run(Args[0], {Args.begin() + 1, Args.end()}).Status, 0);
+    const fs::path Package = Game / "System" / "Boxes.u";
+    const std::string Before = ReadWholeFile(Package);
+    WriteTextFile(Game / "Boxes" / "Classes" / "Slow.uc",
+                  "// fakeucc: hang\r\nclass Slow extends Actor;\r\n");
+    TCliChild Child(Args);
+    ASSERT_GT(Child.Pid(), 0);
+    // The old package is moved aside while the compiler runs.
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(Package); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(Child.Pid(), SIGINT);
+    EXPECT_EQ(Child.Wait(), 130);
+    EXPECT_EQ(ReadWholeFile(Package), Before);
+}
+
+// The compile failure names the log it wrote: beside the program, whose folder is writable.
+TEST_F(GameFolderCommands, CompileFailureNamesTheLogWritten) {
+    AddModFolder();
+    const fs::path Compiler = Game / "System" / "ucc-bin";
+    fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
+    fs::create_directories(Game / "Boxes" / "Classes");
+    WriteTextFile(Game / "Boxes" / "Classes" / "Fatal.uc",
+                  "// fakeucc: fatal Script vanished\r\nclass Fatal extends Actor;\r\n");
+    const TCliRun R = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes",
+                                      "--decoration", "--compiler", Compiler.string()});
+    EXPECT_EQ(R.Status, 1);
+    const fs::path Log = fs::path(POLYFORGE_CLI).replace_extension(".log");
+    EXPECT_NE(R.Err.find("polyforge-cli convert: Check " + Log.string() + " for details.\n"),
+              std::string::npos)
+        << R.Err;
+    EXPECT_NE(ReadWholeFile(Log).find("Compiler error: Script vanished"), std::string::npos);
 }
 
 } // namespace

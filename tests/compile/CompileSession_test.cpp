@@ -1,4 +1,5 @@
 #include "compile/CompileSession.h"
+#include "support/SysTools.h"
 #include "TestEvents.h"
 #include "testkit/TestData.h"
 
@@ -19,7 +20,7 @@ using testing::WaitUntil;
 const std::vector<std::string> KDefaultPaths{"..\\System\\*.u", "..\\Maps\\*.unr",
                                              "..\\Textures\\*.utx", "..\\Sounds\\*.uax",
                                              "..\\Music\\*.umx"};
-constexpr const char* KGeneric = "\r\n\r\nCheck Polyforge.log for details.";
+const std::string KGeneric = "\r\n\r\nCheck " + LogFile().string() + " for details.";
 constexpr const char* KSkip = "\r\n\r\nDo you want to skip this class and recompile the package?";
 
 std::string ReadAll(const fs::path& file) {

@@ -427,19 +427,24 @@ TEST_F(SaveMesh, RefusalsWriteNothing) {
     EXPECT_NO_THROW(Save(eight));
 }
 
-TEST_F(SaveMesh, FailedWriteKeepsTheOlderFile) {
+TEST_F(SaveMesh, AFileThatCannotBeWrittenKeepsAllOlderFiles) {
     TMesh mesh = BoxMesh({0, 0, 0}, {64, 64, 64});
     Save(mesh);
-    const std::string before = testkit::ReadWholeFile(Written()[0]);
-    // A folder in place of the class file makes its rename fail after the mesh files.
+    std::vector<std::string> before;
+    for (const auto& file : Written())
+        before.push_back(testkit::ReadWholeFile(file));
+    // A folder in place of the class file: the mesh files must not change either.
     fs::remove(Written()[2]);
     fs::create_directories(Written()[2] / "sub");
     TMesh other = BoxMesh({0, 0, 0}, {32, 16, 8});
     other.AddTriangle({2, 1, 0}, {}, 0, {});
     EXPECT_THROW(Save(other), EInOutError);
-    EXPECT_EQ(std::distance(fs::directory_iterator(Out / "Classes"), fs::directory_iterator()), 1);
-    EXPECT_NE(testkit::ReadWholeFile(Written()[0]),
-              before); // the data file was complete and renamed
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(testkit::ReadWholeFile(Written()[i]), before[i]) << Written()[i];
+    for (const auto& folder : {Out / "Models", Out / "Classes"})
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+                  folder == Out / "Models" ? 2 : 1)
+            << "a temporary file stayed in " << folder;
 
     fs::remove_all(Out / "Models");
     testkit::WriteTextFile(Out / "Models", "a file where the folder goes");

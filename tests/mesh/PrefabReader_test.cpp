@@ -1,4 +1,5 @@
 #include "mesh/Mesh.h"
+#include "mesh/MeshErrors.h"
 #include "support/Errors.h"
 #include "testkit/PrefabText.h"
 #include "testkit/TestData.h"
@@ -6,6 +7,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace polyforge {
 namespace {
@@ -117,6 +120,54 @@ TEST_F(PrefabReader, OnlyTheFirstPolygonListCounts) {
     EXPECT_EQ(Mesh.PolygonCount, 1);
     ASSERT_EQ(Mesh.SkinCount(), 1);
     EXPECT_EQ(Mesh.Skins[0].Name, "First");
+}
+
+// What the reader leaves out or doubts is said, once, after the polygons are read.
+TEST_F(PrefabReader, WarnsWhatItSkipped) {
+    TPolygonText far = Square("Far");
+    far.Vertices[1] = {40000.5, 0, 0};
+    far.Vertices[2] = {0, 0, -32769};
+    std::string cut = PrefabText({Square()});
+    cut.resize(cut.find("End PolyList"));
+    const struct {
+        const char* Name;
+        std::string Text;
+        std::vector<std::pair<int, std::string>> Warnings;
+    } cases[] = {
+        {"one list", PrefabText({Square()}), {}},
+        {"three lists",
+         PrefabText({Square("First")}) + PrefabText({Square("Second")}) + "Begin Map\r\n" +
+             PrefabText({Square("Third")}) + "End Map\r\n",
+         {{mcPolyListsLeftOut, "2"}}},
+        {"cut off", cut, {{mcPrefabEndsEarly, File.string()}}},
+        {"world's edge",
+         PrefabText({Square("Edge", ""), far}),
+         {{mcBeyondWorld, "X 0 to 40000, Y 0 to 0, Z -32769 to 0"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::pair<int, std::string>> warnings;
+        Mesh.Clear();
+        Mesh.OnWarning = [&](TMesh&, int Code, const std::string& Text) {
+            if (Code != mcUnresolvedTexture && Code != mcTextureCompressed)
+                warnings.emplace_back(Code, Text);
+        };
+        Load(c.Text);
+        EXPECT_EQ(warnings, c.Warnings);
+        EXPECT_EQ(Mesh.ReportLine, 0);
+    }
+}
+
+// A report made on a line tells which, for the place in the message.
+TEST_F(PrefabReader, ErrorsKnowTheirLine) {
+    int line = 0;
+    Mesh.OnError = [&](TMesh& Sender, int, const std::string&) { line = Sender.ReportLine; };
+    EXPECT_THROW(Load("Begin PolyList\r\nBegin Polygon\r\nVertex 0,0,0\r\nPan U=zz V=0\r\n"),
+                 EAbort);
+    EXPECT_EQ(line, 4);
+    EXPECT_EQ(Mesh.ReportLine, 0);
+    EXPECT_EQ(MeshMessageText(mcInvalidNumber, "zz"), "'zz' is not a number");
+    EXPECT_EQ(MeshMessageText(4242, "as it is"), "as it is");
 }
 
 TEST_F(PrefabReader, KeywordsInAnyCaseAndIndentation) {

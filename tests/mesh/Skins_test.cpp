@@ -24,15 +24,15 @@ TObjectData NoProperties(PackageWriter& Writer) {
 int32_t AddFlaggedTexture(PackageWriter& Writer, const std::string& Name, int32_t Width,
                           int32_t Height, std::vector<std::string> TrueProperties = {},
                           int32_t Outer = 0) {
-    TTextureSpec TexSpec;
-    TexSpec.Width = Width;
-    TexSpec.Height = Height;
-    TexSpec.MipCount = 1;
-    TexSpec.ExtraProperties = [TrueProperties](PropertyListBuilder& Properties) {
+    TTextureRecipe Recipe;
+    Recipe.Width = Width;
+    Recipe.Height = Height;
+    Recipe.MipCount = 1;
+    Recipe.ExtraProperties = [TrueProperties](PropertyListBuilder& Properties) {
         for (const std::string& Property : TrueProperties)
             Properties.Bool(Property, true);
     };
-    return AddTexture(Writer, Name, TexSpec, Outer);
+    return AddTexture(Writer, Name, Recipe, Outer);
 }
 
 class SkinsTest : public ::testing::Test {

@@ -51,12 +51,12 @@ TEST(BorrowedPixels, EightBitMipsKeepTheObjectsBytesAndCopiesOutliveIt) {
     RegisterKnownClasses();
     TempDir dir;
     PackageWriter w;
-    TTextureSpec texSpec;
-    texSpec.Width = 64;
-    texSpec.Height = 32;
-    texSpec.Palette = AddPalette(w, "Pal", ProceduralPalette(3));
-    const int32_t tex = AddTexture(w, "Tex", texSpec);
-    const auto expected = MipChain(FormatP8, 64, 32, 0, texSpec.Seed);
+    TTextureRecipe recipe;
+    recipe.Width = 64;
+    recipe.Height = 32;
+    recipe.Palette = AddPalette(w, "Pal", ProceduralPalette(3));
+    const int32_t tex = AddTexture(w, "Tex", recipe);
+    const auto expected = MipChain(FormatP8, 64, 32, 0, recipe.Seed);
     TUTPackage p(WritePackageFile(dir, "Borrowed", w.Build()));
     std::vector<TBitmap> copies;
     {

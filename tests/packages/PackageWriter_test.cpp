@@ -558,28 +558,28 @@ TEST_P(TexturesByVersion, MipsPalettesFontsAndSparksReadBackAsWritten) {
         TObjectRead read(*package, Sample::Rock);
         auto& tex = read.As<TUTObjectClassTexture>();
         EXPECT_EQ(tex.MipCount(), 5);
-        ExpectMipsAsWritten(tex.Mips, SpecMips(SampleRockSpec()), FormatP8, &palette);
+        ExpectMipsAsWritten(tex.Mips, RecipeMips(SampleRockRecipe()), FormatP8, &palette);
         EXPECT_TRUE(tex.CompMips.empty());
     }
     {
         SCOPED_TRACE("Ice");
         TObjectRead read(*package, Sample::Ice);
         auto& tex = read.As<TUTObjectClassTexture>();
-        ExpectMipsAsWritten(tex.Mips, SpecMips(SampleIceSpec()), FormatDXT1, nullptr);
+        ExpectMipsAsWritten(tex.Mips, RecipeMips(SampleIceRecipe()), FormatDXT1, nullptr);
     }
     {
         SCOPED_TRACE("Comp");
         TObjectRead read(*package, Sample::Comp);
         auto& tex = read.As<TUTObjectClassTexture>();
-        ExpectMipsAsWritten(tex.Mips, SpecMips(SampleCompSpec()), FormatP8, &palette);
-        ExpectMipsAsWritten(tex.CompMips, SpecCompMips(SampleCompSpec()), FormatDXT1, nullptr);
+        ExpectMipsAsWritten(tex.Mips, RecipeMips(SampleCompRecipe()), FormatP8, &palette);
+        ExpectMipsAsWritten(tex.CompMips, RecipeCompMips(SampleCompRecipe()), FormatDXT1, nullptr);
     }
     {
         SCOPED_TRACE("Lava");
         TObjectRead read(*package, Sample::Lava);
         auto& fire = read.As<TUTObjectClassFireTexture>();
-        ExpectMipsAsWritten(fire.Mips, SpecMips(SampleLavaSpec()), FormatP8, &palette);
-        EXPECT_EQ(fire.Sparks, SampleLavaSpec().Sparks);
+        ExpectMipsAsWritten(fire.Mips, RecipeMips(SampleLavaRecipe()), FormatP8, &palette);
+        EXPECT_EQ(fire.Sparks, SampleLavaRecipe().Sparks);
     }
     {
         TObjectRead read(*package, Sample::Small);
@@ -606,18 +606,18 @@ INSTANTIATE_TEST_SUITE_P(Versions61To69, TexturesByVersion, ::testing::Range(61,
 TEST_F(PackageRoundTrip, Dxt1SidesThatAreNotMultiplesOfFourReadEveryStartedBlock) {
     for (auto [w, h] : std::vector<std::pair<int32_t, int32_t>>{{2, 2}, {6, 6}, {13, 5}, {1, 9}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        TTextureSpec texSpec;
-        texSpec.Format = FormatDXT1;
-        texSpec.Width = w;
-        texSpec.Height = h;
-        texSpec.MipCount = 1;
-        texSpec.Seed = static_cast<uint32_t>(w * 100 + h);
+        TTextureRecipe recipe;
+        recipe.Format = FormatDXT1;
+        recipe.Width = w;
+        recipe.Height = h;
+        recipe.MipCount = 1;
+        recipe.Seed = static_cast<uint32_t>(w * 100 + h);
         PackageWriter writer(69);
-        const int32_t ref = AddTexture(writer, "Odd", texSpec);
-        AddTexture(writer, "Next", SampleIceSpec());
+        const int32_t ref = AddTexture(writer, "Odd", recipe);
+        AddTexture(writer, "Next", SampleIceRecipe());
         auto package = OpenPackage(Dir, "Dxt", writer);
         TObjectRead read(*package, ref);
-        ExpectMipsAsWritten(read.As<TUTObjectClassTexture>().Mips, SpecMips(texSpec), FormatDXT1,
+        ExpectMipsAsWritten(read.As<TUTObjectClassTexture>().Mips, RecipeMips(recipe), FormatDXT1,
                             nullptr);
     }
 }
@@ -630,11 +630,11 @@ TEST_F(PackageRoundTrip, Dxt1BlockColoursOfTheWorkedExample) {
     mip.Height = 4;
     mip.Data = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0xAA, 0xFF,
                 0x1F, 0x00, 0x1F, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
-    TTextureSpec texSpec;
-    texSpec.Format = FormatDXT1;
-    texSpec.Mips = {mip};
+    TTextureRecipe recipe;
+    recipe.Format = FormatDXT1;
+    recipe.Mips = {mip};
     PackageWriter writer;
-    const int32_t ref = AddTexture(writer, "Block", texSpec);
+    const int32_t ref = AddTexture(writer, "Block", recipe);
     auto package = OpenPackage(Dir, "Block", writer);
     TObjectRead read(*package, ref);
     const TBitmap& bitmap = read.As<TUTObjectClassTexture>().Mips.at(0);
@@ -646,32 +646,33 @@ TEST_F(PackageRoundTrip, Dxt1BlockColoursOfTheWorkedExample) {
 }
 
 TEST_F(PackageRoundTrip, UndecodedFormatsGiveBlankMipsAndKeepTheReaderInPlace) {
-    TTextureSpec texSpec;
-    texSpec.Format = FormatRGBA8;
-    texSpec.Width = 32;
-    texSpec.Height = 8;
-    texSpec.HasComp = true; // the compressed list after the blank mips must still read right
-    texSpec.CompFormat = FormatDXT1;
+    TTextureRecipe recipe;
+    recipe.Format = FormatRGBA8;
+    recipe.Width = 32;
+    recipe.Height = 8;
+    recipe.HasComp = true; // the compressed list after the blank mips must still read right
+    recipe.CompFormat = FormatDXT1;
     for (int version : {61, 62, 63, 69}) {
         SCOPED_TRACE(version);
         PackageWriter writer(static_cast<uint16_t>(version));
-        const int32_t ref = AddTexture(writer, "Wide", texSpec);
+        const int32_t ref = AddTexture(writer, "Wide", recipe);
         auto package = OpenPackage(Dir, "Blank", writer);
         TObjectRead read(*package, ref);
         auto& tex = read.As<TUTObjectClassTexture>();
-        ExpectMipsAsWritten(tex.Mips, SpecMips(texSpec), FormatRGBA8, nullptr);
-        ExpectMipsAsWritten(tex.CompMips, SpecCompMips(texSpec), FormatDXT1, nullptr);
+        ExpectMipsAsWritten(tex.Mips, RecipeMips(recipe), FormatRGBA8, nullptr);
+        ExpectMipsAsWritten(tex.CompMips, RecipeCompMips(recipe), FormatDXT1, nullptr);
     }
 }
 
 TEST_F(PackageRoundTrip, PaletteFromAnImportLeavesTheDefaultGreyLevels) {
     PackageWriter writer;
-    auto texSpec = SampleRockSpec();
-    texSpec.Palette = writer.AddImport("Engine", "Palette", "Shared", writer.ImportPackage("Other"));
-    const int32_t ref = AddTexture(writer, "Rock", texSpec);
+    auto recipe = SampleRockRecipe();
+    recipe.Palette = writer.AddImport("Engine", "Palette", "Shared", writer.ImportPackage("Other"));
+    const int32_t ref = AddTexture(writer, "Rock", recipe);
     auto package = OpenPackage(Dir, "ImportedPalette", writer);
     TObjectRead read(*package, ref);
-    ExpectMipsAsWritten(read.As<TUTObjectClassTexture>().Mips, SpecMips(texSpec), FormatP8, nullptr);
+    ExpectMipsAsWritten(read.As<TUTObjectClassTexture>().Mips, RecipeMips(recipe), FormatP8,
+                        nullptr);
 }
 
 TEST_F(PackageRoundTrip, FontOfTwoPagesOf200Characters) {

@@ -224,12 +224,12 @@ TEST(TextureMips, TexturesOfOnePaletteShareItAndLeaveItReleased) {
     PackageWriter w;
     const auto colours = ProceduralPalette(7);
     const int32_t palette = AddPalette(w, "Pal", colours);
-    TTextureSpec texSpec;
-    texSpec.Width = 8;
-    texSpec.Height = 8;
-    texSpec.Palette = palette;
-    const int32_t first = AddTexture(w, "First", texSpec);
-    const int32_t second = AddTexture(w, "Second", texSpec);
+    TTextureRecipe recipe;
+    recipe.Width = 8;
+    recipe.Height = 8;
+    recipe.Palette = palette;
+    const int32_t first = AddTexture(w, "First", recipe);
+    const int32_t second = AddTexture(w, "Second", recipe);
     TUTPackage p(WritePackageFile(dir, "Shared", w.Build()));
     TObjectRead a(p, first);
     TObjectRead b(p, second);
@@ -254,10 +254,10 @@ TEST(TextureMips, Version62StoresThePositionBeforeEachMip) {
     for (uint16_t version : {61, 62}) {
         SCOPED_TRACE(version);
         PackageWriter w(version);
-        TTextureSpec texSpec;
-        texSpec.Width = 16;
-        texSpec.Height = 8;
-        const int32_t tex = AddTexture(w, "Tex", texSpec);
+        TTextureRecipe recipe;
+        recipe.Width = 16;
+        recipe.Height = 8;
+        const int32_t tex = AddTexture(w, "Tex", recipe);
         TUTPackage p(WritePackageFile(dir, "V" + std::to_string(version), w.Build()));
         TObjectRead read(p, tex);
         const auto& mips = read.As<TUTObjectClassTexture>().Mips;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace polyforge {
@@ -165,6 +166,18 @@ TEST(WriteLog, FirstLineOfARunStartsTheLogAnew) {
     fs::remove(log);
 }
 
+TEST(WriteLog, GoesWhereItIsSentAndSaysWhere) {
+    EXPECT_EQ(LogFile(), fs::path(ExecutablePath()).replace_extension(".log"));
+    testkit::TempDir dir;
+    const auto chosen = dir.Path() / "state" / "Polyforge" / "tool.log";
+    SetLogFile(chosen);
+    EXPECT_EQ(LogFile(), chosen);
+    WriteLog("here");
+    SetLogFile({});
+    EXPECT_NE(Read(chosen).find("] here\r\n"), std::string::npos);
+    EXPECT_EQ(LogFile(), fs::path(ExecutablePath()).replace_extension(".log"));
+}
+
 TEST(AtomicFile, ReplacesOnlyWhenComplete) {
     testkit::TempDir dir;
     const auto file = dir.Path() / "Box_d.3d";
@@ -194,6 +207,69 @@ TEST(AtomicFile, FailuresAreInputOutputErrorsNamingTheFile) {
     fs::create_directories(folder / "inside");
     EXPECT_THROW(WriteFileAtomic(folder, "x"), EInOutError);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicFile, WritesThroughLinksAndNeverReplacesWhatIsNotAFile) {
+    testkit::TempDir dir;
+    const auto real = dir.Path() / "real" / "Box.uc";
+    fs::create_directories(real.parent_path());
+    WriteFileAtomic(real, "old");
+    const auto link = dir.Path() / "Box.uc";
+    fs::create_symlink(fs::path("real") / "Box.uc", link);
+    const auto dangling = dir.Path() / "New.uc";
+    fs::create_symlink(dir.Path() / "real" / "New.uc", dangling);
+    for (const auto& name : {link, dangling}) {
+        SCOPED_TRACE(name.string());
+        WriteFileAtomic(name, "new");
+        EXPECT_TRUE(fs::is_symlink(name));
+        EXPECT_EQ(Read(name), "new\n");
+    }
+    EXPECT_EQ(Read(real), "new\n");
+
+    const auto fifo = dir.Path() / "pipe.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto linkToFifo = dir.Path() / "link.png";
+    fs::create_symlink(fifo, linkToFifo);
+    const auto folder = dir.Path() / "folder.png";
+    fs::create_directory(folder);
+    for (const auto& name : {fifo, linkToFifo, folder}) {
+        SCOPED_TRACE(name.string());
+        try {
+            WriteFileAtomic(name, "x");
+            ADD_FAILURE() << "no error";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.what(), "Cannot write file " + name.string() +
+                                    ": it exists and is not a regular file");
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 6);
+}
+
+// What a signal handler calls: every unfinished temporary goes, a committed file stays.
+TEST(AtomicFile, TemporariesCanBeRemovedOnASignal) {
+    testkit::TempDir dir;
+    WriteFileAtomic(dir.Path() / "done", "kept");
+    TAtomicFile first(dir.Path() / "a"), second(dir.Path() / "b");
+    first.Write("half");
+    ASSERT_TRUE(fs::exists(first.TempName()));
+    RemoveTemporaryFiles();
+    EXPECT_FALSE(fs::exists(first.TempName()));
+    EXPECT_FALSE(fs::exists(second.TempName()));
+    EXPECT_EQ(Read(dir.Path() / "done"), "kept\n");
+}
+
+TEST(AtomicFile, SeveralFilesAllOrNone) {
+    testkit::TempDir dir;
+    const auto a = dir.Path() / "a", b = dir.Path() / "b", c = dir.Path() / "c";
+    WriteFilesAtomic({{a, "a1"}, {b, "b1"}, {c, "c1"}});
+    EXPECT_EQ(Read(a) + Read(b) + Read(c), "a1\nb1\nc1\n");
+    fs::remove(c);
+    fs::create_directory(c);
+    EXPECT_THROW(WriteFilesAtomic({{a, "a2"}, {b, "b2"}, {c, "c2"}}), EInOutError);
+    EXPECT_EQ(Read(a) + Read(b), "a1\nb1\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 3);
 }
 
 } // namespace

@@ -6,16 +6,16 @@
 
 namespace polyforge::testkit {
 
-TTextureSpec SampleRockSpec() {
-    TTextureSpec s;
+TTextureRecipe SampleRockRecipe() {
+    TTextureRecipe s;
     s.Width = s.Height = 16;
     s.Palette = Sample::Pal;
     s.Seed = 11;
     return s;
 }
 
-TTextureSpec SampleIceSpec() {
-    TTextureSpec s;
+TTextureRecipe SampleIceRecipe() {
+    TTextureRecipe s;
     s.Format = FormatDXT1;
     s.Width = 10;
     s.Height = 6;
@@ -23,8 +23,8 @@ TTextureSpec SampleIceSpec() {
     return s;
 }
 
-TTextureSpec SampleLavaSpec() {
-    TTextureSpec s;
+TTextureRecipe SampleLavaRecipe() {
+    TTextureRecipe s;
     s.ClassName = "FireTexture";
     s.Width = s.Height = 8;
     s.Palette = Sample::Pal;
@@ -34,8 +34,8 @@ TTextureSpec SampleLavaSpec() {
     return s;
 }
 
-TTextureSpec SampleCompSpec() {
-    TTextureSpec s;
+TTextureRecipe SampleCompRecipe() {
+    TTextureRecipe s;
     s.Width = s.Height = 16;
     s.Palette = Sample::Pal;
     s.HasComp = true;
@@ -78,10 +78,10 @@ std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, std::size_t at, int32_t
 
 // A texture of Rock's kind with other mips.
 TObjectData RockWithMips(PackageWriter& w, std::vector<TMip> mips, uint8_t format = FormatP8) {
-    auto texSpec = SampleRockSpec();
-    texSpec.Format = format;
-    texSpec.Mips = std::move(mips);
-    return TextureData(w, texSpec);
+    auto recipe = SampleRockRecipe();
+    recipe.Format = format;
+    recipe.Mips = std::move(mips);
+    return TextureData(w, recipe);
 }
 
 TMip Mip(int32_t width, int32_t height, std::size_t dataSize) {
@@ -279,7 +279,7 @@ std::vector<TCase> Cases() {
         {"mip_larger_than_data", Rock,
          [] {
              return Changed([](PackageWriter& w) {
-                 auto mips = SpecMips(SampleRockSpec());
+                 auto mips = RecipeMips(SampleRockRecipe());
                  mips[0].StoredDataSize = 100000;
                  w.Export(Rock).Data = RockWithMips(w, mips);
              });
@@ -318,15 +318,15 @@ std::vector<TCase> Cases() {
         {"dxt1_data_too_short", Ice,
          [] {
              return Changed([](PackageWriter& w) {
-                 auto texSpec = SampleIceSpec();
-                 texSpec.Mips = {Mip(16, 16, 8)};
-                 w.Export(Ice).Data = TextureData(w, texSpec);
+                 auto recipe = SampleIceRecipe();
+                 recipe.Mips = {Mip(16, 16, 8)};
+                 w.Export(Ice).Data = TextureData(w, recipe);
              });
          }},
         {"mip_position_outside_object", Rock,
          [] {
              return Changed([](PackageWriter& w) {
-                 auto mips = SpecMips(SampleRockSpec());
+                 auto mips = RecipeMips(SampleRockRecipe());
                  mips[0].StoredPositionAfterData = 0x7FFFFFF0;
                  w.Export(Rock).Data = RockWithMips(w, mips);
              });
@@ -334,7 +334,7 @@ std::vector<TCase> Cases() {
         {"mip_position_before_object", Rock,
          [] {
              return Changed([](PackageWriter& w) {
-                 auto mips = SpecMips(SampleRockSpec());
+                 auto mips = RecipeMips(SampleRockRecipe());
                  mips[0].StoredPositionAfterData = 4;
                  w.Export(Rock).Data = RockWithMips(w, mips);
              });
@@ -343,7 +343,7 @@ std::vector<TCase> Cases() {
          [] {
              return Changed([](PackageWriter& w) {
                  TTextureLayout layout;
-                 auto data = TextureData(w, SampleRockSpec(), &layout);
+                 auto data = TextureData(w, SampleRockRecipe(), &layout);
                  data.Bytes[layout.MipCountAt] = 200;
                  w.Export(Rock).Data = std::move(data);
              });
@@ -391,9 +391,9 @@ std::vector<TCase> Cases() {
         {"spark_count_too_large", Lava,
          [] {
              return Changed([](PackageWriter& w) {
-                 auto texSpec = SampleLavaSpec();
+                 auto recipe = SampleLavaRecipe();
                  TTextureLayout layout;
-                 auto data = TextureData(w, texSpec, &layout);
+                 auto data = TextureData(w, recipe, &layout);
                  data.Bytes.resize(layout.SparkCountAt);
                  ByteWriter count;
                  count.Compact(0x07FFFFFF);
@@ -405,18 +405,18 @@ std::vector<TCase> Cases() {
         {"palette_self_reference", Rock,
          [] {
              return Changed([](PackageWriter& w) {
-                 auto texSpec = SampleRockSpec();
-                 texSpec.Palette = Rock;
-                 w.Export(Rock).Data = TextureData(w, texSpec);
+                 auto recipe = SampleRockRecipe();
+                 recipe.Palette = Rock;
+                 w.Export(Rock).Data = TextureData(w, recipe);
              });
          }},
         {"palette_loop", Rock,
          [] {
              return Changed([](PackageWriter& w) {
-                 auto rock = SampleRockSpec();
+                 auto rock = SampleRockRecipe();
                  rock.Palette = Lava;
                  w.Export(Rock).Data = TextureData(w, rock);
-                 auto lava = SampleLavaSpec();
+                 auto lava = SampleLavaRecipe();
                  lava.Palette = Rock;
                  w.Export(Lava).Data = TextureData(w, lava);
              });
@@ -424,9 +424,9 @@ std::vector<TCase> Cases() {
         {"palette_reference_out_of_range", Rock,
          [] {
              return Changed([](PackageWriter& w) {
-                 auto texSpec = SampleRockSpec();
-                 texSpec.Palette = 500;
-                 w.Export(Rock).Data = TextureData(w, texSpec);
+                 auto recipe = SampleRockRecipe();
+                 recipe.Palette = 500;
+                 w.Export(Rock).Data = TextureData(w, recipe);
              });
          }},
 
@@ -453,13 +453,13 @@ PackageWriter SampleWriter(uint16_t fileVersion) {
     PackageWriter w(fileVersion);
     const int32_t base = w.AddGroup("Base");
     const int32_t pal = AddPalette(w, "Pal", ProceduralPalette(Sample::PaletteSeed), base);
-    const int32_t rock = AddTexture(w, "Rock", SampleRockSpec(), base);
-    const int32_t ice = AddTexture(w, "Ice", SampleIceSpec(), base);
-    const int32_t lava = AddTexture(w, "Lava", SampleLavaSpec());
+    const int32_t rock = AddTexture(w, "Rock", SampleRockRecipe(), base);
+    const int32_t ice = AddTexture(w, "Ice", SampleIceRecipe(), base);
+    const int32_t lava = AddTexture(w, "Lava", SampleLavaRecipe());
     const int32_t small = AddFont(w, "Small", SmallPages());
     const int32_t info =
         w.AddExport("ZoneInfo", "Info", 0, InfoData(w), DefaultObjectFlags | StateFrameFlag);
-    const int32_t comp = AddTexture(w, "Comp", SampleCompSpec(), base);
+    const int32_t comp = AddTexture(w, "Comp", SampleCompRecipe(), base);
     if (base != Sample::Base || pal != Sample::Pal || rock != Sample::Rock || ice != Sample::Ice ||
         lava != Sample::Lava || small != Sample::Small || info != Sample::Info ||
         comp != Sample::Comp)

@@ -27,11 +27,11 @@ inline constexpr uint32_t PaletteSeed = 7;
 
 // The writer of the sample package, for tests that change one object before building.
 PackageWriter SampleWriter(uint16_t fileVersion = 69);
-// The texture specs the sample uses for Rock, Ice, Lava and Comp.
-TTextureSpec SampleRockSpec();
-TTextureSpec SampleIceSpec();
-TTextureSpec SampleLavaSpec();
-TTextureSpec SampleCompSpec();
+// The texture recipes the sample uses for Rock, Ice, Lava and Comp.
+TTextureRecipe SampleRockRecipe();
+TTextureRecipe SampleIceRecipe();
+TTextureRecipe SampleLavaRecipe();
+TTextureRecipe SampleCompRecipe();
 
 struct TDamagedPackage {
     std::string Name;

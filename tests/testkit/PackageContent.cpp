@@ -157,41 +157,43 @@ std::vector<TMip> MipChain(uint8_t format, int32_t width, int32_t height, int co
     return mips;
 }
 
-std::vector<TMip> SpecMips(const TTextureSpec& texSpec) {
-    if (!texSpec.Mips.empty())
-        return texSpec.Mips;
-    return MipChain(texSpec.Format, texSpec.Width, texSpec.Height, texSpec.MipCount, texSpec.Seed);
+std::vector<TMip> RecipeMips(const TTextureRecipe& recipe) {
+    if (!recipe.Mips.empty())
+        return recipe.Mips;
+    return MipChain(recipe.Format, recipe.Width, recipe.Height, recipe.MipCount, recipe.Seed);
 }
 
-std::vector<TMip> SpecCompMips(const TTextureSpec& texSpec) {
-    if (!texSpec.HasComp)
+std::vector<TMip> RecipeCompMips(const TTextureRecipe& recipe) {
+    if (!recipe.HasComp)
         return {};
-    if (!texSpec.CompMips.empty())
-        return texSpec.CompMips;
-    return MipChain(texSpec.CompFormat, texSpec.Width, texSpec.Height, texSpec.CompMipCount, texSpec.Seed + 1000u);
+    if (!recipe.CompMips.empty())
+        return recipe.CompMips;
+    return MipChain(recipe.CompFormat, recipe.Width, recipe.Height, recipe.CompMipCount,
+                    recipe.Seed + 1000u);
 }
 
-TObjectData TextureData(PackageWriter& package, const TTextureSpec& texSpec, TTextureLayout* layout) {
-    const auto mips = SpecMips(texSpec);
-    const auto compMips = SpecCompMips(texSpec);
-    const int32_t usize = mips.empty() ? texSpec.Width : mips.front().Width;
-    const int32_t vsize = mips.empty() ? texSpec.Height : mips.front().Height;
+TObjectData TextureData(PackageWriter& package, const TTextureRecipe& recipe,
+                        TTextureLayout* layout) {
+    const auto mips = RecipeMips(recipe);
+    const auto compMips = RecipeCompMips(recipe);
+    const int32_t usize = mips.empty() ? recipe.Width : mips.front().Width;
+    const int32_t vsize = mips.empty() ? recipe.Height : mips.front().Height;
 
     PropertyListBuilder props(package);
-    if (texSpec.Palette != 0)
-        props.Object("Palette", texSpec.Palette);
-    if (texSpec.Format != 0)
-        props.Byte("Format", texSpec.Format);
+    if (recipe.Palette != 0)
+        props.Object("Palette", recipe.Palette);
+    if (recipe.Format != 0)
+        props.Byte("Format", recipe.Format);
     props.Byte("UBits", SideBits(usize))
         .Byte("VBits", SideBits(vsize))
         .Int("USize", usize)
         .Int("VSize", vsize)
         .Int("UClamp", usize)
         .Int("VClamp", vsize);
-    if (texSpec.HasComp)
-        props.Bool("bHasComp", true).Byte("CompFormat", texSpec.CompFormat);
-    if (texSpec.ExtraProperties)
-        texSpec.ExtraProperties(props);
+    if (recipe.HasComp)
+        props.Bool("bHasComp", true).Byte("CompFormat", recipe.CompFormat);
+    if (recipe.ExtraProperties)
+        recipe.ExtraProperties(props);
 
     ObjectWriter out;
     out.Bytes(props.Finish());
@@ -199,12 +201,12 @@ TObjectData TextureData(PackageWriter& package, const TTextureSpec& texSpec, TTe
     TTextureLayout& l = layout ? *layout : local;
     l = TTextureLayout{};
     WriteMipList(out, package, mips, l.MipCountAt, l.Mips);
-    if (texSpec.HasComp)
+    if (recipe.HasComp)
         WriteMipList(out, package, compMips, l.CompMipCountAt, l.CompMips);
-    if (texSpec.ClassName == "FireTexture") {
+    if (recipe.ClassName == "FireTexture") {
         l.SparkCountAt = out.Size();
-        out.Compact(static_cast<int32_t>(texSpec.Sparks.size()));
-        for (const auto& spark : texSpec.Sparks)
+        out.Compact(static_cast<int32_t>(recipe.Sparks.size()));
+        for (const auto& spark : recipe.Sparks)
             out.Bytes(spark);
     }
     TObjectData data = std::move(out).Finish();
@@ -213,9 +215,9 @@ TObjectData TextureData(PackageWriter& package, const TTextureSpec& texSpec, TTe
     return data;
 }
 
-int32_t AddTexture(PackageWriter& package, std::string_view name, const TTextureSpec& texSpec,
+int32_t AddTexture(PackageWriter& package, std::string_view name, const TTextureRecipe& recipe,
                    int32_t outer) {
-    return package.AddExport(texSpec.ClassName, name, outer, TextureData(package, texSpec));
+    return package.AddExport(recipe.ClassName, name, outer, TextureData(package, recipe));
 }
 
 TObjectData PaletteData(PackageWriter& package, const std::vector<TRgba>& colors) {

@@ -55,7 +55,7 @@ TMip SizedMip(int32_t width, int32_t height);
 // chain down to 1 x 1.
 std::vector<TMip> MipChain(uint8_t format, int32_t width, int32_t height, int count, uint32_t seed);
 
-struct TTextureSpec {
+struct TTextureRecipe {
     std::string ClassName = "Texture";
     uint8_t Format = FormatP8;
     int32_t Width = 64, Height = 64;
@@ -88,12 +88,12 @@ struct TTextureLayout {
 };
 
 // The mips a texture description stands for (its own or the generated chain).
-std::vector<TMip> SpecMips(const TTextureSpec& texSpec);
-std::vector<TMip> SpecCompMips(const TTextureSpec& texSpec);
+std::vector<TMip> RecipeMips(const TTextureRecipe& recipe);
+std::vector<TMip> RecipeCompMips(const TTextureRecipe& recipe);
 
-TObjectData TextureData(PackageWriter& package, const TTextureSpec& texSpec,
+TObjectData TextureData(PackageWriter& package, const TTextureRecipe& recipe,
                         TTextureLayout* layout = nullptr);
-int32_t AddTexture(PackageWriter& package, std::string_view name, const TTextureSpec& texSpec,
+int32_t AddTexture(PackageWriter& package, std::string_view name, const TTextureRecipe& recipe,
                    int32_t outer = 0);
 
 TObjectData PaletteData(PackageWriter& package, const std::vector<TRgba>& colors);

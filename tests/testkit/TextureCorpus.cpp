@@ -47,21 +47,21 @@ TTextureCorpus WriteTextureCorpus(const std::filesystem::path& Folder,
         const int textures = pick(Options.MinTextures, Options.MaxTextures);
         for (int t = 0; t < textures; ++t) {
             const auto [w, h] = Sizes[pick(0, static_cast<int>(std::size(Sizes)) - 1)];
-            TTextureSpec texSpec;
-            texSpec.Width = w;
-            texSpec.Height = h;
-            texSpec.Seed = static_cast<uint32_t>(random());
+            TTextureRecipe recipe;
+            recipe.Width = w;
+            recipe.Height = h;
+            recipe.Seed = static_cast<uint32_t>(random());
             if (pick(0, 99) < Options.Dxt1Percent) {
-                texSpec.Format = FormatDXT1;
+                recipe.Format = FormatDXT1;
             } else {
-                texSpec.Format = FormatP8;
-                texSpec.Palette = palettes[static_cast<std::size_t>(
+                recipe.Format = FormatP8;
+                recipe.Palette = palettes[static_cast<std::size_t>(
                     pick(0, static_cast<int>(palettes.size()) - 1))];
             }
-            texSpec.ExtraProperties = [](PropertyListBuilder& props) {
+            recipe.ExtraProperties = [](PropertyListBuilder& props) {
                 props.Float("DrawScale", 1.0f).Int("PolyFlags", 0x40);
             };
-            AddTexture(writer, Numbered("Tex", t, 2), texSpec,
+            AddTexture(writer, Numbered("Tex", t, 2), recipe,
                        groups[static_cast<std::size_t>(pick(0, groupCount - 1))]);
             ++corpus.TextureCount;
         }

@@ -1,0 +1,201 @@
+// What every command shares: options in GNU style, names that keep to their line, output
+// errors, Ctrl+C and progress on a terminal. Run as the executable.
+
+#include "cli/RunCli.h"
+#include "testkit/PackageContent.h"
+#include "testkit/PackageWriter.h"
+#include "testkit/PrefabText.h"
+#include "testkit/TestData.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace polyforge {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testkit;
+
+class Conventions : public ::testing::Test {
+protected:
+    TCliRun Run(const std::string& Command, const std::vector<std::string>& Args) {
+        return RunCli(Command, Args, Dir.Path());
+    }
+    static std::string Sample() {
+        return (SourceDir() / "examples" / "sample" / "Crate.t3d").string();
+    }
+    TempDir Dir;
+};
+
+// Each option of a command's list appears in its usage lines; --help and --version on each.
+TEST_F(Conventions, EveryCommandShowsItsOptionsAndVersion) {
+    const std::string version = "polyforge-cli " + std::string(POLYFORGE_VERSION) + "\n";
+    for (const char* Command : {"convert", "textures", "package"}) {
+        SCOPED_TRACE(Command);
+        const TCliRun help = Run(Command, {"--help"});
+        ASSERT_EQ(help.Status, 0);
+        const std::string usage = help.Out.substr(0, help.Out.find("\n\n"));
+        std::size_t at = 0;
+        int listed = 0;
+        while ((at = help.Out.find("\n  -", at)) != std::string::npos) {
+            at += 3;
+            // "--game DIR" or "-o, --output FILE": the usage may show either name.
+            const std::string entry = help.Out.substr(at, help.Out.find('\n', at) - at);
+            const std::string first = entry.substr(0, entry.find_first_of(" ,="));
+            std::string second;
+            if (entry.compare(first.size(), 2, ", ") == 0)
+                second =
+                    entry.substr(first.size() + 2,
+                                 entry.find_first_of(" =", first.size() + 2) - first.size() - 2);
+            EXPECT_TRUE(usage.find(first) != std::string::npos ||
+                        (!second.empty() && usage.find(second) != std::string::npos))
+                << entry << " missing in\n"
+                << usage;
+            ++listed;
+        }
+        EXPECT_GT(listed, 2);
+        for (const char* Asked : {"-V", "--version"}) {
+            const TCliRun r = Run(Command, {Asked});
+            EXPECT_EQ(r.Status, 0);
+            EXPECT_EQ(r.Out, version);
+        }
+    }
+    EXPECT_EQ(Run("-V", {}).Out, version);
+    const std::string convertHelp = Run("convert", {"--help"}).Out;
+    EXPECT_NE(convertHelp.find("the collision cylinder's size stays"), std::string::npos);
+}
+
+TEST_F(Conventions, DoubleDashEndsTheOptions) {
+    const fs::path dashed = Dir.Path() / "-Crate.t3d";
+    fs::copy_file(Sample(), dashed);
+    const fs::path before = fs::current_path();
+    fs::current_path(Dir.Path());
+    const TCliRun r = Run("convert", {"--out", (Dir.Path() / "Out").string(), "--", "-Crate.t3d"});
+    fs::current_path(before);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(fs::exists(Dir.Path() / "Out" / "Classes" / "Crate.uc"));
+}
+
+TEST_F(Conventions, ImagesAreWrittenOnlyUnderAPngName) {
+    for (const char* Name : {"a.bmp", "a", "a.png.tmp"}) {
+        SCOPED_TRACE(Name);
+        const TCliRun r = Run("package", {"texture", "x.utx", "Tex", "-o", Name});
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Err.substr(0, r.Err.find('\n')),
+                  "polyforge-cli package: -o takes a file name ending in .png, not '" +
+                      std::string(Name) + "'");
+    }
+}
+
+// A pipe or a device under the image's name is never replaced; a link is written through.
+TEST_F(Conventions, ImagesNeverReplaceWhatIsNotAFile) {
+    PackageWriter Writer;
+    TTextureRecipe Recipe;
+    Recipe.Width = Recipe.Height = 16;
+    Recipe.Palette = AddPalette(Writer, "TilePal", ProceduralPalette(1));
+    AddTexture(Writer, "Tile", Recipe);
+    const fs::path File = Dir.Path() / "Tiles.utx";
+    Writer.Write(File);
+    const fs::path Fifo = Dir.Path() / "pipe.png";
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    TCliRun r = Run("package", {"texture", File.string(), "Tile", "-o", Fifo.string()});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "polyforge-cli package: Cannot write file " + Fifo.string() +
+                         ": it exists and is not a regular file\n");
+    EXPECT_TRUE(fs::is_fifo(Fifo));
+
+    const fs::path Real = Dir.Path() / "real.png", Link = Dir.Path() / "link.png";
+    fs::create_symlink(Real, Link);
+    r = Run("package", {"texture", File.string(), "Tile", "-o", Link.string()});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(fs::is_symlink(Link));
+    EXPECT_EQ(ReadWholeFile(Real).substr(1, 3), "PNG");
+}
+
+// Names with control bytes are escaped, so that every row stays one line.
+TEST_F(Conventions, NamesWithControlBytesStayOnTheirLine) {
+    PackageWriter Writer;
+    Writer.AddExport("", "Odd\nName\tA\\B\x01\r", 0, TObjectData{EmptyPropertyList(Writer), {}});
+    const fs::path File = Dir.Path() / "Odd.u";
+    Writer.Write(File);
+    const std::string escaped = "Odd\\nName\\tA\\\\B\\x01\\r";
+    TCliRun r = Run("package", {"exports", File.string()});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1) << r.Out;
+    EXPECT_NE(r.Out.find("\t" + escaped + "\t"), std::string::npos) << r.Out;
+    r = Run("package", {"names", File.string()});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const TCliRun info = Run("package", {"info", File.string()});
+    const auto at = info.Out.find("names\t") + 6;
+    EXPECT_EQ(std::to_string(std::count(r.Out.begin(), r.Out.end(), '\n')),
+              info.Out.substr(at, info.Out.find('\n', at) - at));
+    EXPECT_NE(r.Out.find("\t" + escaped + "\t"), std::string::npos) << r.Out;
+}
+
+TEST_F(Conventions, AFailedWriteToStandardOutputIsAnError) {
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const TCliRun r = RunCli("package", {"--help"}, Dir.Path(), "/dev/full");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "polyforge-cli package: cannot write to standard output: No space left on "
+                     "device\n");
+    const TCliRun c = RunCli("convert", {Sample(), "--out", (Dir.Path() / "Out").string()},
+                             Dir.Path(), "/dev/full");
+    EXPECT_EQ(c.Status, 1);
+    EXPECT_NE(c.Err.find("polyforge-cli convert: cannot write to standard output"),
+              std::string::npos)
+        << c.Err;
+}
+
+// Ctrl+C while the prefab is being read (here: from a pipe that never ends) exits 130.
+TEST_F(Conventions, InterruptExitsWith130) {
+    const fs::path Fifo = Dir.Path() / "Endless.t3d";
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    TCliChild child({"convert", Fifo.string(), "--out", (Dir.Path() / "Out").string()});
+    ASSERT_GT(child.Pid(), 0);
+    // A writer can open the pipe without blocking only once the reader has it open.
+    int writer = -1;
+    ASSERT_TRUE(WaitFor([&] { return (writer = open(Fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+    kill(child.Pid(), SIGINT);
+    EXPECT_EQ(child.Wait(), 130);
+    close(writer);
+    EXPECT_FALSE(fs::exists(Dir.Path() / "Out"));
+}
+
+// Progress goes to standard error only when it is a terminal.
+TEST_F(Conventions, TexturesShowProgressOnATerminal) {
+    const fs::path Game = Dir.Path() / "Game";
+    PackageWriter Core;
+    Core.AddExport("", "Object", 0, TObjectData{});
+    fs::create_directories(Game / "System");
+    Core.Write(Game / "System" / "Core.u");
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    std::string seen;
+    {
+        TCliChild child({"textures", Sample(), "--game", Game.string()}, slave);
+        close(slave);
+        char chunk[256];
+        for (ssize_t n; (n = read(master, chunk, sizeof chunk)) > 0;)
+            seen.append(chunk, static_cast<std::size_t>(n));
+        EXPECT_EQ(child.Wait(), 1);
+    }
+    close(master);
+    EXPECT_NE(seen.find("Searching packages: 1/1"), std::string::npos) << seen;
+    const TCliRun piped = Run("textures", {Sample(), "--game", Game.string()});
+    EXPECT_EQ(piped.Err.find("Searching"), std::string::npos) << piped.Err;
+}
+
+} // namespace
+} // namespace polyforge
