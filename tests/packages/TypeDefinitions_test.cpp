@@ -459,5 +459,112 @@ TEST_F(TypeDefinitions, HostileDefinitionsEnd) {
     EXPECT_EQ(Text(p, object, "W"), "()");
 }
 
+// --- the game's own packages -----------------------------------------------------------
+
+class RealTypeDefinitions : public TypeDefinitions {
+protected:
+    static fs::path Real(const char* Name) { return SharedTestData() / "packages" / Name; }
+
+    // The struct of the bytes decoded by its definition in Core.
+    static TUTPropertyValue CoreStruct(TUTPackage& Core, const std::string& Struct,
+                                       const std::vector<uint8_t>& Bytes, int32_t Index = -1) {
+        TUTProperty property;
+        property.SetData(&Core, "Value", Struct, Bytes.data(), Bytes.size(), ptStruct, -1);
+        TByteReader reader(property.Value.data(), property.Value.size());
+        return DecodeStructByDefinition(property, Struct, Index, reader);
+    }
+
+    // Export Name of the package, read for its properties.
+    static std::string MapText(TUTPackage& Map, const std::string& Object,
+                               const std::string& Property) {
+        const int32_t at = Map.FindObject(utExport, umObjectName, "", Object, "");
+        if (at < 0)
+            return "<no object " + Object + ">";
+        return Text(Map, at + 1, Property);
+    }
+};
+
+std::vector<uint8_t> Floats(std::initializer_list<float> Values) {
+    ByteWriter w;
+    for (float f : Values)
+        w.Float(f);
+    return w.Data();
+}
+
+TEST_F(RealTypeDefinitions, CoreStructsAndEnumDecodeFromTheirDefinitions) {
+    POLYFORGE_REQUIRE_SHARED_TESTDATA();
+    TUTPackage core(Real("Core_469d.u"));
+
+    const int32_t sheer = core.FindObject(utExport, umObjectName | umClassName, "", "ESheerAxis", "Enum");
+    ASSERT_GE(sheer, 0);
+    TObjectRead read(core, sheer + 1);
+    ASSERT_EQ(read.Object().ValueCount(), 7);
+    for (int32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(read.Object().GetValueName(i), GetKnownEnumValueName("ESheerAxis", i));
+
+    std::vector<uint8_t> scale = Floats({1, 2, 3, 0.5f});
+    scale.push_back(2);
+    std::vector<uint8_t> volume = Floats({-1, -2, -3, 4, 5, 6});
+    volume.push_back(1);
+    const auto sphere = Floats({7, 8, 9, 10});
+    volume.insert(volume.end(), sphere.begin(), sphere.end());
+    struct TCase {
+        const char* Struct;
+        std::vector<uint8_t> Bytes;
+        const char* Text;
+        std::vector<std::string> Members;
+    };
+    const std::vector<TCase> cases = {
+        {"Vector", Floats({1, 2, 3}), "(X=1.00, Y=2.00, Z=3.00)", {"X", "Y", "Z"}},
+        {"Plane", Floats({1, 2, 3, 4}), "(X=1.00, Y=2.00, Z=3.00, W=4.00)", {"X", "Y", "Z", "W"}},
+        {"Rotator", std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 0},
+         "(Pitch=1, Yaw=2, Roll=65536)", {"Pitch", "Yaw", "Roll"}},
+        {"Color", std::vector<uint8_t>{255, 128, 0, 7}, "(R=255, G=128, B=0, A=7)",
+         {"R", "G", "B", "A"}},
+        {"Scale", scale, "(Scale=(X=1.00,Y=2.00,Z=3.00), SheerRate=0.50, SheerAxis=SHEER_XZ)",
+         {"Scale", "SheerRate", "SheerAxis"}},
+        {"BoundingVolume", volume,
+         "(Min=(X=-1.00,Y=-2.00,Z=-3.00), Max=(X=4.00,Y=5.00,Z=6.00), IsValid=1, "
+         "Sphere=(X=7.00, Y=8.00, Z=9.00, W=10.00))",
+         {"Min", "Max", "IsValid", "Sphere"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Struct);
+        const TUTPropertyValue whole = CoreStruct(core, c.Struct, c.Bytes);
+        EXPECT_EQ(whole.Text, c.Text);
+        EXPECT_EQ(whole.PropertyType, ptStruct);
+        std::vector<std::string> members;
+        for (int32_t i = 0;; ++i) {
+            const TUTPropertyValue member = CoreStruct(core, c.Struct, c.Bytes, i);
+            if (member.Name == "Value")
+                break;
+            members.push_back(member.Name);
+        }
+        EXPECT_EQ(members, c.Members);
+    }
+    EXPECT_EQ(CoreStruct(core, "Scale", scale, 2).Text, "SHEER_XZ");
+    EXPECT_EQ(CoreStruct(core, "NoSuchStruct", scale).Name, "unknown");
+}
+
+TEST_F(RealTypeDefinitions, MapActorsNameTheirEnumsWithTheEnginePackageBeside) {
+    POLYFORGE_REQUIRE_SHARED_TESTDATA();
+    const fs::path map = Dir.Path() / "test_map.unr";
+    fs::copy_file(Real("test_map.unr"), map);
+    {
+        TUTPackage alone(map);
+        EXPECT_EQ(MapText(alone, "Brush1", "CsgOper"), "2");
+        EXPECT_EQ(MapText(alone, "Camera10", "DrawType"), "0");
+    }
+    fs::copy_file(Real("Engine_469d.u"), Dir.Path() / "Engine.u");
+    fs::copy_file(Real("Core_469d.u"), Dir.Path() / "Core.u");
+    TUTPackage beside(map);
+    EXPECT_EQ(MapText(beside, "Brush1", "CsgOper"), "CSG_Subtract");
+    EXPECT_EQ(MapText(beside, "Brush10", "CsgOper"), "CSG_Add");
+    EXPECT_EQ(MapText(beside, "Camera10", "DrawType"), "DT_None");
+    EXPECT_EQ(MapText(beside, "Light5", "LightBrightness"), "128"); // a byte without enum
+    EXPECT_EQ(beside.EnumNameCache.size(), 3u);
+    EXPECT_EQ(beside.EnumNameCache[2], "LightBrightness=");
+}
+
 } // namespace
 } // namespace polyforge
