@@ -32,6 +32,7 @@ protected:
 
     fs::path Write(const std::string& FileName, const PackageWriter& Writer) {
         const fs::path path = Dir.Path() / FileName;
+        fs::create_directories(path.parent_path());
         Writer.Write(path);
         return path;
     }
@@ -457,6 +458,24 @@ TEST_F(TypeDefinitions, HostileDefinitionsEnd) {
     EXPECT_EQ(Text(p, object, "S"), "(A=1, Again=0)");
     EXPECT_EQ(Text(p, object, "R"), "(A=1, B=2)");
     EXPECT_EQ(Text(p, object, "W"), "()");
+}
+
+TEST_F(TypeDefinitions, TheSampleNamesItsBytesAlsoThroughItsOwnFileAsDependency) {
+    // Saved as Core.u, the import Core.Thing of the second object leads back to this file.
+    for (const uint16_t version : {61, 69}) {
+        SCOPED_TRACE(version);
+        TUTPackage p(Write("v" + std::to_string(version) + "/Core.u", DefinitionSampleWriter(version)));
+        for (const char* object : {"Thing0", "Thing1"}) {
+            SCOPED_TRACE(object);
+            const int32_t at = p.FindObject(utExport, umObjectName, "", object, "");
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(Text(p, at + 1, "Mode"), "M_On");
+            EXPECT_EQ(Text(p, at + 1, "P"),
+                      "(Id=5, Mode=M_On, bOn=True, Label=Thing, Note=\"note\", "
+                      "Where=(X=0.00,Y=1.00,Z=2.00), Again[0]=(Id=6), Again[1]=(Id=7))");
+            p.EnumNameCache.clear();
+        }
+    }
 }
 
 // --- the game's own packages -----------------------------------------------------------

@@ -97,6 +97,44 @@ int32_t AddClass(PackageWriter& package, std::string_view name, int32_t super,
     return AddStructLike(package, "", name, 0, fields, super);
 }
 
+PackageWriter DefinitionSampleWriter(uint16_t fileVersion) {
+    PackageWriter w(fileVersion);
+    const int32_t thing = w.NextExportReference();
+    const int32_t mode = thing + 1;
+    AddClass(w, "Thing", w.ImportClass("Core", "Object"),
+             {TFieldSpec::Enum("EMode", {"M_Off", "M_On"}),
+              {"ByteProperty", "Mode", mode, 1, PropertyFlagNet}});
+    const int32_t base = AddStruct(w, "Base", thing, {{"IntProperty", "Id"}});
+    AddStruct(w, "Pair", thing,
+              {{"ByteProperty", "Mode", mode},
+               {"BoolProperty", "bOn"},
+               {"NameProperty", "Label"},
+               {"StrProperty", "Note"},
+               {"StructProperty", "Where", w.ImportClass("Core", "Vector")},
+               {"StructProperty", "Again", base, 2}},
+              base);
+    StructValueWriter value(w);
+    value.Int(5);
+    value.Byte(1);
+    value.Bool(true);
+    value.NameValue("Thing");
+    value.String("note");
+    for (int i = 0; i < 3; ++i)
+        value.Float(static_cast<float>(i));
+    value.Int(6);
+    value.Int(7);
+    for (const int32_t type : {thing, w.ImportClass("Core", "Thing")}) {
+        TExportRow row;
+        row.Class = type;
+        row.Name = w.Name(type > 0 ? "Thing0" : "Thing1");
+        row.Data = TObjectData{
+            PropertyListBuilder(w).Byte("Mode", 1).Struct("P", "Pair", value.Data()).Finish(),
+            {}};
+        w.AddExport(std::move(row));
+    }
+    return w;
+}
+
 StructValueWriter& StructValueWriter::Object(int32_t reference) {
     Compact(reference);
     return *this;

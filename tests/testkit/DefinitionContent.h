@@ -58,6 +58,12 @@ int32_t AddStruct(PackageWriter& package, std::string_view name, int32_t outer,
 int32_t AddClass(PackageWriter& package, std::string_view name, int32_t super,
                  const std::vector<TFieldSpec>& fields = {});
 
+// A package of type definitions and objects that use them: class Thing (extending Core's
+// Object, an import) with the enum EMode, the byte property Mode and the struct Pair that
+// extends Base; an object of Thing, and one of the imported class Core.Thing, each with a
+// Mode and a Pair property.
+PackageWriter DefinitionSampleWriter(uint16_t fileVersion = 69);
+
 // Struct items as the game stores them: compact object and name indexes, one byte for a
 // bool, strings with their compact length.
 class StructValueWriter : public ByteWriter {
