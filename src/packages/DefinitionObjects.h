@@ -83,6 +83,10 @@ public:
 
     // Flag of properties that are replicated: a 16-bit offset follows their category.
     static constexpr uint32_t CPF_Net = 0x20;
+    // Members the game never writes into a stored struct value: native code keeps them, or
+    // they are transient.
+    static constexpr uint32_t CPF_Native = 0x1000;
+    static constexpr uint32_t CPF_Transient = 0x2000;
 
 protected:
     void ReadDefinition(TByteReader& Data) override;

@@ -278,6 +278,7 @@ struct TStructDefinition {
 };
 
 struct TStructMember {
+    TUTPackage* Within = nullptr; // the package of the definition: Enum and Struct refer to it
     std::string Name;
     int32_t Type = ptUnreadable;
     std::string TypeName;
@@ -343,7 +344,7 @@ public:
                 }
                 const std::string name =
                     dim > 1 ? member.Name + "[" + std::to_string(k) + "]" : member.Name;
-                TUTPropertyValue value = DecodeMember(member, name, Definition, Reader, Depth, Complete);
+                TUTPropertyValue value = DecodeMember(member, name, Reader, Depth, Complete);
                 if (count++ == Index)
                     return value;
                 text += name + "=" + value.Text + ", ";
@@ -411,33 +412,40 @@ private:
         return &row->UTObject();
     }
 
-    // The members of a struct: its parents' first (outermost first), then its own; only
-    // property fields, so enums and constants declared inside are passed over.
+    // The members of a struct as its values are stored: its parents' first (outermost
+    // first), then its own; only property fields, so enums and constants declared inside
+    // are passed over, and of those only the ones the game writes.
     const std::vector<TStructMember>& Members(TStructDefinition Definition) {
         if (auto it = FMembers.find(Definition.Key()); it != FMembers.end())
             return it->second;
-        TUTPackage& package = *Definition.Package;
-        std::vector<int32_t> firstFields; // of each struct of the chain, innermost first
-        std::set<int32_t> structs;
-        for (int32_t at = Definition.Export; at >= 0 && structs.insert(at).second;) {
-            TUTObject* object = DefinitionObject(package, at);
+        // The first field of each struct of the chain, innermost first; a parent may be an
+        // import, defined in its own package.
+        std::vector<std::pair<TUTPackage*, int32_t>> firstFields;
+        std::set<std::pair<const TUTPackage*, int32_t>> structs;
+        for (std::optional<TStructDefinition> at = Definition;
+             at && structs.insert(at->Key()).second;) {
+            TUTObject* object = DefinitionObject(*at->Package, at->Export);
             if (!object)
                 break;
             const TUTObjectRead read(*object);
-            firstFields.push_back(object->Children());
-            const int32_t super = object->SuperField();
-            at = super > 0 && super <= package.ExportCount() ? super - 1 : -1;
+            firstFields.emplace_back(at->Package, object->Children());
+            at = FromReference(*at->Package, object->SuperField());
         }
         std::vector<TStructMember> members;
-        std::set<int32_t> fields;
+        std::set<std::pair<const TUTPackage*, int32_t>> fields;
         for (auto first = firstFields.rbegin(); first != firstFields.rend(); ++first) {
-            for (int32_t m = *first; m > 0 && fields.insert(m).second;) {
+            TUTPackage& package = *first->first;
+            for (int32_t m = first->second; m > 0 && fields.emplace(&package, m).second;) {
                 TUTObject* object = DefinitionObject(package, m - 1);
                 if (!object)
                     break;
                 const TUTObjectRead read(*object);
-                if (auto* property = dynamic_cast<TUTObjectClassProperty*>(object)) {
+                auto* property = dynamic_cast<TUTObjectClassProperty*>(object);
+                constexpr uint32_t notStored =
+                    TUTObjectClassProperty::CPF_Native | TUTObjectClassProperty::CPF_Transient;
+                if (property && !(property->PropertyFlags() & notStored)) {
                     TStructMember member;
+                    member.Within = &package;
                     member.Name = property->GetObjectName();
                     member.Type = PropertyClassTypeCode(property->GetClassName());
                     member.TypeName = property->GetTypeName();
@@ -477,8 +485,7 @@ private:
     }
 
     TUTPropertyValue DecodeMember(const TStructMember& Member, const std::string& Name,
-                                  TStructDefinition Definition, TByteReader& Reader, int Depth,
-                                  bool& Complete) {
+                                  TByteReader& Reader, int Depth, bool& Complete) {
         TUTPropertyValue v;
         v.Name = Name;
         v.PropertyType = Member.Type;
@@ -486,7 +493,7 @@ private:
         case ptByte: {
             const uint8_t b = Reader.ReadByte(Name);
             v.Variant = b;
-            v.Text = EnumValue(*Definition.Package, Member.Enum, b);
+            v.Text = EnumValue(*Member.Within, Member.Enum, b);
             if (v.Text.empty())
                 v.Text = std::to_string(b);
             return v;
@@ -521,7 +528,7 @@ private:
             return v;
         }
         case ptStruct:
-            return DecodeNested(Member, Name, Definition, Reader, Depth, Complete);
+            return DecodeNested(Member, Name, Reader, Depth, Complete);
         default:
             // Arrays, maps and unknown classes: what follows them cannot be located.
             Complete = false;
@@ -530,8 +537,7 @@ private:
     }
 
     TUTPropertyValue DecodeNested(const TStructMember& Member, const std::string& Name,
-                                  TStructDefinition Definition, TByteReader& Reader, int Depth,
-                                  bool& Complete) {
+                                  TByteReader& Reader, int Depth, bool& Complete) {
         const std::string lower = LowerCase(Member.TypeName);
         if (lower == "pointregion") {
             // The tag reader widens this struct's fields; as a struct item it is stored as
@@ -549,7 +555,7 @@ private:
         }
         if (IsKnownStructName(lower))
             return DecodePropertyValue(FProperty, Name, ptStruct, Member.TypeName, Reader, -1);
-        const auto nested = FromReference(*Definition.Package, Member.Struct);
+        const auto nested = FromReference(*Member.Within, Member.Struct);
         if (!nested) {
             Complete = false;
             return UnknownStruct();

@@ -327,6 +327,8 @@ TPairPackage AddPair(PackageWriter& W, bool WithObject = true) {
                {"BoolProperty", "bOn"},
                {"FloatProperty", "W"},
                {"NameProperty", "Label"},
+               {"IntProperty", "Cached", 0, 1, 0x2000}, // transient: not stored
+               {"IntProperty", "Handle", 0, 1, 0x1000}, // native: not stored
                {"ObjectProperty", "Target"},
                {"StrProperty", "Note"},
                {"StructProperty", "Where", vector},
@@ -408,6 +410,12 @@ TEST_F(TypeDefinitions, StructsFromTheDependencyFileOrUnknown) {
     PackageWriter level;
     const int32_t thing = level.ImportClass("Mod", "Thing");
     level.AddImport("Core", "Struct", "Pair", thing);
+    // A struct of the level itself whose parent is the imported Base.
+    AddStruct(level, "Local", 0, {{"ByteProperty", "Extra"}},
+              level.AddImport("Core", "Struct", "Base", thing));
+    StructValueWriter local(level);
+    local.Int(9);
+    local.Byte(4);
     StructValueWriter v(level);
     v.Int(3);
     v.Byte(0);
@@ -420,11 +428,14 @@ TEST_F(TypeDefinitions, StructsFromTheDependencyFileOrUnknown) {
     TExportRow row;
     row.Class = thing;
     row.Name = level.Name("Thing0");
-    row.Data = TObjectData{PropertyListBuilder(level).Struct("P", "Pair", v.Data()).Finish(), {}};
+    row.Data = TObjectData{
+        PropertyListBuilder(level).Struct("P", "Pair", v.Data()).Struct("L", "Local", local.Data()).Finish(),
+        {}};
     const int32_t object = level.AddExport(std::move(row));
     const fs::path file = Write("Level.unr", level);
 
     TUTPackage p(file);
+    EXPECT_EQ(Text(p, object, "L"), "(Id=9, Extra=4)");
     EXPECT_EQ(Text(p, object, "P"),
               "(Id=3, Mode=M_Off, bOn=False, W=0.00, Label=None, Target=None, Note=\"\", "
               "Where=(X=0.00,Y=0.00,Z=0.00), Inner=(Slot[0]=0, Slot[1]=0, "
