@@ -576,6 +576,52 @@ TEST_F(RealTypeDefinitions, CoreStructsAndEnumDecodeFromTheirDefinitions) {
     EXPECT_EQ(CoreStruct(core, "NoSuchStruct", scale).Name, "unknown");
 }
 
+TEST_F(RealTypeDefinitions, EveryDefinitionOfTheGameLinksInsideItsOuter) {
+    // Children and next fields stay inside the same outer, byte properties name enums and
+    // struct properties structs: the layout holds for every definition of both packages.
+    POLYFORGE_REQUIRE_SHARED_TESTDATA();
+    for (const char* file : {"Core_469d.u", "Engine_469d.u"}) {
+        SCOPED_TRACE(file);
+        TUTPackage p(Real(file));
+        int structs = 0, enums = 0, named = 0;
+        for (int32_t i = 0; i < p.ExportCount(); ++i) {
+            auto* row = p.GetExport(i);
+            const std::string cls = row->GetClassName();
+            TObjectRead read(p, i + 1);
+            TUTObject& o = read.Object();
+            SCOPED_TRACE(o.GetFullName());
+            const auto outerOf = [&](int32_t r) { return p.GetExport(r - 1)->PackageIndex; };
+            if (cls.empty() || cls == "Struct" || cls == "State" || cls == "Function") {
+                ++structs;
+                if (o.Children() != 0) {
+                    ASSERT_GT(o.Children(), 0);
+                    EXPECT_EQ(outerOf(o.Children()), i + 1);
+                }
+                EXPECT_EQ(o.SuperField(), row->SuperIndex);
+            } else if (dynamic_cast<TUTObjectClassField*>(&o)) {
+                if (o.NextField() != 0) {
+                    ASSERT_GT(o.NextField(), 0);
+                    EXPECT_EQ(outerOf(o.NextField()), row->PackageIndex);
+                }
+                if (cls == "Enum") {
+                    ++enums;
+                    EXPECT_GT(o.ValueCount(), 0);
+                    EXPECT_FALSE(o.GetValueName(o.ValueCount() - 1).empty());
+                } else if (cls == "ByteProperty" && o.EnumReference() != 0) {
+                    ++named;
+                    EXPECT_EQ(p.GetReferenceClassName(o.EnumReference()), "Enum");
+                } else if (cls == "StructProperty") {
+                    EXPECT_EQ(p.GetReferenceClassName(read.As<TUTObjectClassProperty>().StructReference()), "Struct");
+                    EXPECT_FALSE(o.GetTypeName().empty());
+                }
+            }
+        }
+        EXPECT_GT(structs, 30);
+        EXPECT_GT(enums, 0);
+        EXPECT_GT(named, 0);
+    }
+}
+
 TEST_F(RealTypeDefinitions, MapActorsNameTheirEnumsWithTheEnginePackageBeside) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const fs::path map = Dir.Path() / "test_map.unr";
