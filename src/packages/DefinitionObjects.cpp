@@ -1,9 +1,9 @@
 #include "packages/DefinitionObjects.h"
 
-#include <string_view>
-
 #include "packages/Package.h"
 #include "packages/PackageErrors.h"
+
+#include <string_view>
 
 namespace polyforge {
 
@@ -161,12 +161,18 @@ struct TPropertyClass {
 };
 
 constexpr TPropertyClass PropertyClasses[] = {
-    {"ByteProperty", ptByte},         {"IntProperty", ptInt},
-    {"BoolProperty", ptBool},         {"FloatProperty", ptFloat},
-    {"ObjectProperty", ptObject},     {"NameProperty", ptName},
-    {"StringProperty", ptString},     {"ClassProperty", ptClass},
-    {"ArrayProperty", ptArray},       {"StructProperty", ptStruct},
-    {"StrProperty", ptStr},           {"MapProperty", ptMap},
+    {"ByteProperty", ptByte},
+    {"IntProperty", ptInt},
+    {"BoolProperty", ptBool},
+    {"FloatProperty", ptFloat},
+    {"ObjectProperty", ptObject},
+    {"NameProperty", ptName},
+    {"StringProperty", ptString},
+    {"ClassProperty", ptClass},
+    {"ArrayProperty", ptArray},
+    {"StructProperty", ptStruct},
+    {"StrProperty", ptStr},
+    {"MapProperty", ptMap},
     {"FixedArrayProperty", ptFixedArray},
 };
 

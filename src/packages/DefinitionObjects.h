@@ -3,11 +3,11 @@
 // references and names the game serialises after their empty property list, which the
 // enum and struct lookups follow.
 
+#include "packages/PackageObject.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "packages/PackageObject.h"
 
 namespace polyforge {
 

@@ -1,5 +1,12 @@
 #include "packages/TypeDefinitions.h"
 
+#include "packages/ByteReader.h"
+#include "packages/DefinitionObjects.h"
+#include "packages/Package.h"
+#include "packages/PackageErrors.h"
+#include "packages/PackageObject.h"
+#include "packages/PackageText.h"
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -7,13 +14,6 @@
 #include <system_error>
 #include <utility>
 #include <vector>
-
-#include "packages/ByteReader.h"
-#include "packages/DefinitionObjects.h"
-#include "packages/Package.h"
-#include "packages/PackageErrors.h"
-#include "packages/PackageObject.h"
-#include "packages/PackageText.h"
 
 namespace polyforge {
 
@@ -67,8 +67,8 @@ bool IsOwner(const TUTProperty& Property, const TUTPackage& Package, int32_t Exp
 // The value names of an Enum object (at most MaxEnumNames).
 std::vector<std::string> EnumNames(TUTObject& Enum) {
     const TUTObjectRead read(Enum);
-    const auto count =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(Enum.ValueCount(), 0)), MaxEnumNames);
+    const auto count = std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(Enum.ValueCount(), 0)), MaxEnumNames);
     std::vector<std::string> names;
     names.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -120,9 +120,8 @@ std::string NameAt(const std::vector<std::string>& Names, uint8_t Value) {
 
 // The Enum export named EnumName in the dependency file of the package that holds the
 // import Import of Within. Nothing when the file is missing; errors propagate.
-std::optional<std::vector<std::string>> ImportedEnumNames(const TUTPackage& Beside,
-                                                          const TUTPackage& Within,
-                                                          int32_t Import) {
+std::optional<std::vector<std::string>>
+ImportedEnumNames(const TUTPackage& Beside, const TUTPackage& Within, int32_t Import) {
     const auto* row = Within.GetImport(Import);
     if (!row)
         return std::nullopt;
@@ -217,7 +216,8 @@ std::string LookupEnumValueName(const TUTProperty& Property, const std::string& 
             dependency = std::make_unique<TUTPackage>(*file);
         search = dependency.get();
         const auto [group, name] = SplitLast(path);
-        const int32_t found = search->FindObject(utExport, umObjectName | umGroupPath, group, name, "");
+        const int32_t found =
+            search->FindObject(utExport, umObjectName | umGroupPath, group, name, "");
         r = found >= 0 ? search->GetExport(found)->SuperIndex : 0;
     }
 
@@ -231,7 +231,8 @@ std::string LookupEnumValueName(const TUTProperty& Property, const std::string& 
         const int match = umObjectName | umClassName;
         if (const int32_t e = search->FindObject(utExport, match, "", enumName, "Enum"); e >= 0)
             enumReference = e + 1;
-        else if (const int32_t i = search->FindObject(utImport, match, "", enumName, "Enum"); i >= 0)
+        else if (const int32_t i = search->FindObject(utImport, match, "", enumName, "Enum");
+                 i >= 0)
             enumReference = -1 - i;
     }
 

@@ -4,12 +4,12 @@
 // allows it, of the packages the definitions come from (Name.u beside the property's file,
 // its name matched without regard to case).
 
+#include "packages/Properties.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include "packages/Properties.h"
 
 namespace polyforge {
 

@@ -2,13 +2,6 @@
 // walk (own package, parent classes in other files, the cache, missing files, the flag that
 // keeps other files closed, loops) and structs decoded member by member from definitions.
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
-
 #include "packages/DefinitionObjects.h"
 #include "packages/Package.h"
 #include "packages/PackageErrors.h"
@@ -19,6 +12,12 @@
 #include "testkit/DefinitionContent.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageFiles.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace polyforge {
 namespace {
@@ -260,8 +259,8 @@ TEST_F(TypeDefinitions, AClassOwnerStartsAtItsOwnMembers) {
     row.Data = TObjectData{PropertyListBuilder(w).Byte("Kind", 1).Finish(), {}};
     const int32_t thing = w.AddExport(std::move(row));
     const int32_t own = w.NextExportReference();
-    AddFields(w, thing, {TFieldSpec::Enum("EThing", {"T_A", "T_B"}),
-                         {"ByteProperty", "Kind", own}});
+    AddFields(w, thing,
+              {TFieldSpec::Enum("EThing", {"T_A", "T_B"}), {"ByteProperty", "Kind", own}});
     TUTPackage p(Write("Owner.u", w));
     EXPECT_EQ(Text(p, thing, "Kind"), "T_B");
 }
@@ -316,9 +315,10 @@ TPairPackage AddPair(PackageWriter& W, bool WithObject = true) {
     TPairPackage t;
     t.Thing = AddClass(W, "Thing", 0);
     const int32_t base = AddStruct(W, "Base", t.Thing, {{"IntProperty", "Id"}});
-    const int32_t cell = AddStruct(W, "Cell", t.Thing,
-                                   {{"ByteProperty", "Slot", 0, 2},
-                                    {"StructProperty", "Region", W.ImportClass("Engine", "PointRegion")}});
+    const int32_t cell =
+        AddStruct(W, "Cell", t.Thing,
+                  {{"ByteProperty", "Slot", 0, 2},
+                   {"StructProperty", "Region", W.ImportClass("Engine", "PointRegion")}});
     const int32_t vector = W.ImportClass("Core", "Vector");
     t.Pair = W.NextExportReference();
     AddStruct(W, "Pair", t.Thing,
@@ -428,9 +428,11 @@ TEST_F(TypeDefinitions, StructsFromTheDependencyFileOrUnknown) {
     TExportRow row;
     row.Class = thing;
     row.Name = level.Name("Thing0");
-    row.Data = TObjectData{
-        PropertyListBuilder(level).Struct("P", "Pair", v.Data()).Struct("L", "Local", local.Data()).Finish(),
-        {}};
+    row.Data = TObjectData{PropertyListBuilder(level)
+                               .Struct("P", "Pair", v.Data())
+                               .Struct("L", "Local", local.Data())
+                               .Finish(),
+                           {}};
     const int32_t object = level.AddExport(std::move(row));
     const fs::path file = Write("Level.unr", level);
 
@@ -475,7 +477,8 @@ TEST_F(TypeDefinitions, TheSampleNamesItsBytesAlsoThroughItsOwnFileAsDependency)
     // Saved as Core.u, the import Core.Thing of the second object leads back to this file.
     for (const uint16_t version : {61, 69}) {
         SCOPED_TRACE(version);
-        TUTPackage p(Write("v" + std::to_string(version) + "/Core.u", DefinitionSampleWriter(version)));
+        TUTPackage p(
+            Write("v" + std::to_string(version) + "/Core.u", DefinitionSampleWriter(version)));
         for (const char* object : {"Thing0", "Thing1"}) {
             SCOPED_TRACE(object);
             const int32_t at = p.FindObject(utExport, umObjectName, "", object, "");
@@ -525,7 +528,8 @@ TEST_F(RealTypeDefinitions, CoreStructsAndEnumDecodeFromTheirDefinitions) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     TUTPackage core(Real("Core_469d.u"));
 
-    const int32_t sheer = core.FindObject(utExport, umObjectName | umClassName, "", "ESheerAxis", "Enum");
+    const int32_t sheer =
+        core.FindObject(utExport, umObjectName | umClassName, "", "ESheerAxis", "Enum");
     ASSERT_GE(sheer, 0);
     TObjectRead read(core, sheer + 1);
     ASSERT_EQ(read.Object().ValueCount(), 7);
@@ -547,13 +551,20 @@ TEST_F(RealTypeDefinitions, CoreStructsAndEnumDecodeFromTheirDefinitions) {
     const std::vector<TCase> cases = {
         {"Vector", Floats({1, 2, 3}), "(X=1.00, Y=2.00, Z=3.00)", {"X", "Y", "Z"}},
         {"Plane", Floats({1, 2, 3, 4}), "(X=1.00, Y=2.00, Z=3.00, W=4.00)", {"X", "Y", "Z", "W"}},
-        {"Rotator", std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 0},
-         "(Pitch=1, Yaw=2, Roll=65536)", {"Pitch", "Yaw", "Roll"}},
-        {"Color", std::vector<uint8_t>{255, 128, 0, 7}, "(R=255, G=128, B=0, A=7)",
+        {"Rotator",
+         std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 0},
+         "(Pitch=1, Yaw=2, Roll=65536)",
+         {"Pitch", "Yaw", "Roll"}},
+        {"Color",
+         std::vector<uint8_t>{255, 128, 0, 7},
+         "(R=255, G=128, B=0, A=7)",
          {"R", "G", "B", "A"}},
-        {"Scale", scale, "(Scale=(X=1.00,Y=2.00,Z=3.00), SheerRate=0.50, SheerAxis=SHEER_XZ)",
+        {"Scale",
+         scale,
+         "(Scale=(X=1.00,Y=2.00,Z=3.00), SheerRate=0.50, SheerAxis=SHEER_XZ)",
          {"Scale", "SheerRate", "SheerAxis"}},
-        {"BoundingVolume", volume,
+        {"BoundingVolume",
+         volume,
          "(Min=(X=-1.00,Y=-2.00,Z=-3.00), Max=(X=4.00,Y=5.00,Z=6.00), IsValid=1, "
          "Sphere=(X=7.00, Y=8.00, Z=9.00, W=10.00))",
          {"Min", "Max", "IsValid", "Sphere"}},
@@ -611,7 +622,9 @@ TEST_F(RealTypeDefinitions, EveryDefinitionOfTheGameLinksInsideItsOuter) {
                     ++named;
                     EXPECT_EQ(p.GetReferenceClassName(o.EnumReference()), "Enum");
                 } else if (cls == "StructProperty") {
-                    EXPECT_EQ(p.GetReferenceClassName(read.As<TUTObjectClassProperty>().StructReference()), "Struct");
+                    EXPECT_EQ(p.GetReferenceClassName(
+                                  read.As<TUTObjectClassProperty>().StructReference()),
+                              "Struct");
                     EXPECT_FALSE(o.GetTypeName().empty());
                 }
             }

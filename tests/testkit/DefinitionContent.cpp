@@ -128,8 +128,7 @@ PackageWriter DefinitionSampleWriter(uint16_t fileVersion) {
         row.Class = type;
         row.Name = w.Name(type > 0 ? "Thing0" : "Thing1");
         row.Data = TObjectData{
-            PropertyListBuilder(w).Byte("Mode", 1).Struct("P", "Pair", value.Data()).Finish(),
-            {}};
+            PropertyListBuilder(w).Byte("Mode", 1).Struct("P", "Pair", value.Data()).Finish(), {}};
         w.AddExport(std::move(row));
     }
     return w;

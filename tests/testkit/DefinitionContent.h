@@ -18,8 +18,8 @@ inline constexpr uint32_t PropertyFlagNet = 0x20; // a 16-bit replication offset
 // One field of a struct or class, in declaration order.
 struct TFieldSpec {
     // A property (ClassName ends in "Property") or a constant ("Const").
-    TFieldSpec(std::string className, std::string name, int32_t reference = 0,
-               int32_t arrayDim = 1, uint32_t flags = 0)
+    TFieldSpec(std::string className, std::string name, int32_t reference = 0, int32_t arrayDim = 1,
+               uint32_t flags = 0)
         : ClassName(std::move(className)), Name(std::move(name)), Reference(reference),
           ArrayDim(arrayDim), Flags(flags) {}
     static TFieldSpec Enum(std::string name, std::vector<std::string> values) {
@@ -34,7 +34,7 @@ struct TFieldSpec {
     // the class; ArrayProperty: the inner property.
     int32_t Reference = 0;
     int32_t ArrayDim = 1;
-    uint32_t Flags = 0; // PropertyFlagNet writes a replication offset
+    uint32_t Flags = 0;              // PropertyFlagNet writes a replication offset
     std::vector<std::string> Values; // an Enum's value names
 };
 
