@@ -161,39 +161,44 @@ std::optional<fs::path> DependencyFile(const fs::path& Beside, const std::string
 
 // --- enum value names -------------------------------------------------------------------
 
-std::string LookupEnumValueName(const TUTProperty& Property, const std::string& PropertyName,
-                                uint8_t Value) {
-    if (!Property.Package || !Property.Owner)
-        return {};
-    TUTPackage& home = *Property.Package;
-    if (const std::string* entry = CachedEntry(home, PropertyName))
-        return CachedWord(*entry, Value);
+namespace {
 
-    // Where the walk starts: a type's own members lie under its name, before its parents'.
+// Where the class walk ended: the package searched last (the property's own, or the one
+// dependency the walk keeps) and the ByteProperty definition found there, or -1.
+struct TWalkEnd {
+    std::unique_ptr<TUTPackage> Dependency;
+    TUTPackage* Search = nullptr;
+    int32_t Definition = -1;
+};
+
+// The walk from the owner's class (a type's own name first) up through its parents, in
+// exports of the package searched and, through imports, in the dependency files.
+TWalkEnd WalkToByteProperty(const TUTProperty& Property, const std::string& PropertyName) {
+    TUTPackage& home = *Property.Package;
     TUTObject& owner = *Property.Owner;
     const std::string ownerClass = owner.GetClassName();
     int32_t r = (ownerClass.empty() || ownerClass == "Class" || ownerClass == "State")
                     ? owner.SuperIndex()
                     : owner.ClassIndex();
     std::string path = owner.GetFullName();
-    std::unique_ptr<TUTPackage> dependency;
-    TUTPackage* search = &home;
-    int32_t definition = -1;
+    TWalkEnd end;
+    end.Search = &home;
     int loads = 0;
     std::set<std::string> seen;
     for (;;) {
         // A walk that comes back to a class it has seen would never end.
-        if (!seen.insert(LowerCase(search->FileName().string() + '\n' + path)).second)
+        if (!seen.insert(LowerCase(end.Search->FileName().string() + '\n' + path)).second)
             break;
-        definition = search->FindObject(utExport, umObjectName | umGroupPath | umClassName, path,
-                                        PropertyName, "ByteProperty");
-        if (definition >= 0 && !IsOwner(Property, *search, definition))
+        const int32_t found = end.Search->FindObject(
+            utExport, umObjectName | umGroupPath | umClassName, path, PropertyName, "ByteProperty");
+        if (found >= 0 && !IsOwner(Property, *end.Search, found)) {
+            end.Definition = found;
             break;
-        definition = -1;
+        }
         if (r == 0)
             break;
         if (r > 0) {
-            const auto* row = search->GetExport(r - 1);
+            const auto* row = end.Search->GetExport(r - 1);
             if (!row)
                 break;
             path = Joined(row->GetGroupPath(), row->GetObjectName());
@@ -202,7 +207,7 @@ std::string LookupEnumValueName(const TUTProperty& Property, const std::string& 
         }
         if (!home.LoadDependencies || ++loads > MaxWalkLoads)
             break;
-        const auto* row = search->GetImport(-(r + 1));
+        const auto* row = end.Search->GetImport(-(r + 1));
         if (!row)
             break;
         const auto [package, rest] = SplitFirst(row->GetGroupPath());
@@ -210,41 +215,57 @@ std::string LookupEnumValueName(const TUTProperty& Property, const std::string& 
         const auto file = DependencyFile(home.FileName(), package);
         if (!file)
             break;
-        if (dependency)
-            dependency->Load(*file);
+        if (end.Dependency)
+            end.Dependency->Load(*file);
         else
-            dependency = std::make_unique<TUTPackage>(*file);
-        search = dependency.get();
+            end.Dependency = std::make_unique<TUTPackage>(*file);
+        end.Search = end.Dependency.get();
         const auto [group, name] = SplitLast(path);
-        const int32_t found =
-            search->FindObject(utExport, umObjectName | umGroupPath, group, name, "");
-        r = found >= 0 ? search->GetExport(found)->SuperIndex : 0;
+        const int32_t cls =
+            end.Search->FindObject(utExport, umObjectName | umGroupPath, group, name, "");
+        r = cls >= 0 ? end.Search->GetExport(cls)->SuperIndex : 0;
     }
+    return end;
+}
 
-    int32_t enumReference = 0;
-    if (definition >= 0) {
-        TUTObject& byteProperty = search->GetExport(definition)->UTObject();
+// The enum of the definition found, else the first Enum named E and the property's name
+// (an export, else an import, of the package searched); 0 for none.
+int32_t EnumReferenceAtEnd(const TWalkEnd& End, const std::string& PropertyName) {
+    if (End.Definition >= 0) {
+        TUTObject& byteProperty = End.Search->GetExport(End.Definition)->UTObject();
         const TUTObjectRead read(byteProperty);
-        enumReference = byteProperty.EnumReference();
-    } else {
-        const std::string enumName = "E" + PropertyName;
-        const int match = umObjectName | umClassName;
-        if (const int32_t e = search->FindObject(utExport, match, "", enumName, "Enum"); e >= 0)
-            enumReference = e + 1;
-        else if (const int32_t i = search->FindObject(utImport, match, "", enumName, "Enum");
-                 i >= 0)
-            enumReference = -1 - i;
+        return byteProperty.EnumReference();
     }
+    const std::string enumName = "E" + PropertyName;
+    const int match = umObjectName | umClassName;
+    if (const int32_t e = End.Search->FindObject(utExport, match, "", enumName, "Enum"); e >= 0)
+        return e + 1;
+    if (const int32_t i = End.Search->FindObject(utImport, match, "", enumName, "Enum"); i >= 0)
+        return -1 - i;
+    return 0;
+}
 
+} // namespace
+
+std::string LookupEnumValueName(const TUTProperty& Property, const std::string& PropertyName,
+                                uint8_t Value) {
+    if (!Property.Package || !Property.Owner)
+        return {};
+    TUTPackage& home = *Property.Package;
+    if (const std::string* entry = CachedEntry(home, PropertyName))
+        return CachedWord(*entry, Value);
+
+    const TWalkEnd end = WalkToByteProperty(Property, PropertyName);
+    const int32_t enumReference = EnumReferenceAtEnd(end, PropertyName);
     std::vector<std::string> names;
-    if (enumReference > 0 && !IsOwner(Property, *search, enumReference - 1)) {
-        if (auto* row = search->GetExport(enumReference - 1))
+    if (enumReference > 0 && !IsOwner(Property, *end.Search, enumReference - 1)) {
+        if (auto* row = end.Search->GetExport(enumReference - 1))
             names = EnumNames(row->UTObject());
     } else if (enumReference < 0 && home.LoadDependencies) {
         // The enum's own package is a second file; what goes wrong there only leaves the
         // number, and the next request tries again.
         try {
-            auto found = ImportedEnumNames(home, *search, -(enumReference + 1));
+            auto found = ImportedEnumNames(home, *end.Search, -(enumReference + 1));
             if (!found)
                 return {};
             names = std::move(*found);
