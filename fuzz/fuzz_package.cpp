@@ -1,5 +1,6 @@
 // Fuzz target of the package reader: opens the input as a package, reads and interprets
-// every export, shows every property and decodes every texture. Format errors of the
+// every export, shows every property (enum names and structs through the type definitions)
+// and every definition's values, and decodes every texture. Format errors of the
 // reader's own families are expected; anything else (another exception, a crash, a leak,
 // a hang) is a finding.
 
@@ -20,11 +21,20 @@ namespace {
 
 using namespace polyforge;
 
-// The reader opens files only, so each input goes to one file of this process.
+// The reader opens files only, so each input goes to one file of this process: Core.u in a
+// folder of its own, where Engine.u is the same file. Type lookups that follow imports of
+// Core or Engine open the input again as their dependency, walks through it included.
 const std::filesystem::path& InputPath() {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("polyforge-fuzz-package-" + std::to_string(::getpid()) + ".utx");
+    static const std::filesystem::path path = [] {
+        const auto folder = std::filesystem::temp_directory_path() /
+                            ("polyforge-fuzz-package-" + std::to_string(::getpid()));
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        const auto input = folder / "Core.u";
+        std::filesystem::remove(folder / "Engine.u", ec);
+        std::filesystem::create_symlink("Core.u", folder / "Engine.u", ec);
+        return input;
+    }();
     return path;
 }
 
@@ -85,6 +95,11 @@ void ShowObject(TUTObject& Object) {
         } catch (const EUTPackage&) {
         }
     }
+    Touch(std::to_string(int64_t{Object.EnumReference()} + Object.ValueCount() +
+                         Object.Children() + Object.NextField() + Object.SuperField()));
+    for (int32_t i = 0; i < 3; ++i)
+        Touch(Object.GetValueName(i));
+    Touch(Object.GetTypeName());
     if (auto* texture = dynamic_cast<TUTObjectClassTexture*>(&Object)) {
         for (int32_t i = 0; i < texture->MipCount(); ++i) {
             const TBitmap* mip = texture->GetMip(i);

@@ -1,7 +1,9 @@
 // Writes the seed corpus of the package fuzz target into the folder given: the sample
-// package of every file version and every damaged variant of it.
+// package of every file version and every damaged variant of it, and packages of type
+// definitions.
 
 #include "testkit/DamagedPackages.h"
+#include "testkit/DefinitionContent.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageWriter.h"
 
@@ -29,6 +31,11 @@ int main(int argc, char** argv) {
         namesLast.SetNameTableLast(true);
         namesLast.Write(folder / "sample_names_last.utx");
         ++count;
+        for (const uint16_t version : {61, 69}) {
+            DefinitionSampleWriter(version).Write(folder /
+                                                  ("definitions_v" + std::to_string(version) + ".u"));
+            ++count;
+        }
         for (const auto& damaged : DamagedPackages()) {
             WriteBytes(folder / (damaged.Name + ".utx"), damaged.Bytes);
             ++count;

@@ -46,7 +46,10 @@ constexpr const char* kUsage =
     "  names FILE...                  INDEX, NAME, FLAGS of every name\n"
     "  exports FILE...                INDEX, CLASS, FULLNAME, SERIALSIZE, SERIALOFFSET\n"
     "  imports FILE...                INDEX, CLASS, GROUPPATH, OBJECTNAME\n"
-    "  props FILE OBJECT              the properties of the export named OBJECT (full name)\n"
+    "  props FILE OBJECT              the properties of the export named OBJECT (full name);\n"
+    "                                 byte values by name and other structs decoded where\n"
+    "                                 the type definitions are found (in FILE, or in the\n"
+    "                                 packages they come from, NAME.u beside FILE)\n"
     "  texture FILE OBJECT -o OUT.png [--mip N]\n"
     "                                 writes mip N (default 0) of a texture as a PNG image\n"
     "  textures FILE... -o DIR [--mip N | --all-mips] [--comp] [--game DIR] [--jobs N]\n"
@@ -73,6 +76,13 @@ std::string Hex(const std::vector<uint8_t>& Bytes) {
         text += digits[b & 15];
     }
     return text;
+}
+
+// A byte as its number, anything else as its bytes.
+std::string StoredValue(const TUTProperty& Property) {
+    if (Property.PropertyType == ptByte && !Property.Value.empty())
+        return std::to_string(Property.Value[0]);
+    return "<" + Hex(Property.Value) + ">";
 }
 
 std::string Info(const TUTPackage& P) {
@@ -135,17 +145,23 @@ std::string PropertyLine(const TUTProperty& Property) {
     std::string name = Property.Name;
     if (Property.ArrayIndex >= 0)
         name += "(" + std::to_string(Property.ArrayIndex) + ")";
+    // Byte names and structs may come from the type definitions of other files; when those
+    // cannot be read, the stored value is shown as it stands.
+    const bool byDefinition = Property.PropertyType == ptStruct || Property.PropertyType == ptByte;
     std::string text;
-    if (Property.PropertyType == ptStruct) {
-        try {
-            const auto value = Property.GetValue(-1);
-            text = value.PropertyType == ptUnreadable ? "<" + Hex(Property.Value) + ">"
-                                                      : value.Text;
-        } catch (const EUTPackage&) {
-            text = "<" + Hex(Property.Value) + ">";
-        }
-    } else {
-        text = Property.GetValue(-1).Text;
+    try {
+        const auto value = Property.GetValue(-1);
+        text = Property.PropertyType == ptStruct && value.PropertyType == ptUnreadable
+                   ? "<" + Hex(Property.Value) + ">"
+                   : value.Text;
+    } catch (const EUTPackage&) {
+        if (!byDefinition)
+            throw;
+        text = StoredValue(Property);
+    } catch (const EInOutError&) {
+        if (!byDefinition)
+            throw;
+        text = StoredValue(Property);
     }
     // A string value may hold line breaks; escaped, each property keeps its one line.
     return EscapeField(name) + "=" + EscapeField(text) + "\n";

@@ -186,6 +186,10 @@ int32_t TUTObject::NextField() {
     CheckReadObject();
     return 0;
 }
+int32_t TUTObject::SuperField() {
+    CheckReadObject();
+    return 0;
+}
 std::string TUTObject::GetTypeName() {
     CheckReadObject();
     return {};

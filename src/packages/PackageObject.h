@@ -67,12 +67,14 @@ public:
     int32_t SerialSize() const;
     uint32_t ObjectFlags() const;
 
-    // Script type definitions; no class decodes them yet, so these give nothing.
+    // Script type definitions, decoded by the definition classes; plain objects give
+    // nothing (0, no names, an empty type name).
     virtual int32_t EnumReference();
     virtual int32_t ValueCount();
     virtual std::string GetValueName(int32_t Index);
     virtual int32_t Children();
     virtual int32_t NextField();
+    virtual int32_t SuperField();
     virtual std::string GetTypeName();
 
 protected:

@@ -397,6 +397,10 @@ std::string TrailingZerosRemoved(std::span<const uint8_t> Bytes) {
 
 } // namespace
 
+bool IsKnownStructName(std::string_view Name) {
+    return FindKnownStruct(LowerCase(Name)) != nullptr;
+}
+
 TUTPropertyValue DecodePropertyValue(const TUTProperty& Property, const std::string& Name,
                                      int32_t Type, const std::string& TypeName,
                                      TByteReader& Reader, int32_t Index) {

@@ -82,6 +82,9 @@ TUTPropertyValue DecodePropertyValue(const TUTProperty& Property, const std::str
                                      int32_t Type, const std::string& TypeName,
                                      TByteReader& Reader, int32_t Index);
 
+// Whether the struct (any case) is one the reader decodes by its own table.
+bool IsKnownStructName(std::string_view Name);
+
 // "None" for 0, else Class'Group.Name' ("Class" when the row has no class name).
 std::string ObjectText(const TUTPackage& Package, int32_t Reference);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "packages/DefinitionObjects.h"
 #include "packages/Dxt1.h"
 #include "packages/Package.h"
 #include "packages/PackageErrors.h"
@@ -366,6 +367,7 @@ void RegisterKnownClasses() {
     for (const char* name :
          {"IceTexture", "WaterTexture", "WaveTexture", "WetTexture", "ScriptedTexture"})
         RegisterUTObjectClass(name, &ConstructUTObject<TUTObjectClassTexture>);
+    RegisterDefinitionClasses();
 }
 
 } // namespace polyforge

@@ -118,7 +118,8 @@ protected:
     void DoReleaseObject() override;
 };
 
-// Registers the texture, palette and font classes; once at start-up, before packages are read.
+// Registers the texture, palette and font classes and the classes of type definitions; once
+// at start-up, before packages are read.
 void RegisterKnownClasses();
 
 // Decoders over raw pixel data, also used on their own. Palettised: Width x Height indexes,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/RunCli.h"
+#include "testkit/DefinitionContent.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageWriter.h"
 #include "testkit/PrefabText.h"
@@ -62,6 +63,48 @@ TEST_F(PackageCommand, PropertiesWithStructsArraysAndObjects) {
     EXPECT_NE(r.Out.find("MipZero=(R="), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("InternalTime(1)="), std::string::npos) << r.Out;
     EXPECT_EQ(r.Out.find("None"), std::string::npos) << r.Out;
+}
+
+TEST_F(PackageCommand, PropertiesNameBytesByTheEnginePackageBesideAMap) {
+    POLYFORGE_REQUIRE_SHARED_TESTDATA();
+    const auto map = Dir.Path() / "test_map.unr";
+    fs::copy_file(Real("test_map.unr"), map);
+    TCliRun r = Run({"props", map.string(), "Brush1"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(0, r.Out.find('\n') + 1), "CsgOper=2\n");
+    fs::copy_file(Real("Engine_469d.u"), Dir.Path() / "Engine.u");
+    fs::copy_file(Real("Core_469d.u"), Dir.Path() / "Core.u");
+    r = Run({"props", map.string(), "Brush1"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(0, r.Out.find('\n') + 1), "CsgOper=CSG_Subtract\n");
+    EXPECT_NE(r.Out.find("\nMainScale=(X=1.00, Y=1.00, Z=1.00, SheerRate=0.00, SheerAxis="),
+              std::string::npos)
+        << r.Out;
+}
+
+TEST_F(PackageCommand, PropertiesShowStructsByTheirDefinition) {
+    // Class Thing declares enum EMode and struct Pair { int Count; EMode Mode; }.
+    using namespace testkit;
+    PackageWriter w;
+    const int32_t thing = AddClass(w, "Thing", 0);
+    const int32_t mode = w.NextExportReference();
+    AddFields(w, thing, {TFieldSpec::Enum("EMode", {"M_Off", "M_On"})});
+    AddStruct(w, "Pair", thing, {{"IntProperty", "Count"}, {"ByteProperty", "Mode", mode}});
+    StructValueWriter value(w);
+    value.Int(12);
+    value.Byte(1);
+    PropertyListBuilder list(w);
+    list.Struct("P", "Pair", value.Data()).Struct("Q", "Elsewhere", value.Data());
+    TExportRow row;
+    row.Class = thing;
+    row.Name = w.Name("Thing0");
+    row.Data = TObjectData{list.Finish(), {}};
+    w.AddExport(std::move(row));
+    const auto file = Dir.Path() / "Mod.u";
+    w.Write(file);
+    const TCliRun r = Run({"props", file.string(), "Thing0"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "P=(Count=12, Mode=M_On)\nQ=<0c00000001>\n");
 }
 
 TEST_F(PackageCommand, TextureMipBecomesAPng) {

@@ -237,6 +237,8 @@ public:
     TImportRow& Import(int32_t reference);
     std::size_t ExportCount() const { return FExports.size(); }
     std::size_t ImportCount() const { return FImports.size(); }
+    // The reference the next AddExport returns.
+    int32_t NextExportReference() const { return static_cast<int32_t>(FExports.size()) + 1; }
 
     // Version 68 and above: the generations of the header; by default one of the final counts.
     void SetGenerations(std::vector<std::pair<int32_t, int32_t>> generations);
