@@ -1,0 +1,572 @@
+// The preview renderer: perspective projection, near-plane clipping, a depth buffer and
+// perspective-correct texturing over edge functions evaluated exactly on a snapped grid.
+
+#include "mesh/PreviewRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace polyforge {
+namespace {
+
+constexpr std::uint8_t kTypeKind = 0x0F;
+constexpr std::uint8_t kTypeUnlit = 0x10;
+constexpr std::uint8_t kTypeEnvironment = 0x40;
+constexpr std::uint8_t kKindTwoSided = 1;
+constexpr std::uint8_t kKindTranslucent = 2;
+constexpr std::uint8_t kKindMasked = 3;
+constexpr std::uint8_t kKindModulated = 4;
+constexpr std::uint8_t kKindWeapon = 8;
+
+// Screen positions snap to 1/256 pixel, so edge functions in doubles are exact and the
+// top-left rule draws a pixel on a shared edge exactly once.
+constexpr double kSnap = 256.0;
+
+struct TVec {
+    double X = 0, Y = 0, Z = 0;
+};
+TVec Sub(TVec A, TVec B) {
+    return {A.X - B.X, A.Y - B.Y, A.Z - B.Z};
+}
+TVec Scale(TVec A, double S) {
+    return {A.X * S, A.Y * S, A.Z * S};
+}
+TVec Add(TVec A, TVec B) {
+    return {A.X + B.X, A.Y + B.Y, A.Z + B.Z};
+}
+double Dot(TVec A, TVec B) {
+    return A.X * B.X + A.Y * B.Y + A.Z * B.Z;
+}
+TVec Cross(TVec A, TVec B) {
+    return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
+}
+TVec Normalized(TVec A) {
+    const double l = std::sqrt(Dot(A, A));
+    return l > 0 ? Scale(A, 1.0 / l) : TVec{};
+}
+
+struct TEye {
+    TVec Position, Right, Up, Forward;
+    double Focal = 1, Near = 1, HalfW = 0, HalfH = 0;
+    TVec Light; // toward the light, world
+};
+
+// A corner in camera space with its texture coordinates (texels).
+struct TCorner {
+    double X, Y, Z, U, V;
+};
+// A projected corner: screen position, 1/z and the coordinates over z.
+struct TScreen {
+    double X, Y;
+    float IZ, UZ, VZ;
+};
+
+struct TTarget {
+    std::uint8_t* Pixels;
+    std::size_t Stride;
+    std::int32_t Width, Height;
+    float* Depth;
+};
+
+struct TShade {
+    std::uint8_t Kind;
+    bool Flat;
+    std::uint32_t Colour; // flat colour, already lit
+    float Light;          // for textured triangles
+    const TPreviewRenderer::TTexture* Texture;
+    bool Bilinear;
+};
+
+std::uint32_t Pack(TRGB C, std::uint8_t A = 255) {
+    return C.R | (std::uint32_t{C.G} << 8) | (std::uint32_t{C.B} << 16) | (std::uint32_t{A} << 24);
+}
+
+std::uint32_t LightColour(std::uint32_t C, float L) {
+    const auto ch = [&](int Shift) {
+        const float v = static_cast<float>((C >> Shift) & 0xFF) * L;
+        return static_cast<std::uint32_t>(std::min(255.0f, v + 0.5f));
+    };
+    return ch(0) | (ch(8) << 8) | (ch(16) << 16) | (C & 0xFF000000u);
+}
+
+std::uint32_t Bilinear(const TPreviewRenderer::TTexture& T, float U, float V) {
+    const float fu = U - 0.5f, fv = V - 0.5f;
+    const float bu = std::floor(fu), bv = std::floor(fv);
+    const float au = fu - bu, av = fv - bv;
+    const auto wrap = [](int A, int N) { return ((A % N) + N) % N; };
+    const int x0 = wrap(static_cast<int>(bu), T.Width), y0 = wrap(static_cast<int>(bv), T.Height);
+    const int x1 = (x0 + 1) % T.Width, y1 = (y0 + 1) % T.Height;
+    const std::uint32_t c00 = T.Texels[static_cast<std::size_t>(y0 * T.Width + x0)];
+    const std::uint32_t c10 = T.Texels[static_cast<std::size_t>(y0 * T.Width + x1)];
+    const std::uint32_t c01 = T.Texels[static_cast<std::size_t>(y1 * T.Width + x0)];
+    const std::uint32_t c11 = T.Texels[static_cast<std::size_t>(y1 * T.Width + x1)];
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const auto c = [&](std::uint32_t P) { return static_cast<float>((P >> shift) & 0xFF); };
+        const float top = c(c00) + (c(c10) - c(c00)) * au;
+        const float bottom = c(c01) + (c(c11) - c(c01)) * au;
+        out |= static_cast<std::uint32_t>(top + (bottom - top) * av + 0.5f) << shift;
+    }
+    return out;
+}
+
+// Draws one triangle whose corners are in front of the near plane.
+void Rasterize(const TTarget& T, const TScreen& A, const TScreen& B0, const TScreen& C0, const TShade& S) {
+    // Orientation made positive: the edge functions are then all >= 0 inside.
+    TScreen P[3] = {A, B0, C0};
+    double area = (P[1].X - P[0].X) * (P[2].Y - P[0].Y) - (P[2].X - P[0].X) * (P[1].Y - P[0].Y);
+    if (area == 0)
+        return;
+    if (area < 0) {
+        std::swap(P[1], P[2]);
+        area = -area;
+    }
+    const double minX = std::min({P[0].X, P[1].X, P[2].X}), maxX = std::max({P[0].X, P[1].X, P[2].X});
+    const double minY = std::min({P[0].Y, P[1].Y, P[2].Y}), maxY = std::max({P[0].Y, P[1].Y, P[2].Y});
+    // Pixel centres at i + 0.5 inside the box.
+    const int x0 = std::max(0, static_cast<int>(std::ceil(minX - 0.5)));
+    const int x1 = std::min(T.Width - 1, static_cast<int>(std::floor(maxX - 0.5)));
+    const int y0 = std::max(0, static_cast<int>(std::ceil(minY - 0.5)));
+    const int y1 = std::min(T.Height - 1, static_cast<int>(std::floor(maxY - 0.5)));
+    if (x0 > x1 || y0 > y1)
+        return;
+
+    // Edge i runs from P[i] to P[i+1]; E(p) = (bx-ax)(py-ay) - (by-ay)(px-ax).
+    double ex[3], ey[3], e0[3];
+    bool include[3];
+    const double px = x0 + 0.5, py = y0 + 0.5;
+    for (int i = 0; i < 3; ++i) {
+        const TScreen& a = P[i];
+        const TScreen& b = P[(i + 1) % 3];
+        ex[i] = -(b.Y - a.Y);
+        ey[i] = b.X - a.X;
+        e0[i] = ey[i] * (py - a.Y) + ex[i] * (px - a.X);
+        // Top-left rule: a left edge (inside to its right) or a flat top edge.
+        include[i] = ex[i] > 0 || (ex[i] == 0 && ey[i] > 0);
+    }
+    // Attribute planes: value at the first pixel centre and steps.
+    const auto plane = [&](float TScreen::*F, float& At, float& Dx, float& Dy) {
+        const double a0 = P[0].*F, a1 = P[1].*F, a2 = P[2].*F;
+        const double dx = ((a1 - a0) * (P[2].Y - P[0].Y) - (a2 - a0) * (P[1].Y - P[0].Y)) / area;
+        const double dy = ((a2 - a0) * (P[1].X - P[0].X) - (a1 - a0) * (P[2].X - P[0].X)) / area;
+        At = static_cast<float>(a0 + dx * (px - P[0].X) + dy * (py - P[0].Y));
+        Dx = static_cast<float>(dx);
+        Dy = static_cast<float>(dy);
+    };
+    float iz, izx, izy, uz, uzx, uzy, vz, vzx, vzy;
+    plane(&TScreen::IZ, iz, izx, izy);
+    plane(&TScreen::UZ, uz, uzx, uzy);
+    plane(&TScreen::VZ, vz, vzx, vzy);
+
+    const bool blend = S.Kind == kKindTranslucent || S.Kind == kKindModulated;
+    const bool masked = S.Kind == kKindMasked && !S.Flat;
+    const TPreviewRenderer::TTexture* tex = S.Flat ? nullptr : S.Texture;
+    const float maxU = tex ? static_cast<float>(tex->Width - 1) : 0, maxV = tex ? static_cast<float>(tex->Height - 1) : 0;
+
+    for (int y = y0; y <= y1; ++y) {
+        double w[3] = {e0[0], e0[1], e0[2]};
+        float z = iz, u = uz, v = vz;
+        std::uint8_t* row = T.Pixels + static_cast<std::size_t>(y) * T.Stride;
+        float* depth = T.Depth + static_cast<std::size_t>(y) * static_cast<std::size_t>(T.Width);
+        for (int x = x0; x <= x1; ++x) {
+            const bool inside = (w[0] > 0 || (w[0] == 0 && include[0])) && (w[1] > 0 || (w[1] == 0 && include[1])) &&
+                                (w[2] > 0 || (w[2] == 0 && include[2]));
+            if (inside && z > depth[x]) {
+                std::uint32_t c = S.Colour;
+                bool draw = true;
+                if (tex) {
+                    const float tu = u / z, tv = v / z;
+                    if (S.Bilinear && !masked) {
+                        c = Bilinear(*tex, tu, tv);
+                    } else {
+                        const int ix = static_cast<int>(std::clamp(tu, 0.0f, maxU));
+                        const int iy = static_cast<int>(std::clamp(tv, 0.0f, maxV));
+                        c = tex->Texels[static_cast<std::size_t>(iy) * static_cast<std::size_t>(tex->Width) +
+                                        static_cast<std::size_t>(ix)];
+                        draw = !masked || (c >> 24) != 0;
+                        if (draw && masked && S.Bilinear)
+                            c = Bilinear(*tex, tu, tv);
+                    }
+                    if (S.Kind != kKindModulated && S.Light != 1.0f)
+                        c = LightColour(c, S.Light);
+                }
+                if (draw) {
+                    std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+                    if (S.Kind == kKindTranslucent) {
+                        for (int i = 0; i < 3; ++i)
+                            p[i] = static_cast<std::uint8_t>(std::min(255u, p[i] + ((c >> (8 * i)) & 0xFF)));
+                    } else if (S.Kind == kKindModulated) {
+                        for (int i = 0; i < 3; ++i)
+                            p[i] = static_cast<std::uint8_t>(std::min(255u, (p[i] * ((c >> (8 * i)) & 0xFF)) >> 7));
+                    } else {
+                        p[0] = static_cast<std::uint8_t>(c);
+                        p[1] = static_cast<std::uint8_t>(c >> 8);
+                        p[2] = static_cast<std::uint8_t>(c >> 16);
+                    }
+                    if (!blend)
+                        depth[x] = z;
+                }
+            }
+            w[0] += ex[0];
+            w[1] += ex[1];
+            w[2] += ex[2];
+            z += izx;
+            u += uzx;
+            v += vzx;
+        }
+        e0[0] += ey[0];
+        e0[1] += ey[1];
+        e0[2] += ey[2];
+        iz += izy;
+        uz += uzy;
+        vz += vzy;
+    }
+}
+
+TScreen Project(const TEye& E, const TCorner& C) {
+    const double iz = 1.0 / C.Z;
+    const auto snap = [](double A) { return std::round(A * kSnap) / kSnap; };
+    return {snap(E.HalfW + C.X * E.Focal * iz), snap(E.HalfH - C.Y * E.Focal * iz), static_cast<float>(iz),
+            static_cast<float>(C.U * iz), static_cast<float>(C.V * iz)};
+}
+
+// Clips the triangle against the near plane; 0, 3 or 4 corners come out.
+int ClipNear(const TCorner In[3], double Near, TCorner Out[4]) {
+    int n = 0;
+    for (int i = 0; i < 3; ++i) {
+        const TCorner& a = In[i];
+        const TCorner& b = In[(i + 1) % 3];
+        const bool ain = a.Z >= Near, bin = b.Z >= Near;
+        if (ain)
+            Out[n++] = a;
+        if (ain != bin) {
+            const double t = (Near - a.Z) / (b.Z - a.Z);
+            Out[n++] = {a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, Near, a.U + (b.U - a.U) * t,
+                        a.V + (b.V - a.V) * t};
+        }
+    }
+    return n;
+}
+
+void PutPixel(const TTarget& T, int X, int Y, TRGB C) {
+    std::uint8_t* p = T.Pixels + static_cast<std::size_t>(Y) * T.Stride + static_cast<std::size_t>(X) * 4;
+    p[0] = C.R;
+    p[1] = C.G;
+    p[2] = C.B;
+}
+
+// A line between two camera-space points, clipped to the near plane and the picture. With
+// DepthTest, pixels behind the drawn surfaces (beyond a small tolerance) are left alone.
+void DrawLine(const TTarget& T, const TEye& E, TVec A, TVec B, TRGB Colour, bool DepthTest) {
+    if (A.Z < E.Near && B.Z < E.Near)
+        return;
+    if (A.Z < E.Near || B.Z < E.Near) {
+        const double t = (E.Near - A.Z) / (B.Z - A.Z);
+        const TVec cut = Add(A, Scale(Sub(B, A), t));
+        (A.Z < E.Near ? A : B) = cut;
+    }
+    double ax = E.HalfW + A.X * E.Focal / A.Z, ay = E.HalfH - A.Y * E.Focal / A.Z;
+    double bx = E.HalfW + B.X * E.Focal / B.Z, by = E.HalfH - B.Y * E.Focal / B.Z;
+    double az = 1.0 / A.Z, bz = 1.0 / B.Z;
+    // Liang-Barsky against the picture, so that a long line costs no more than its pixels.
+    double t0 = 0, t1 = 1;
+    const double dx = bx - ax, dy = by - ay;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {ax, T.Width - 1 - ax, ay, T.Height - 1 - ay};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+    }
+    if (t0 > t1)
+        return;
+    const double sx = ax + dx * t0, sy = ay + dy * t0, sz = az + (bz - az) * t0;
+    const double ex = ax + dx * t1, ey = ay + dy * t1, ez = az + (bz - az) * t1;
+    const int steps = static_cast<int>(std::ceil(std::max(std::fabs(ex - sx), std::fabs(ey - sy))));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = steps ? static_cast<double>(i) / steps : 0.0;
+        const int x = static_cast<int>(std::lround(sx + (ex - sx) * t));
+        const int y = static_cast<int>(std::lround(sy + (ey - sy) * t));
+        if (x < 0 || y < 0 || x >= T.Width || y >= T.Height)
+            continue;
+        if (DepthTest) {
+            const double z = sz + (ez - sz) * t;
+            if (z * 1.01 < T.Depth[static_cast<std::size_t>(y) * static_cast<std::size_t>(T.Width) +
+                                   static_cast<std::size_t>(x)])
+                continue;
+        }
+        PutPixel(T, x, y, Colour);
+    }
+}
+
+TEye MakeEye(const TPreviewCamera& Camera, double Radius, std::int32_t Width, std::int32_t Height) {
+    const double rad = std::numbers::pi / 180.0;
+    const double yaw = Camera.Yaw * rad;
+    const double pitch = std::clamp(Camera.Pitch, -90.0, 90.0) * rad;
+    const double fov = std::clamp(Camera.FieldOfView, 1.0, 170.0) * rad;
+    const double zoom = std::isfinite(Camera.Zoom) ? std::clamp(Camera.Zoom, 0.01, 1000.0) : 1.0;
+    TEye e;
+    // The eye's direction from the centre; the right vector needs no help at the poles.
+    const TVec toEye{std::sin(yaw) * std::cos(pitch), -std::cos(yaw) * std::cos(pitch), std::sin(pitch)};
+    // The narrower side of the picture fits the bounding sphere.
+    const double halfFov = fov / 2;
+    const double aspect = static_cast<double>(Width) / Height;
+    const double fitHalf = aspect < 1 ? std::atan(std::tan(halfFov) * aspect) : halfFov;
+    const double distance = Radius / std::sin(fitHalf) * zoom;
+    e.Position = Scale(toEye, distance);
+    e.Forward = Scale(toEye, -1.0);
+    e.Right = {-std::cos(yaw), -std::sin(yaw), 0.0};
+    e.Up = Cross(e.Forward, e.Right);
+    e.HalfW = Width / 2.0;
+    e.HalfH = Height / 2.0;
+    e.Focal = e.HalfH / std::tan(halfFov);
+    e.Near = std::max(distance * 1e-3, Radius * 1e-4);
+    // From the upper left, in front of the viewer.
+    e.Light = Normalized(Add(Add(Scale(e.Right, -0.45), Scale(e.Up, 0.6)), Scale(e.Forward, -0.66)));
+    return e;
+}
+
+} // namespace
+
+TPreviewCamera PreviewViewCamera(TPreviewView View) {
+    TPreviewCamera c;
+    switch (View) {
+    case pvFront: break;
+    case pvSide: c.Yaw = 90; break;
+    case pvTop: c.Pitch = 90; break;
+    case pvThreeQuarter:
+        c.Yaw = 45;
+        c.Pitch = 30;
+        break;
+    }
+    return c;
+}
+
+TRGB PreviewSlotColour(int Slot) {
+    static constexpr TRGB colours[8] = {{205, 92, 92},  {92, 170, 92},  {90, 120, 215}, {215, 185, 70},
+                                        {175, 95, 195}, {70, 185, 185}, {225, 135, 60}, {160, 160, 160}};
+    return colours[static_cast<unsigned>(Slot) % 8];
+}
+
+TRGB PreviewEnvironmentTint() {
+    return {175, 195, 220};
+}
+
+void TPreviewRenderer::SetMesh(const TMeshFile& Mesh, std::int32_t Frame) {
+    SetMesh(Mesh, Frame, TVector{1.0, 1.0, Mesh.Format == mfUnreal ? 2.0 : 1.0});
+}
+
+void TPreviewRenderer::SetMesh(const TMeshFile& Mesh, std::int32_t Frame, const TVector& Units) {
+    FWorld.clear();
+    FTriangles.clear();
+    const auto frame = Mesh.Frame(Frame);
+    for (const auto& v : frame)
+        FWorld.push_back({static_cast<float>(v.X * Units.X), static_cast<float>(v.Y * Units.Y),
+                          static_cast<float>(v.Z * Units.Z)});
+    TVec lo{}, hi{};
+    for (std::size_t i = 0; i < FWorld.size(); ++i) {
+        const TVec p{FWorld[i].X, FWorld[i].Y, FWorld[i].Z};
+        if (i == 0) {
+            lo = hi = p;
+            continue;
+        }
+        lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
+        hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
+    }
+    const TVec centre = Scale(Add(lo, hi), 0.5);
+    FCenter = {centre.X, centre.Y, centre.Z};
+    double radius = 0;
+    for (const auto& p : FWorld)
+        radius = std::max(radius, Dot(Sub({p.X, p.Y, p.Z}, centre), Sub({p.X, p.Y, p.Z}, centre)));
+    FRadius = std::max(std::sqrt(radius), 1.0);
+    if (frame.empty())
+        return;
+    FTriangles.reserve(Mesh.Triangles.size());
+    for (const auto& t : Mesh.Triangles) {
+        if ((t.Type & kTypeKind) == kKindWeapon || t.Vertex[0] >= frame.size() || t.Vertex[1] >= frame.size() ||
+            t.Vertex[2] >= frame.size())
+            continue;
+        TTriangle out;
+        out.Vertex = t.Vertex;
+        for (int c = 0; c < 3; ++c) {
+            out.U[c] = t.U[c] / 256.0f;
+            out.V[c] = t.V[c] / 256.0f;
+        }
+        out.Type = t.Type;
+        out.Kind = static_cast<std::uint8_t>(t.Type & kTypeKind);
+        out.Slot = t.TextureNum;
+        FTriangles.push_back(out);
+    }
+}
+
+void TPreviewRenderer::SetSkin(int Slot, const TBitmap& Texture) {
+    if (Slot < 0 || Slot >= static_cast<int>(FTextures.size()))
+        return;
+    TTexture& t = FTextures[static_cast<std::size_t>(Slot)];
+    t = {};
+    if (Texture.Empty())
+        return;
+    t.Width = Texture.Width();
+    t.Height = Texture.Height();
+    t.Texels.resize(static_cast<std::size_t>(t.Width) * static_cast<std::size_t>(t.Height));
+    const TPalette& palette = Texture.Palette();
+    std::size_t at = 0;
+    for (std::int32_t y = 0; y < t.Height; ++y) {
+        const std::uint8_t* row = Texture.ScanLine(y);
+        for (std::int32_t x = 0; x < t.Width; ++x) {
+            if (Texture.BitsPerPixel() == 8)
+                t.Texels[at++] = Pack(palette[row[x]], row[x] == 0 ? 0 : 255);
+            else
+                t.Texels[at++] = Pack({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+        }
+    }
+}
+
+void TPreviewRenderer::ClearSkin(int Slot) {
+    if (Slot >= 0 && Slot < static_cast<int>(FTextures.size()))
+        FTextures[static_cast<std::size_t>(Slot)] = {};
+}
+
+void TPreviewRenderer::ClearSkins() {
+    for (auto& t : FTextures)
+        t = {};
+}
+
+void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
+                              std::int32_t Height, TPreviewImage& Image) {
+    if (Width < 1 || Height < 1 || Width > MaxSide || Height > MaxSide) {
+        Image = {};
+        return;
+    }
+    Image.Width = Width;
+    Image.Height = Height;
+    Image.Rgba.resize(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4);
+    Render(Camera, Options, Width, Height, Image.Rgba.data(), static_cast<std::size_t>(Width) * 4);
+}
+
+void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
+                              std::int32_t Height, std::uint8_t* Pixels, std::size_t Stride) {
+    if (Width < 1 || Height < 1 || Width > MaxSide || Height > MaxSide || Pixels == nullptr ||
+        Stride < static_cast<std::size_t>(Width) * 4)
+        return;
+    const std::uint32_t background = Pack(Options.Background);
+    for (std::int32_t y = 0; y < Height; ++y) {
+        std::uint8_t* row = Pixels + static_cast<std::size_t>(y) * Stride;
+        for (std::int32_t x = 0; x < Width; ++x) {
+            row[4 * x] = static_cast<std::uint8_t>(background);
+            row[4 * x + 1] = static_cast<std::uint8_t>(background >> 8);
+            row[4 * x + 2] = static_cast<std::uint8_t>(background >> 16);
+            row[4 * x + 3] = 255;
+        }
+    }
+    FDepth.assign(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height), 0.0f);
+    const TTarget target{Pixels, Stride, Width, Height, FDepth.data()};
+    const TEye eye = MakeEye(Camera, FRadius, Width, Height);
+    const TVec centre{FCenter.X, FCenter.Y, FCenter.Z};
+
+    FView.resize(FWorld.size());
+    for (std::size_t i = 0; i < FWorld.size(); ++i) {
+        const TVec d = Sub(Sub({FWorld[i].X, FWorld[i].Y, FWorld[i].Z}, centre), eye.Position);
+        FView[i] = {static_cast<float>(Dot(d, eye.Right)), static_cast<float>(Dot(d, eye.Up)),
+                    static_cast<float>(Dot(d, eye.Forward))};
+    }
+
+    // Opaque and masked triangles first; translucent and modulated ones over them, tested
+    // against the depth buffer but leaving it alone (adding and multiplying need no order).
+    std::vector<std::uint8_t> drawn(Options.Wireframe ? FTriangles.size() : 0);
+    for (const bool blendPass : {false, true}) {
+        for (std::size_t ti = 0; ti < FTriangles.size(); ++ti) {
+            const TTriangle& t = FTriangles[ti];
+            const bool blend = t.Kind == kKindTranslucent || t.Kind == kKindModulated;
+            if (blend != blendPass)
+                continue;
+            const TTexture& texture = FTextures[t.Slot];
+            const bool textured = !texture.Texels.empty() && !(t.Type & kTypeEnvironment);
+            TCorner corners[3];
+            TVec world[3];
+            for (int c = 0; c < 3; ++c) {
+                const TPoint& v = FView[t.Vertex[c]];
+                const TPoint& w = FWorld[t.Vertex[c]];
+                world[c] = {w.X, w.Y, w.Z};
+                corners[c] = {v.X, v.Y, v.Z, textured ? t.U[c] * texture.Width : 0.0,
+                              textured ? t.V[c] * texture.Height : 0.0};
+            }
+            // The game's outward normal of a triangle: (V0 - V1) x (V2 - V0).
+            TVec normal = Cross(Sub(world[0], world[1]), Sub(world[2], world[0]));
+            const TVec toEye = Sub(Add(centre, eye.Position), world[0]);
+            const bool front = Dot(normal, toEye) > 0;
+            if (!front && t.Kind != kKindTwoSided)
+                continue;
+            if (!front)
+                normal = Scale(normal, -1.0);
+            TShade shade{};
+            shade.Kind = t.Kind;
+            shade.Light = (t.Type & kTypeUnlit) ? 1.0f
+                                                : static_cast<float>(0.4 + 0.6 * std::max(0.0, Dot(Normalized(normal), eye.Light)));
+            shade.Flat = !textured;
+            shade.Texture = &texture;
+            shade.Bilinear = Options.Bilinear;
+            if (!textured) {
+                const TRGB flat = (t.Type & kTypeEnvironment) ? PreviewEnvironmentTint() : PreviewSlotColour(t.Slot);
+                shade.Colour = t.Kind == kKindModulated ? Pack(flat) : LightColour(Pack(flat), shade.Light);
+            }
+            TCorner clipped[4];
+            const int n = ClipNear(corners, eye.Near, clipped);
+            if (n < 3)
+                continue;
+            TScreen s[4];
+            for (int c = 0; c < n; ++c)
+                s[c] = Project(eye, clipped[c]);
+            Rasterize(target, s[0], s[1], s[2], shade);
+            if (n == 4)
+                Rasterize(target, s[0], s[2], s[3], shade);
+            if (!drawn.empty())
+                drawn[ti] = 1;
+        }
+    }
+
+    if (Options.Wireframe) {
+        for (std::size_t ti = 0; ti < FTriangles.size(); ++ti) {
+            if (!drawn[ti])
+                continue;
+            const TTriangle& t = FTriangles[ti];
+            for (int c = 0; c < 3; ++c) {
+                const TPoint& a = FView[t.Vertex[c]];
+                const TPoint& b = FView[t.Vertex[(c + 1) % 3]];
+                DrawLine(target, eye, {a.X, a.Y, a.Z}, {b.X, b.Y, b.Z}, Options.WireColour, true);
+            }
+        }
+    }
+
+    if (Options.CollisionCylinder && Options.CollisionRadius > 0 && std::isfinite(Options.CollisionRadius) &&
+        std::isfinite(Options.CollisionHeight)) {
+        const auto view = [&](TVec P) {
+            const TVec d = Sub(Sub(P, centre), eye.Position);
+            return TVec{Dot(d, eye.Right), Dot(d, eye.Up), Dot(d, eye.Forward)};
+        };
+        const double r = Options.CollisionRadius, h = Options.CollisionHeight;
+        constexpr int segments = 64;
+        for (int i = 0; i < segments; ++i) {
+            const double a0 = 2 * std::numbers::pi * i / segments, a1 = 2 * std::numbers::pi * (i + 1) / segments;
+            for (const double z : {-h, h})
+                DrawLine(target, eye, view({r * std::cos(a0), r * std::sin(a0), z}),
+                         view({r * std::cos(a1), r * std::sin(a1), z}), Options.CylinderColour, false);
+        }
+        // The two outlines of the side as the eye sees it.
+        for (const double side : {-1.0, 1.0}) {
+            const TVec edge = Scale(eye.Right, side * r);
+            DrawLine(target, eye, view({edge.X, edge.Y, -h}), view({edge.X, edge.Y, h}), Options.CylinderColour,
+                     false);
+        }
+    }
+}
+
+} // namespace polyforge
