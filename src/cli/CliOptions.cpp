@@ -58,6 +58,13 @@ std::optional<std::string> TOptionParser::Value(const std::string& Name) const {
     return it->second;
 }
 
+bool ParseMeshFormat(const std::string& Text, TMeshFormat& Format) {
+    if (Text != "unreal" && Text != "deusex")
+        return false;
+    Format = Text == "deusex" ? mfDeusEx : mfUnreal;
+    return true;
+}
+
 int UsageError(const std::string& Command, const std::string& Message, const char* Usage) {
     std::fprintf(stderr, "polyforge-cli %s: %s\n\n%s", Command.c_str(), Message.c_str(), Usage);
     return 2;

@@ -3,6 +3,7 @@
 // "--" ending the options, "-h" for "--help", everything else positional.
 
 #include "cli/Commands.h"
+#include "mesh/Mesh.h"
 
 #include <map>
 #include <optional>
@@ -32,6 +33,9 @@ private:
     std::map<std::string, std::string> FValues;
     std::vector<std::string> FPositional;
 };
+
+// "unreal" or "deusex" into Format; false for another text.
+bool ParseMeshFormat(const std::string& Text, TMeshFormat& Format);
 
 // Prints "polyforge-cli COMMAND: MESSAGE" and the usage text to standard error; returns 2.
 int UsageError(const std::string& Command, const std::string& Message, const char* Usage);

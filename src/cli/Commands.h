@@ -12,6 +12,8 @@ using TArguments = std::vector<std::string>;
 int RunConvert(const TArguments& Args);
 int RunTextures(const TArguments& Args);
 int RunPackage(const TArguments& Args);
+int RunMesh(const TArguments& Args);
+int RunPreview(const TArguments& Args);
 // 'package textures': RunPackage hands it the arguments after the word textures.
 int RunPackageTextures(const TArguments& Args);
 

@@ -16,6 +16,8 @@ void PrintUsage(std::FILE* out) {
                "  convert   turn a prefab (.t3d) into a vertex mesh and its class source\n"
                "  textures  find the game packages that hold a prefab's textures\n"
                "  package   inspect an Unreal package file (.u, .utx, .unr)\n"
+               "  mesh      inspect a vertex mesh's files (_d.3d, _a.3d)\n"
+               "  preview   draw a prefab's mesh with its textures, or existing mesh files, as PNG\n"
                "\n"
                "Run 'polyforge-cli <command> --help' for the options of a command.\n",
                out);
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
         return polyforge::cli::RunTextures(args);
     if (command == "package")
         return polyforge::cli::RunPackage(args);
+    if (command == "mesh")
+        return polyforge::cli::RunMesh(args);
+    if (command == "preview")
+        return polyforge::cli::RunPreview(args);
     std::fprintf(stderr, "polyforge-cli: unknown command '%s'\n", command.c_str());
     PrintUsage(stderr);
     return 2;

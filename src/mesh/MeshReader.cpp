@@ -2,6 +2,7 @@
 
 #include "mesh/MeshReader.h"
 
+#include "mesh/MeshFiles.h"
 #include "packages/ReadOnlyFile.h"
 #include "support/Errors.h"
 
@@ -176,6 +177,15 @@ TMeshFile ReadMeshFiles(const std::filesystem::path& DataFile, const std::filesy
     const std::string data = ReadUpTo(DataFile, kMaxDataFileSize, true);
     const std::string animation = ReadUpTo(AnimationFile, Options.MaxAnimationBytes + kAnimationHeaderSize, false);
     return ParseMeshFiles(data, animation, DataFile.string(), AnimationFile.string(), Options);
+}
+
+TMeshFile BuildMeshFiles(TMesh& Mesh, TMeshOrigin Origin, TMeshLayout& Layout) {
+    CheckMeshFilesFit(Mesh);
+    Layout = ComputeMeshLayout(Mesh, Origin);
+    TMeshReadOptions options;
+    options.Format = Mesh.Format;
+    return ParseMeshFiles(BuildDataFile(Mesh, Layout), BuildAnimationFile(Mesh, Layout), "(data file in memory)",
+                          "(animation file in memory)", options);
 }
 
 } // namespace polyforge

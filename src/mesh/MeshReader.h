@@ -62,4 +62,10 @@ TMeshFile ParseMeshFiles(std::string_view Data, std::string_view Animation, cons
 TMeshFile ReadMeshFiles(const std::filesystem::path& DataFile, const std::filesystem::path& AnimationFile,
                         const TMeshReadOptions& Options = {});
 
+struct TMeshLayout;
+
+// What SaveMesh would write, made in memory (with its checks, through Mesh's reporting) and
+// read back: the mesh as the game will get it. Layout receives the placement and scales.
+TMeshFile BuildMeshFiles(TMesh& Mesh, TMeshOrigin Origin, TMeshLayout& Layout);
+
 } // namespace polyforge
