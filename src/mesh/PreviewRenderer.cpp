@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace polyforge {
@@ -22,6 +23,17 @@ constexpr std::uint8_t kKindWeapon = 8;
 // Screen positions snap to 1/256 pixel, so edge functions in doubles are exact and the
 // top-left rule draws a pixel on a shared edge exactly once.
 constexpr double kSnap = 256.0;
+
+// Rounding without the library calls the baseline instruction set needs for std::floor and
+// std::ceil; for values within the int range (callers clamp first).
+inline int FloorInt(double A) {
+    const int i = static_cast<int>(A);
+    return i > A ? i - 1 : i;
+}
+inline int CeilInt(double A) {
+    const int i = static_cast<int>(A);
+    return i < A ? i + 1 : i;
+}
 
 struct TVec {
     double X = 0, Y = 0, Z = 0;
@@ -73,7 +85,7 @@ struct TShade {
     std::uint8_t Kind;
     bool Flat;
     std::uint32_t Colour; // flat colour, already lit
-    float Light;          // for textured triangles
+    std::uint32_t Light;  // in 1/256 steps, for textured triangles
     const TPreviewRenderer::TTexture* Texture;
     bool Bilinear;
 };
@@ -82,33 +94,105 @@ std::uint32_t Pack(TRGB C, std::uint8_t A = 255) {
     return C.R | (std::uint32_t{C.G} << 8) | (std::uint32_t{C.B} << 16) | (std::uint32_t{A} << 24);
 }
 
-std::uint32_t LightColour(std::uint32_t C, float L) {
-    const auto ch = [&](int Shift) {
-        const float v = static_cast<float>((C >> Shift) & 0xFF) * L;
-        return static_cast<std::uint32_t>(std::min(255.0f, v + 0.5f));
-    };
-    return ch(0) | (ch(8) << 8) | (ch(16) << 16) | (C & 0xFF000000u);
+// Light in 1/256 steps, at most 256 (so no channel overflows).
+inline std::uint32_t LightColour(std::uint32_t C, std::uint32_t L) {
+    const std::uint32_t rb = (((C & 0x00FF00FFu) * L) >> 8) & 0x00FF00FFu;
+    const std::uint32_t g = (((C & 0x0000FF00u) * L) >> 8) & 0x0000FF00u;
+    return rb | g | (C & 0xFF000000u);
 }
 
-std::uint32_t Bilinear(const TPreviewRenderer::TTexture& T, float U, float V) {
-    const float fu = U - 0.5f, fv = V - 0.5f;
-    const float bu = std::floor(fu), bv = std::floor(fv);
-    const float au = fu - bu, av = fv - bv;
-    const auto wrap = [](int A, int N) { return ((A % N) + N) % N; };
-    const int x0 = wrap(static_cast<int>(bu), T.Width), y0 = wrap(static_cast<int>(bv), T.Height);
-    const int x1 = (x0 + 1) % T.Width, y1 = (y0 + 1) % T.Height;
-    const std::uint32_t c00 = T.Texels[static_cast<std::size_t>(y0 * T.Width + x0)];
-    const std::uint32_t c10 = T.Texels[static_cast<std::size_t>(y0 * T.Width + x1)];
-    const std::uint32_t c01 = T.Texels[static_cast<std::size_t>(y1 * T.Width + x0)];
-    const std::uint32_t c11 = T.Texels[static_cast<std::size_t>(y1 * T.Width + x1)];
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const auto c = [&](std::uint32_t P) { return static_cast<float>((P >> shift) & 0xFF); };
-        const float top = c(c00) + (c(c10) - c(c00)) * au;
-        const float bottom = c(c01) + (c(c11) - c(c01)) * au;
-        out |= static_cast<std::uint32_t>(top + (bottom - top) * av + 0.5f) << shift;
+// A + (B - A) x W / 256 on all four channels at once.
+inline std::uint32_t Lerp(std::uint32_t A, std::uint32_t B, std::uint32_t W) {
+    const std::uint32_t rb = (((A & 0x00FF00FFu) * (256 - W) + (B & 0x00FF00FFu) * W) >> 8) & 0x00FF00FFu;
+    const std::uint32_t ag = ((((A >> 8) & 0x00FF00FFu) * (256 - W) + ((B >> 8) & 0x00FF00FFu) * W) >> 8) & 0x00FF00FFu;
+    return rb | (ag << 8);
+}
+
+inline std::uint32_t Nearest(const TPreviewRenderer::TTexture& T, float U, float V) {
+    const int x = static_cast<int>(std::clamp(U, 0.0f, static_cast<float>(T.Width - 1)));
+    const int y = static_cast<int>(std::clamp(V, 0.0f, static_cast<float>(T.Height - 1)));
+    return T.Texels[static_cast<std::size_t>(y) * static_cast<std::size_t>(T.Width) + static_cast<std::size_t>(x)];
+}
+
+// Texel centres at i + 0.5; the texture repeats, as it does in the game.
+inline std::uint32_t Bilinear(const TPreviewRenderer::TTexture& T, float U, float V) {
+    const float fu = std::clamp(U, 0.0f, static_cast<float>(T.Width)) - 0.5f;
+    const float fv = std::clamp(V, 0.0f, static_cast<float>(T.Height)) - 0.5f;
+    int x0 = FloorInt(fu), y0 = FloorInt(fv);
+    const auto wu = static_cast<std::uint32_t>((fu - static_cast<float>(x0)) * 256.0f);
+    const auto wv = static_cast<std::uint32_t>((fv - static_cast<float>(y0)) * 256.0f);
+    if (x0 < 0)
+        x0 += T.Width;
+    if (y0 < 0)
+        y0 += T.Height;
+    const int x1 = x0 + 1 == T.Width ? 0 : x0 + 1, y1 = y0 + 1 == T.Height ? 0 : y0 + 1;
+    const std::uint32_t* r0 = T.Texels.data() + static_cast<std::size_t>(y0) * static_cast<std::size_t>(T.Width);
+    const std::uint32_t* r1 = T.Texels.data() + static_cast<std::size_t>(y1) * static_cast<std::size_t>(T.Width);
+    return Lerp(Lerp(r0[x0], r0[x1], wu), Lerp(r1[x0], r1[x1], wu), wv);
+}
+
+enum TBlend { bnOpaque, bnAdd, bnMultiply };
+
+// The attributes of one pixel row, stepped along x.
+struct TSpan {
+    int X0, X1;
+    float Z, U, V, Dz, Du, Dv;
+};
+
+// One row of a triangle. Opaque pixels test and write the depth; blended ones only test it.
+template <bool Textured, bool Filtered, TBlend Blend>
+void DrawSpan(std::uint8_t* Row, float* Depth, TSpan Span, const TShade& S, bool Masked) {
+    const TPreviewRenderer::TTexture* tex = S.Texture;
+    for (int x = Span.X0; x <= Span.X1; ++x, Span.Z += Span.Dz, Span.U += Span.Du, Span.V += Span.Dv) {
+        if (!(Span.Z > Depth[x]))
+            continue;
+        std::uint32_t c = S.Colour;
+        if constexpr (Textured) {
+            const float r = 1.0f / Span.Z;
+            const float u = Span.U * r, v = Span.V * r;
+            if (Masked) {
+                c = Nearest(*tex, u, v);
+                if ((c >> 24) == 0)
+                    continue;
+                if constexpr (Filtered)
+                    c = Bilinear(*tex, u, v);
+            } else {
+                c = Filtered ? Bilinear(*tex, u, v) : Nearest(*tex, u, v);
+            }
+            if (Blend != bnMultiply && S.Light != 256)
+                c = LightColour(c, S.Light);
+        }
+        std::uint8_t* p = Row + static_cast<std::size_t>(x) * 4;
+        if constexpr (Blend == bnOpaque) {
+            c |= 0xFF000000u;
+            std::memcpy(p, &c, 4);
+            Depth[x] = Span.Z;
+        } else if constexpr (Blend == bnAdd) {
+            for (int i = 0; i < 3; ++i)
+                p[i] = static_cast<std::uint8_t>(std::min(255u, p[i] + ((c >> (8 * i)) & 0xFF)));
+        } else {
+            // Mid grey keeps the background, as the game's modulation does.
+            for (int i = 0; i < 3; ++i)
+                p[i] = static_cast<std::uint8_t>(std::min(255u, (p[i] * ((c >> (8 * i)) & 0xFF)) >> 7));
+        }
     }
-    return out;
+}
+
+using TSpanDrawer = void (*)(std::uint8_t*, float*, TSpan, const TShade&, bool);
+
+template <bool Textured, bool Filtered>
+TSpanDrawer PickBlend(std::uint8_t Kind) {
+    if (Kind == kKindTranslucent)
+        return &DrawSpan<Textured, Filtered, bnAdd>;
+    if (Kind == kKindModulated)
+        return &DrawSpan<Textured, Filtered, bnMultiply>;
+    return &DrawSpan<Textured, Filtered, bnOpaque>;
+}
+
+TSpanDrawer PickSpanDrawer(const TShade& S) {
+    if (S.Flat)
+        return PickBlend<false, false>(S.Kind);
+    return S.Bilinear ? PickBlend<true, true>(S.Kind) : PickBlend<true, false>(S.Kind);
 }
 
 // Draws one triangle whose corners are in front of the near plane.
@@ -125,15 +209,17 @@ void Rasterize(const TTarget& T, const TScreen& A, const TScreen& B0, const TScr
     const double minX = std::min({P[0].X, P[1].X, P[2].X}), maxX = std::max({P[0].X, P[1].X, P[2].X});
     const double minY = std::min({P[0].Y, P[1].Y, P[2].Y}), maxY = std::max({P[0].Y, P[1].Y, P[2].Y});
     // Pixel centres at i + 0.5 inside the box.
-    const int x0 = std::max(0, static_cast<int>(std::ceil(minX - 0.5)));
-    const int x1 = std::min(T.Width - 1, static_cast<int>(std::floor(maxX - 0.5)));
-    const int y0 = std::max(0, static_cast<int>(std::ceil(minY - 0.5)));
-    const int y1 = std::min(T.Height - 1, static_cast<int>(std::floor(maxY - 0.5)));
+    const int x0 = CeilInt(std::clamp(minX - 0.5, 0.0, static_cast<double>(T.Width)));
+    const int x1 = FloorInt(std::clamp(maxX - 0.5, -1.0, T.Width - 1.0));
+    const int y0 = CeilInt(std::clamp(minY - 0.5, 0.0, static_cast<double>(T.Height)));
+    const int y1 = FloorInt(std::clamp(maxY - 0.5, -1.0, T.Height - 1.0));
     if (x0 > x1 || y0 > y1)
         return;
 
-    // Edge i runs from P[i] to P[i+1]; E(p) = (bx-ax)(py-ay) - (by-ay)(px-ax).
-    double ex[3], ey[3], e0[3];
+    // Edge i runs from P[i] to P[i+1]; E(p) = (bx-ax)(py-ay) - (by-ay)(px-ax), exact in
+    // doubles on the snapped grid. The top-left rule includes a pixel on a left edge (inside
+    // to its right) or a flat top edge.
+    double ex[3], ey[3], e0[3], inverse[3];
     bool include[3];
     const double px = x0 + 0.5, py = y0 + 0.5;
     for (int i = 0; i < 3; ++i) {
@@ -142,8 +228,8 @@ void Rasterize(const TTarget& T, const TScreen& A, const TScreen& B0, const TScr
         ex[i] = -(b.Y - a.Y);
         ey[i] = b.X - a.X;
         e0[i] = ey[i] * (py - a.Y) + ex[i] * (px - a.X);
-        // Top-left rule: a left edge (inside to its right) or a flat top edge.
         include[i] = ex[i] > 0 || (ex[i] == 0 && ey[i] > 0);
+        inverse[i] = ex[i] != 0 ? 1.0 / ex[i] : 0.0;
     }
     // Attribute planes: value at the first pixel centre and steps.
     const auto plane = [&](float TScreen::*F, float& At, float& Dx, float& Dy) {
@@ -159,74 +245,56 @@ void Rasterize(const TTarget& T, const TScreen& A, const TScreen& B0, const TScr
     plane(&TScreen::UZ, uz, uzx, uzy);
     plane(&TScreen::VZ, vz, vzx, vzy);
 
-    const bool blend = S.Kind == kKindTranslucent || S.Kind == kKindModulated;
+    const TSpanDrawer draw = PickSpanDrawer(S);
     const bool masked = S.Kind == kKindMasked && !S.Flat;
-    const TPreviewRenderer::TTexture* tex = S.Flat ? nullptr : S.Texture;
-    const float maxU = tex ? static_cast<float>(tex->Width - 1) : 0, maxV = tex ? static_cast<float>(tex->Height - 1) : 0;
-
-    for (int y = y0; y <= y1; ++y) {
-        double w[3] = {e0[0], e0[1], e0[2]};
-        float z = iz, u = uz, v = vz;
-        std::uint8_t* row = T.Pixels + static_cast<std::size_t>(y) * T.Stride;
-        float* depth = T.Depth + static_cast<std::size_t>(y) * static_cast<std::size_t>(T.Width);
-        for (int x = x0; x <= x1; ++x) {
-            const bool inside = (w[0] > 0 || (w[0] == 0 && include[0])) && (w[1] > 0 || (w[1] == 0 && include[1])) &&
-                                (w[2] > 0 || (w[2] == 0 && include[2]));
-            if (inside && z > depth[x]) {
-                std::uint32_t c = S.Colour;
-                bool draw = true;
-                if (tex) {
-                    const float tu = u / z, tv = v / z;
-                    if (S.Bilinear && !masked) {
-                        c = Bilinear(*tex, tu, tv);
-                    } else {
-                        const int ix = static_cast<int>(std::clamp(tu, 0.0f, maxU));
-                        const int iy = static_cast<int>(std::clamp(tv, 0.0f, maxV));
-                        c = tex->Texels[static_cast<std::size_t>(iy) * static_cast<std::size_t>(tex->Width) +
-                                        static_cast<std::size_t>(ix)];
-                        draw = !masked || (c >> 24) != 0;
-                        if (draw && masked && S.Bilinear)
-                            c = Bilinear(*tex, tu, tv);
-                    }
-                    if (S.Kind != kKindModulated && S.Light != 1.0f)
-                        c = LightColour(c, S.Light);
-                }
-                if (draw) {
-                    std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
-                    if (S.Kind == kKindTranslucent) {
-                        for (int i = 0; i < 3; ++i)
-                            p[i] = static_cast<std::uint8_t>(std::min(255u, p[i] + ((c >> (8 * i)) & 0xFF)));
-                    } else if (S.Kind == kKindModulated) {
-                        for (int i = 0; i < 3; ++i)
-                            p[i] = static_cast<std::uint8_t>(std::min(255u, (p[i] * ((c >> (8 * i)) & 0xFF)) >> 7));
-                    } else {
-                        p[0] = static_cast<std::uint8_t>(c);
-                        p[1] = static_cast<std::uint8_t>(c >> 8);
-                        p[2] = static_cast<std::uint8_t>(c >> 16);
-                    }
-                    if (!blend)
-                        depth[x] = z;
-                }
+    for (int y = y0; y <= y1; ++y, iz += izy, uz += uzy, vz += vzy) {
+        // The row's pixels inside every edge: each edge bounds the span from one side.
+        int lo = x0, hi = x1;
+        for (int i = 0; i < 3 && lo <= hi; ++i) {
+            const auto pass = [&](int X) {
+                const double w = e0[i] + ex[i] * (X - x0);
+                return w > 0 || (w == 0 && include[i]);
+            };
+            if (ex[i] == 0) {
+                if (!pass(lo))
+                    hi = lo - 1;
+                continue;
             }
-            w[0] += ex[0];
-            w[1] += ex[1];
-            w[2] += ex[2];
-            z += izx;
-            u += uzx;
-            v += vzx;
+            // The crossing estimated, then settled by exact evaluation.
+            const double t = std::clamp(x0 - e0[i] * inverse[i], lo - 1.0, hi + 1.0);
+            if (ex[i] > 0) {
+                int x = std::clamp(CeilInt(t), lo, hi + 1);
+                while (x > lo && pass(x - 1))
+                    --x;
+                while (x <= hi && !pass(x))
+                    ++x;
+                lo = x;
+            } else {
+                int x = std::clamp(FloorInt(t), lo - 1, hi);
+                while (x < hi && pass(x + 1))
+                    ++x;
+                while (x >= lo && !pass(x))
+                    --x;
+                hi = x;
+            }
         }
-        e0[0] += ey[0];
-        e0[1] += ey[1];
-        e0[2] += ey[2];
-        iz += izy;
-        uz += uzy;
-        vz += vzy;
+        for (int i = 0; i < 3; ++i)
+            e0[i] += ey[i];
+        if (lo > hi)
+            continue;
+        const float step = static_cast<float>(lo - x0);
+        draw(T.Pixels + static_cast<std::size_t>(y) * T.Stride,
+             T.Depth + static_cast<std::size_t>(y) * static_cast<std::size_t>(T.Width),
+             {lo, hi, iz + izx * step, uz + uzx * step, vz + vzx * step, izx, uzx, vzx}, S, masked);
     }
 }
 
 TScreen Project(const TEye& E, const TCorner& C) {
     const double iz = 1.0 / C.Z;
-    const auto snap = [](double A) { return std::round(A * kSnap) / kSnap; };
+    // Far beyond the picture the grid is left alone (the rounding would exceed the int range).
+    const auto snap = [](double A) {
+        return std::fabs(A) < 1e6 ? FloorInt(A * kSnap + 0.5) / kSnap : A;
+    };
     return {snap(E.HalfW + C.X * E.Focal * iz), snap(E.HalfH - C.Y * E.Focal * iz), static_cast<float>(iz),
             static_cast<float>(C.U * iz), static_cast<float>(C.V * iz)};
 }
@@ -290,11 +358,11 @@ void DrawLine(const TTarget& T, const TEye& E, TVec A, TVec B, TRGB Colour, bool
         return;
     const double sx = ax + dx * t0, sy = ay + dy * t0, sz = az + (bz - az) * t0;
     const double ex = ax + dx * t1, ey = ay + dy * t1, ez = az + (bz - az) * t1;
-    const int steps = static_cast<int>(std::ceil(std::max(std::fabs(ex - sx), std::fabs(ey - sy))));
+    const int steps = CeilInt(std::max(std::fabs(ex - sx), std::fabs(ey - sy)));
     for (int i = 0; i <= steps; ++i) {
         const double t = steps ? static_cast<double>(i) / steps : 0.0;
-        const int x = static_cast<int>(std::lround(sx + (ex - sx) * t));
-        const int y = static_cast<int>(std::lround(sy + (ey - sy) * t));
+        const int x = FloorInt(sx + (ex - sx) * t + 0.5);
+        const int y = FloorInt(sy + (ey - sy) * t + 0.5);
         if (x < 0 || y < 0 || x >= T.Width || y >= T.Height)
             continue;
         if (DepthTest) {
@@ -457,26 +525,30 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
     if (Width < 1 || Height < 1 || Width > MaxSide || Height > MaxSide || Pixels == nullptr ||
         Stride < static_cast<std::size_t>(Width) * 4)
         return;
-    const std::uint32_t background = Pack(Options.Background);
-    for (std::int32_t y = 0; y < Height; ++y) {
-        std::uint8_t* row = Pixels + static_cast<std::size_t>(y) * Stride;
-        for (std::int32_t x = 0; x < Width; ++x) {
-            row[4 * x] = static_cast<std::uint8_t>(background);
-            row[4 * x + 1] = static_cast<std::uint8_t>(background >> 8);
-            row[4 * x + 2] = static_cast<std::uint8_t>(background >> 16);
-            row[4 * x + 3] = 255;
-        }
-    }
+    const std::uint8_t background[4] = {Options.Background.R, Options.Background.G, Options.Background.B, 255};
+    for (std::int32_t x = 0; x < Width; ++x)
+        std::memcpy(Pixels + 4 * static_cast<std::size_t>(x), background, 4);
+    for (std::int32_t y = 1; y < Height; ++y)
+        std::memcpy(Pixels + static_cast<std::size_t>(y) * Stride, Pixels, static_cast<std::size_t>(Width) * 4);
     FDepth.assign(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height), 0.0f);
     const TTarget target{Pixels, Stride, Width, Height, FDepth.data()};
     const TEye eye = MakeEye(Camera, FRadius, Width, Height);
     const TVec centre{FCenter.X, FCenter.Y, FCenter.Z};
 
     FView.resize(FWorld.size());
+    FProjected.resize(FWorld.size());
     for (std::size_t i = 0; i < FWorld.size(); ++i) {
         const TVec d = Sub(Sub({FWorld[i].X, FWorld[i].Y, FWorld[i].Z}, centre), eye.Position);
-        FView[i] = {static_cast<float>(Dot(d, eye.Right)), static_cast<float>(Dot(d, eye.Up)),
-                    static_cast<float>(Dot(d, eye.Forward))};
+        const TPoint& v = FView[i] = {static_cast<float>(Dot(d, eye.Right)), static_cast<float>(Dot(d, eye.Up)),
+                                      static_cast<float>(Dot(d, eye.Forward))};
+        // Projected once here for every triangle that needs no clipping; the same arithmetic
+        // as for clipped corners, so that shared edges meet exactly.
+        if (v.Z >= eye.Near) {
+            const TScreen p = Project(eye, {v.X, v.Y, v.Z, 0, 0});
+            FProjected[i] = {p.X, p.Y, 1.0 / v.Z};
+        } else {
+            FProjected[i] = {};
+        }
     }
 
     // Opaque and masked triangles first; translucent and modulated ones over them, tested
@@ -499,8 +571,8 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
                 corners[c] = {v.X, v.Y, v.Z, textured ? t.U[c] * texture.Width : 0.0,
                               textured ? t.V[c] * texture.Height : 0.0};
             }
-            // The game's outward normal of a triangle: (V0 - V1) x (V2 - V0).
-            TVec normal = Cross(Sub(world[0], world[1]), Sub(world[2], world[0]));
+            // The front side, as the editor's polygons have it: the normal (V1 - V0) x (V2 - V0).
+            TVec normal = Cross(Sub(world[1], world[0]), Sub(world[2], world[0]));
             const TVec toEye = Sub(Add(centre, eye.Position), world[0]);
             const bool front = Dot(normal, toEye) > 0;
             if (!front && t.Kind != kKindTwoSided)
@@ -509,8 +581,10 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
                 normal = Scale(normal, -1.0);
             TShade shade{};
             shade.Kind = t.Kind;
-            shade.Light = (t.Type & kTypeUnlit) ? 1.0f
-                                                : static_cast<float>(0.4 + 0.6 * std::max(0.0, Dot(Normalized(normal), eye.Light)));
+            shade.Light = (t.Type & kTypeUnlit)
+                              ? 256
+                              : static_cast<std::uint32_t>(
+                                    256 * (0.4 + 0.6 * std::max(0.0, Dot(Normalized(normal), eye.Light))) + 0.5);
             shade.Flat = !textured;
             shade.Texture = &texture;
             shade.Bilinear = Options.Bilinear;
@@ -518,13 +592,22 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
                 const TRGB flat = (t.Type & kTypeEnvironment) ? PreviewEnvironmentTint() : PreviewSlotColour(t.Slot);
                 shade.Colour = t.Kind == kKindModulated ? Pack(flat) : LightColour(Pack(flat), shade.Light);
             }
-            TCorner clipped[4];
-            const int n = ClipNear(corners, eye.Near, clipped);
-            if (n < 3)
-                continue;
             TScreen s[4];
-            for (int c = 0; c < n; ++c)
-                s[c] = Project(eye, clipped[c]);
+            int n = 3;
+            if (FProjected[t.Vertex[0]].IZ > 0 && FProjected[t.Vertex[1]].IZ > 0 && FProjected[t.Vertex[2]].IZ > 0) {
+                for (int c = 0; c < 3; ++c) {
+                    const TProjected& p = FProjected[t.Vertex[c]];
+                    s[c] = {p.X, p.Y, static_cast<float>(p.IZ), static_cast<float>(corners[c].U * p.IZ),
+                            static_cast<float>(corners[c].V * p.IZ)};
+                }
+            } else {
+                TCorner clipped[4];
+                n = ClipNear(corners, eye.Near, clipped);
+                if (n < 3)
+                    continue;
+                for (int c = 0; c < n; ++c)
+                    s[c] = Project(eye, clipped[c]);
+            }
             Rasterize(target, s[0], s[1], s[2], shade);
             if (n == 4)
                 Rasterize(target, s[0], s[2], s[3], shade);

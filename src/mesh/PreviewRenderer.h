@@ -15,7 +15,8 @@
 //  - low nibble 0 normal, 1 two-sided, 2 translucent (adds), 3 masked (palette index 0 of an
 //    8-bit texture transparent), 4 modulated (multiplies, mid grey keeps the background);
 //    8 (the weapon triangle) is never drawn, other values draw as normal;
-//  - back faces are culled unless two-sided; 0x10 (unlit) skips the directional light;
+//  - the front of a triangle is the side of its normal (V1 - V0) x (V2 - V0), the editor's
+//    polygon normal; back faces are culled unless two-sided; 0x10 (unlit) skips the directional light;
 //  - 0x40 (environment-mapped) draws in a flat tint; a slot without a texture draws in a flat
 //    colour of its own (PreviewSlotColour);
 //  - textures: mip 0, nearest texel (the game's software look) or bilinear; the byte texture
@@ -122,6 +123,10 @@ public:
     struct TPoint {
         float X, Y, Z;
     };
+    // A vertex on the screen; IZ is 1/z, 0 behind the near plane.
+    struct TProjected {
+        double X = 0, Y = 0, IZ = 0;
+    };
 
 private:
     std::vector<TPoint> FWorld;
@@ -131,6 +136,7 @@ private:
     double FRadius = 1.0;
     // Scratch kept between frames.
     std::vector<TPoint> FView;
+    std::vector<TProjected> FProjected;
     std::vector<float> FDepth;
 };
 

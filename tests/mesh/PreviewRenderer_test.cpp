@@ -50,7 +50,7 @@ void AddQuad(TMeshFile& Mesh, std::int32_t Y, std::int32_t Half, std::uint8_t Ty
     Mesh.Vertices.push_back({-Half, Y, -Half});
     Mesh.Vertices.push_back({Half, Y, -Half});
     const std::uint8_t u[4] = {0, 255, 255, 0}, v[4] = {0, 0, 255, 255};
-    for (const auto& corners : {std::array<int, 3>{0, 2, 1}, std::array<int, 3>{0, 3, 2}}) {
+    for (const auto& corners : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
         TMeshFileTriangle t;
         for (int c = 0; c < 3; ++c) {
             const int k = corners[static_cast<std::size_t>(Away ? 2 - c : c)];
