@@ -61,8 +61,11 @@ std::string BallPrefab(int Columns, int Rows) {
             p.Texture = textures[(r / 4 + c / 8) % 3];
             p.Vertices = {at(c, r), at(c, r + 1), at(c + 1, r + 1), at(c + 1, r)};
             // Keep the poles' quads four distinct corners apart, so each gives two triangles.
+            const double nudge = 0.5 * std::cos(2 * pi * c / Columns);
             if (r == 0)
-                p.Vertices[0] = at(c, 0), p.Vertices[0].X += 0.5 * std::cos(2 * pi * c / Columns);
+                p.Vertices[0].X += nudge;
+            if (r == Rows - 1)
+                p.Vertices[1].X += nudge;
             p.Origin = p.Vertices[0];
             p.Normal = p.Origin;
             polygons.push_back(p);

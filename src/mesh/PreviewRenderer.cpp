@@ -109,8 +109,8 @@ inline std::uint32_t Lerp(std::uint32_t A, std::uint32_t B, std::uint32_t W) {
 }
 
 inline std::uint32_t Nearest(const TPreviewRenderer::TTexture& T, float U, float V) {
-    const int x = static_cast<int>(std::clamp(U, 0.0f, static_cast<float>(T.Width - 1)));
-    const int y = static_cast<int>(std::clamp(V, 0.0f, static_cast<float>(T.Height - 1)));
+    const int x = static_cast<int>(std::clamp(U, 0.0f, T.MaxU));
+    const int y = static_cast<int>(std::clamp(V, 0.0f, T.MaxV));
     return T.Texels[static_cast<std::size_t>(y) * static_cast<std::size_t>(T.Width) + static_cast<std::size_t>(x)];
 }
 
@@ -140,27 +140,29 @@ struct TSpan {
 };
 
 // One row of a triangle. Opaque pixels test and write the depth; blended ones only test it.
-template <bool Textured, bool Filtered, TBlend Blend>
-void DrawSpan(std::uint8_t* Row, float* Depth, TSpan Span, const TShade& S, bool Masked) {
-    const TPreviewRenderer::TTexture* tex = S.Texture;
+template <bool Textured, bool Filtered, bool Masked, bool Lit, TBlend Blend>
+void DrawSpan(std::uint8_t* Row, float* Depth, TSpan Span, const TShade& S) {
+    // Locals, so that the pixel stores (which may alias anything) force no reloads.
+    const TPreviewRenderer::TTexture& tex = *S.Texture;
+    const std::uint32_t colour = S.Colour, light = S.Light;
     for (int x = Span.X0; x <= Span.X1; ++x, Span.Z += Span.Dz, Span.U += Span.Du, Span.V += Span.Dv) {
         if (!(Span.Z > Depth[x]))
             continue;
-        std::uint32_t c = S.Colour;
+        std::uint32_t c = colour;
         if constexpr (Textured) {
             const float r = 1.0f / Span.Z;
             const float u = Span.U * r, v = Span.V * r;
-            if (Masked) {
-                c = Nearest(*tex, u, v);
+            if constexpr (Masked) {
+                c = Nearest(tex, u, v);
                 if ((c >> 24) == 0)
                     continue;
                 if constexpr (Filtered)
-                    c = Bilinear(*tex, u, v);
+                    c = Bilinear(tex, u, v);
             } else {
-                c = Filtered ? Bilinear(*tex, u, v) : Nearest(*tex, u, v);
+                c = Filtered ? Bilinear(tex, u, v) : Nearest(tex, u, v);
             }
-            if (Blend != bnMultiply && S.Light != 256)
-                c = LightColour(c, S.Light);
+            if constexpr (Lit)
+                c = LightColour(c, light);
         }
         std::uint8_t* p = Row + static_cast<std::size_t>(x) * 4;
         if constexpr (Blend == bnOpaque) {
@@ -178,21 +180,32 @@ void DrawSpan(std::uint8_t* Row, float* Depth, TSpan Span, const TShade& S, bool
     }
 }
 
-using TSpanDrawer = void (*)(std::uint8_t*, float*, TSpan, const TShade&, bool);
+using TSpanDrawer = void (*)(std::uint8_t*, float*, TSpan, const TShade&);
 
-template <bool Textured, bool Filtered>
+// The span loop made for the triangle's case: flat colours need no texture, only masked
+// triangles test the texel, modulated ones and unlit ones skip the light.
+template <bool Textured, bool Filtered, bool Masked, bool Lit>
 TSpanDrawer PickBlend(std::uint8_t Kind) {
     if (Kind == kKindTranslucent)
-        return &DrawSpan<Textured, Filtered, bnAdd>;
+        return &DrawSpan<Textured, Filtered, Masked, Lit, bnAdd>;
     if (Kind == kKindModulated)
-        return &DrawSpan<Textured, Filtered, bnMultiply>;
-    return &DrawSpan<Textured, Filtered, bnOpaque>;
+        return &DrawSpan<Textured, Filtered, Masked, false, bnMultiply>;
+    return &DrawSpan<Textured, Filtered, Masked, Lit, bnOpaque>;
+}
+
+template <bool Filtered, bool Masked>
+TSpanDrawer PickLight(const TShade& S) {
+    return S.Light != 256 ? PickBlend<true, Filtered, Masked, true>(S.Kind)
+                          : PickBlend<true, Filtered, Masked, false>(S.Kind);
 }
 
 TSpanDrawer PickSpanDrawer(const TShade& S) {
     if (S.Flat)
-        return PickBlend<false, false>(S.Kind);
-    return S.Bilinear ? PickBlend<true, true>(S.Kind) : PickBlend<true, false>(S.Kind);
+        return PickBlend<false, false, false, false>(S.Kind);
+    const bool masked = S.Kind == kKindMasked;
+    if (S.Bilinear)
+        return masked ? PickLight<true, true>(S) : PickLight<true, false>(S);
+    return masked ? PickLight<false, true>(S) : PickLight<false, false>(S);
 }
 
 // Draws one triangle whose corners are in front of the near plane.
@@ -246,7 +259,6 @@ void Rasterize(const TTarget& T, const TScreen& A, const TScreen& B0, const TScr
     plane(&TScreen::VZ, vz, vzx, vzy);
 
     const TSpanDrawer draw = PickSpanDrawer(S);
-    const bool masked = S.Kind == kKindMasked && !S.Flat;
     for (int y = y0; y <= y1; ++y, iz += izy, uz += uzy, vz += vzy) {
         // The row's pixels inside every edge: each edge bounds the span from one side.
         int lo = x0, hi = x1;
@@ -285,7 +297,7 @@ void Rasterize(const TTarget& T, const TScreen& A, const TScreen& B0, const TScr
         const float step = static_cast<float>(lo - x0);
         draw(T.Pixels + static_cast<std::size_t>(y) * T.Stride,
              T.Depth + static_cast<std::size_t>(y) * static_cast<std::size_t>(T.Width),
-             {lo, hi, iz + izx * step, uz + uzx * step, vz + vzx * step, izx, uzx, vzx}, S, masked);
+             {lo, hi, iz + izx * step, uz + uzx * step, vz + vzx * step, izx, uzx, vzx}, S);
     }
 }
 
@@ -484,6 +496,8 @@ void TPreviewRenderer::SetSkin(int Slot, const TBitmap& Texture) {
         return;
     t.Width = Texture.Width();
     t.Height = Texture.Height();
+    t.MaxU = static_cast<float>(t.Width - 1);
+    t.MaxV = static_cast<float>(t.Height - 1);
     t.Texels.resize(static_cast<std::size_t>(t.Width) * static_cast<std::size_t>(t.Height));
     const TPalette& palette = Texture.Palette();
     std::size_t at = 0;

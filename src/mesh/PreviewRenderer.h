@@ -111,6 +111,7 @@ public:
     struct TTexture {
         std::int32_t Width = 0;
         std::int32_t Height = 0;
+        float MaxU = 0, MaxV = 0;          // Width - 1, Height - 1
         std::vector<std::uint32_t> Texels; // R | G << 8 | B << 16 | A << 24; A 0 for index 0
     };
     struct TTriangle {
