@@ -26,4 +26,11 @@ void TMeshMessages::PrintWarnings(std::FILE* Out) const {
     }
 }
 
+int TMeshMessages::Finish(const std::string& Failure) const {
+    PrintWarnings(stderr);
+    if (!Failure.empty())
+        std::fprintf(stderr, "%s\n", Failure.c_str());
+    return Failure.empty() ? 0 : 1;
+}
+
 } // namespace polyforge::cli

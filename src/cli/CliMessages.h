@@ -18,6 +18,11 @@ public:
     // Each distinct warning once, in order of first appearance.
     void PrintWarnings(std::FILE* Out) const;
 
+    // The warnings, then Failure when there is one, on standard error; the exit status.
+    int Finish(const std::string& Failure) const;
+    // "error CODE: TEXT" of the error that ended the operation.
+    std::string ErrorLine() const { return "error " + std::to_string(FErrorCode) + ": " + FErrorText; }
+
     bool HasError() const { return FErrorCode != 0; }
     int ErrorCode() const { return FErrorCode; }
     const std::string& ErrorText() const { return FErrorText; }

@@ -195,14 +195,11 @@ int RunConvert(const TArguments& Args) {
     } catch (const ENoTriangles& e) {
         failure = e.what();
     } catch (const EAbort&) {
-        failure = "error " + std::to_string(messages.ErrorCode()) + ": " + messages.ErrorText();
+        failure = messages.ErrorLine();
     } catch (const std::exception& e) {
         failure = std::string("error: ") + e.what();
     }
-    messages.PrintWarnings(stderr);
-    if (!failure.empty())
-        std::fprintf(stderr, "%s\n", failure.c_str());
-    return failure.empty() ? 0 : 1;
+    return messages.Finish(failure);
 }
 
 } // namespace polyforge::cli

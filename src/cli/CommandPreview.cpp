@@ -202,14 +202,11 @@ int RunPreview(const TArguments& Args) {
     } catch (const EMapping& e) {
         failure = e.what();
     } catch (const EAbort&) {
-        failure = "error " + std::to_string(messages.ErrorCode()) + ": " + messages.ErrorText();
+        failure = messages.ErrorLine();
     } catch (const std::exception& e) {
         failure = std::string("polyforge-cli preview: ") + e.what();
     }
-    messages.PrintWarnings(stderr);
-    if (!failure.empty())
-        std::fprintf(stderr, "%s\n", failure.c_str());
-    return failure.empty() ? 0 : 1;
+    return messages.Finish(failure);
 }
 
 } // namespace polyforge::cli
