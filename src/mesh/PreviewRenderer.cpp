@@ -338,6 +338,9 @@ void PutPixel(const TTarget& T, int X, int Y, TRGB C) {
 
 // A line between two camera-space points, clipped to the near plane and the picture. With
 // DepthTest, pixels behind the drawn surfaces (beyond a small tolerance) are left alone.
+void DrawScreenLine(const TTarget& T, double ax, double ay, double az, double bx, double by, double bz, TRGB Colour,
+                    bool DepthTest);
+
 void DrawLine(const TTarget& T, const TEye& E, TVec A, TVec B, TRGB Colour, bool DepthTest) {
     if (A.Z < E.Near && B.Z < E.Near)
         return;
@@ -346,9 +349,13 @@ void DrawLine(const TTarget& T, const TEye& E, TVec A, TVec B, TRGB Colour, bool
         const TVec cut = Add(A, Scale(Sub(B, A), t));
         (A.Z < E.Near ? A : B) = cut;
     }
-    double ax = E.HalfW + A.X * E.Focal / A.Z, ay = E.HalfH - A.Y * E.Focal / A.Z;
-    double bx = E.HalfW + B.X * E.Focal / B.Z, by = E.HalfH - B.Y * E.Focal / B.Z;
-    double az = 1.0 / A.Z, bz = 1.0 / B.Z;
+    DrawScreenLine(T, E.HalfW + A.X * E.Focal / A.Z, E.HalfH - A.Y * E.Focal / A.Z, 1.0 / A.Z,
+                   E.HalfW + B.X * E.Focal / B.Z, E.HalfH - B.Y * E.Focal / B.Z, 1.0 / B.Z, Colour, DepthTest);
+}
+
+// A line between two points on the screen with their 1/z.
+void DrawScreenLine(const TTarget& T, double ax, double ay, double az, double bx, double by, double bz, TRGB Colour,
+                    bool DepthTest) {
     // Liang-Barsky against the picture, so that a long line costs no more than its pixels.
     double t0 = 0, t1 = 1;
     const double dx = bx - ax, dy = by - ay;
@@ -371,19 +378,17 @@ void DrawLine(const TTarget& T, const TEye& E, TVec A, TVec B, TRGB Colour, bool
     const double sx = ax + dx * t0, sy = ay + dy * t0, sz = az + (bz - az) * t0;
     const double ex = ax + dx * t1, ey = ay + dy * t1, ez = az + (bz - az) * t1;
     const int steps = CeilInt(std::max(std::fabs(ex - sx), std::fabs(ey - sy)));
-    for (int i = 0; i <= steps; ++i) {
-        const double t = steps ? static_cast<double>(i) / steps : 0.0;
-        const int x = FloorInt(sx + (ex - sx) * t + 0.5);
-        const int y = FloorInt(sy + (ey - sy) * t + 0.5);
-        if (x < 0 || y < 0 || x >= T.Width || y >= T.Height)
+    const double step = steps ? 1.0 / steps : 0.0;
+    const double stepX = (ex - sx) * step, stepY = (ey - sy) * step, stepZ = (ez - sz) * step;
+    double x = sx + 0.5, y = sy + 0.5, z = sz;
+    for (int i = 0; i <= steps; ++i, x += stepX, y += stepY, z += stepZ) {
+        const int px = FloorInt(x), py = FloorInt(y);
+        if (px < 0 || py < 0 || px >= T.Width || py >= T.Height)
             continue;
-        if (DepthTest) {
-            const double z = sz + (ez - sz) * t;
-            if (z * 1.01 < T.Depth[static_cast<std::size_t>(y) * static_cast<std::size_t>(T.Width) +
-                                   static_cast<std::size_t>(x)])
-                continue;
-        }
-        PutPixel(T, x, y, Colour);
+        if (DepthTest &&
+            z * 1.01 < T.Depth[static_cast<std::size_t>(py) * static_cast<std::size_t>(T.Width) + static_cast<std::size_t>(px)])
+            continue;
+        PutPixel(T, px, py, Colour);
     }
 }
 
@@ -636,8 +641,15 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
                 continue;
             const TTriangle& t = FTriangles[ti];
             for (int c = 0; c < 3; ++c) {
-                const TPoint& a = FView[t.Vertex[c]];
-                const TPoint& b = FView[t.Vertex[(c + 1) % 3]];
+                const std::uint16_t from = t.Vertex[c], to = t.Vertex[(c + 1) % 3];
+                const TProjected& pa = FProjected[from];
+                const TProjected& pb = FProjected[to];
+                if (pa.IZ > 0 && pb.IZ > 0) {
+                    DrawScreenLine(target, pa.X, pa.Y, pa.IZ, pb.X, pb.Y, pb.IZ, Options.WireColour, true);
+                    continue;
+                }
+                const TPoint& a = FView[from];
+                const TPoint& b = FView[to];
                 DrawLine(target, eye, {a.X, a.Y, a.Z}, {b.X, b.Y, b.Z}, Options.WireColour, true);
             }
         }
