@@ -95,9 +95,12 @@ std::string ReadUpTo(const std::filesystem::path& File, std::uint64_t Limit, boo
 } // namespace
 
 std::span<const TMeshFileVertex> TMeshFile::Frame(std::int32_t Index) const {
-    if (Index < 0 || Index >= FrameCount)
+    if (Index < 0 || Index >= FrameCount || VertexCount < 0)
         return {};
     const auto count = static_cast<std::size_t>(VertexCount);
+    // A mesh put together by hand may hold fewer vertices than its counts say.
+    if ((static_cast<std::size_t>(Index) + 1) * count > Vertices.size())
+        return {};
     return std::span<const TMeshFileVertex>(Vertices).subspan(static_cast<std::size_t>(Index) * count, count);
 }
 

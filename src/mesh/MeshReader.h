@@ -40,6 +40,7 @@ struct TMeshFile {
     // FrameCount x VertexCount, frame after frame.
     std::vector<TMeshFileVertex> Vertices;
 
+    // The vertices of frame Index; empty for a frame the counts or the vertices do not hold.
     std::span<const TMeshFileVertex> Frame(std::int32_t Index) const;
 };
 

@@ -394,9 +394,10 @@ void DrawScreenLine(const TTarget& T, double ax, double ay, double az, double bx
 
 TEye MakeEye(const TPreviewCamera& Camera, double Radius, std::int32_t Width, std::int32_t Height) {
     const double rad = std::numbers::pi / 180.0;
-    const double yaw = Camera.Yaw * rad;
-    const double pitch = std::clamp(Camera.Pitch, -90.0, 90.0) * rad;
-    const double fov = std::clamp(Camera.FieldOfView, 1.0, 170.0) * rad;
+    const auto finite = [](double A, double Otherwise) { return std::isfinite(A) ? A : Otherwise; };
+    const double yaw = std::fmod(finite(Camera.Yaw, 0.0), 360.0) * rad;
+    const double pitch = std::clamp(finite(Camera.Pitch, 0.0), -90.0, 90.0) * rad;
+    const double fov = std::clamp(finite(Camera.FieldOfView, 40.0), 1.0, 170.0) * rad;
     const double zoom = std::isfinite(Camera.Zoom) ? std::clamp(Camera.Zoom, 0.01, 1000.0) : 1.0;
     TEye e;
     // The eye's direction from the centre; the right vector needs no help at the poles.
@@ -471,7 +472,8 @@ void TPreviewRenderer::SetMesh(const TMeshFile& Mesh, std::int32_t Frame, const 
     double radius = 0;
     for (const auto& p : FWorld)
         radius = std::max(radius, Dot(Sub({p.X, p.Y, p.Z}, centre), Sub({p.X, p.Y, p.Z}, centre)));
-    FRadius = std::max(std::sqrt(radius), 1.0);
+    // A single point still gets a view.
+    FRadius = radius > 0 ? std::sqrt(radius) : 1.0;
     if (frame.empty())
         return;
     FTriangles.reserve(Mesh.Triangles.size());

@@ -1,5 +1,6 @@
 #include "mesh/PreviewRenderer.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -263,6 +264,29 @@ TEST(PreviewRenderer, WireframeCylinderAndCloseCamera) {
     EXPECT_TRUE(image.Rgba.empty());
     renderer.Render(PreviewViewCamera(pvFront), {}, 8, 8, image);
     EXPECT_TRUE(Drawn(image, TPreviewOptions{}.Background).Empty());
+}
+
+TEST(PreviewRenderer, OddCamerasAndMeshesDrawNothingWrong) {
+    const TPreviewOptions options;
+    for (const double odd : {std::nan(""), HUGE_VAL, -1e300}) {
+        TPreviewCamera camera;
+        camera.Yaw = camera.Pitch = camera.Zoom = camera.FieldOfView = odd;
+        const TPreviewImage image = Render(QuadMesh(kUnlit), {GridTexture()}, options, camera);
+        EXPECT_EQ(image.Width, kSide);
+    }
+    // Counts that promise more vertices than the mesh holds: no frame to draw.
+    TMeshFile short_ = QuadMesh(kUnlit);
+    short_.VertexCount = 40;
+    EXPECT_TRUE(short_.Frame(0).empty());
+    TPreviewImage image = Render(short_, {});
+    EXPECT_TRUE(Drawn(image, options.Background).Empty());
+    // A tiny mesh is drawn as large as any other.
+    TMeshFile tiny = QuadMesh(kUnlit);
+    TPreviewRenderer renderer;
+    renderer.SetMesh(tiny, 0, TVector{0.001, 0.001, 0.001});
+    renderer.Render(PreviewViewCamera(pvFront), options, kSide, kSide, image);
+    const TBox box = Drawn(image, options.Background);
+    EXPECT_GT(box.X1 - box.X0, kSide / 3);
 }
 
 } // namespace
