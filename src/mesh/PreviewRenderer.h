@@ -5,7 +5,9 @@
 // Use: SetMesh once per mesh, SetSkin for each texture slot that has a texture, then Render
 // as often as the camera or the options change. The renderer keeps its own copies of the
 // mesh frame and the textures and reuses its buffers between frames; one object renders one
-// frame at a time (give each thread its own object).
+// frame at a time (give each thread its own object). A widget renders straight into an
+// image of 8-bit RGBA pixels (QImage::Format_RGBA8888: its bits and bytesPerLine as Pixels and
+// Stride), on its own thread or not: a frame takes milliseconds.
 //
 // World units are the stored units times the scale of SetMesh, with the game's axes: X
 // forward, Y right, Z up (left-handed). The camera orbits the centre of the frame's
@@ -16,7 +18,11 @@
 //    8-bit texture transparent), 4 modulated (multiplies, mid grey keeps the background);
 //    8 (the weapon triangle) is never drawn, other values draw as normal;
 //  - the front of a triangle is the side of its normal (V1 - V0) x (V2 - V0), the editor's
-//    polygon normal; back faces are culled unless two-sided; 0x10 (unlit) skips the directional light;
+//    polygon normal; back faces are culled unless two-sided;
+//  - a light from the viewer's upper left shades each triangle by its normal; 0x10 (unlit)
+//    triangles and modulated ones go without it;
+//  - opaque and masked triangles are drawn first with the depth buffer; translucent and
+//    modulated ones then blend over them where they are nearer, leaving the depth alone;
 //  - 0x40 (environment-mapped) draws in a flat tint; a slot without a texture draws in a flat
 //    colour of its own (PreviewSlotColour);
 //  - textures: mip 0, nearest texel (the game's software look) or bilinear; the byte texture
