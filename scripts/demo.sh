@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and converts the bundled sample prefab against the
-# bundled sample game folder: prints the texture mapping, then the files written.
+# bundled sample game folder: prints the texture mapping, then the files written, and draws
+# the crate into build/demo/crate-preview.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -21,6 +22,9 @@ if [ -d "$game" ]; then
   "$cli" textures "$prefab" --game "$game"
   echo "== Converting $prefab into the package folder of $game" >&2
   "$cli" convert "$prefab" --game "$game" --package SampleCrate
+  echo "== Drawing the crate as the game will get it" >&2
+  mkdir -p build/demo
+  "$cli" preview "$prefab" --game "$game" -o build/demo/crate-preview.png --size 480x360
 else
   out=build/demo/SampleCrate
   echo "== Converting $prefab into $out" >&2

@@ -3,8 +3,8 @@
 # in build/fuzz, writes their seed corpora, replays the seeds and the kept regressions, then
 # fuzzes new inputs for a while. Any crash, leak, timeout or sanitizer report fails; the
 # input that caused it is copied into fuzz/regressions/<target>/ (commit it with the fix).
-#   FUZZ_SECONDS  seconds of new inputs for the package reader (default 60); the prefab and
-#                 language file readers get a third of it each
+#   FUZZ_SECONDS  seconds of new inputs for the package reader (default 60); the prefab,
+#                 language file and mesh file readers get a third of it each
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/fuzz
@@ -20,12 +20,14 @@ fi
 echo "== fuzz build (clang, libFuzzer, address, undefined)" >&2
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPOLYFORGE_FUZZ=ON -DPOLYFORGE_SANITIZE=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target make_corpus fuzz_package fuzz_prefab fuzz_language
+cmake --build "$build" -j "$jobs" --target make_corpus fuzz_package fuzz_prefab fuzz_language fuzz_meshfiles
 
 # Seed corpora: packages from the testkit's writer, prefabs from the examples (and the real
-# ones beside the checkout when they are there), language files from fuzz/seeds.
-rm -rf fuzz/corpus/package fuzz/corpus/prefab fuzz/corpus/language
+# ones beside the checkout when they are there), language files from fuzz/seeds, mesh files
+# made by the mesh writer.
+rm -rf fuzz/corpus/package fuzz/corpus/prefab fuzz/corpus/language fuzz/corpus/meshfiles
 "$build/fuzz/make_corpus" fuzz/corpus/package
+"$build/fuzz/make_corpus" --meshfiles fuzz/corpus/meshfiles
 mkdir -p fuzz/corpus/prefab fuzz/corpus/language
 cp examples/sample/*.t3d fuzz/corpus/prefab/
 if [ -d ../shared/testdata/t3d ]; then cp ../shared/testdata/t3d/*.t3d fuzz/corpus/prefab/; fi
@@ -68,4 +70,5 @@ fuzz() {
 fuzz package "$seconds"
 fuzz prefab $(( (seconds + 2) / 3 ))
 fuzz language $(( (seconds + 2) / 3 ))
+fuzz meshfiles $(( (seconds + 2) / 3 ))
 echo "Fuzzing found nothing." >&2

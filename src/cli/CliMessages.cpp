@@ -71,4 +71,11 @@ std::string TMeshMessages::ErrorMessage() const {
            MeshMessageText(FErrorCode, FErrorText);
 }
 
+int TMeshMessages::Finish(const std::string& Command, const std::string& Failure) const {
+    PrintWarnings(Command);
+    if (!Failure.empty())
+        PrintMessage(Command, Failure);
+    return Failure.empty() ? 0 : 1;
+}
+
 } // namespace polyforge::cli

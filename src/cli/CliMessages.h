@@ -26,6 +26,10 @@ public:
     // warnings when WithTextures is false (before textures are looked up they say nothing).
     void PrintWarnings(const std::string& Command, bool WithTextures = true) const;
 
+    // The warnings, then Failure when there is one, on standard error behind the command's
+    // prefix; the exit status.
+    int Finish(const std::string& Command, const std::string& Failure) const;
+
     bool HasError() const { return FErrorCode != 0; }
     int ErrorCode() const { return FErrorCode; }
     // "error CODE: MEANING", with the file and line where the prefab reader was.

@@ -61,6 +61,13 @@ std::optional<std::string> TOptionParser::Value(const std::string& Name) const {
     return it->second;
 }
 
+bool ParseMeshFormat(const std::string& Text, TMeshFormat& Format) {
+    if (Text != "unreal" && Text != "deusex")
+        return false;
+    Format = Text == "deusex" ? mfDeusEx : mfUnreal;
+    return true;
+}
+
 int UsageError(const std::string& Command, const std::string& Message, const char* Usage) {
     PrintMessage(Command, Message);
     std::fprintf(stderr, "\n%s", Usage);

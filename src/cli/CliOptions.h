@@ -4,6 +4,7 @@
 // on every command, everything else positional.
 
 #include "cli/Commands.h"
+#include "mesh/Mesh.h"
 
 #include <map>
 #include <optional>
@@ -36,6 +37,9 @@ private:
     std::map<std::string, std::string> FValues;
     std::vector<std::string> FPositional;
 };
+
+// "unreal" or "deusex" into Format; false for another text.
+bool ParseMeshFormat(const std::string& Text, TMeshFormat& Format);
 
 // Prints "polyforge-cli COMMAND: MESSAGE" and the usage text to standard error; returns 2.
 int UsageError(const std::string& Command, const std::string& Message, const char* Usage);

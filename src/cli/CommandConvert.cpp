@@ -16,6 +16,7 @@
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
+#include "cli/GameMesh.h"
 #include "cli/GameTextures.h"
 #include "mesh/Mesh.h"
 #include "packages/Package.h"
@@ -78,45 +79,12 @@ struct TConvertOptions {
     std::string Banner = std::string("Made with Polyforge ") + POLYFORGE_VERSION;
     fs::path Game;
     std::string Package;
-    std::vector<std::pair<std::string, std::string>> Textures; // --texture NAME=FILE
+    TTextureChoices Textures;
     bool Decoration = false;
     std::string Compiler;
     bool SkipFailingClasses = false;
     bool Verbose = false;
 };
-
-// "--texture" may repeat, which the shared parser keeps only once: its values are taken out
-// of the arguments first.
-bool TakeTextureOptions(TArguments& Args, TConvertOptions& Options, std::string& Error) {
-    TArguments Rest;
-    for (std::size_t i = 0; i < Args.size(); ++i) {
-        if (Args[i] == "--") {
-            Rest.insert(Rest.end(), Args.begin() + static_cast<std::ptrdiff_t>(i), Args.end());
-            break;
-        }
-        std::string value;
-        if (Args[i] == "--texture") {
-            if (i + 1 >= Args.size()) {
-                Error = "option '--texture' needs a value";
-                return false;
-            }
-            value = Args[++i];
-        } else if (Args[i].rfind("--texture=", 0) == 0) {
-            value = Args[i].substr(10);
-        } else {
-            Rest.push_back(Args[i]);
-            continue;
-        }
-        const auto equals = value.find('=');
-        if (equals == 0 || equals == std::string::npos || equals + 1 == value.size()) {
-            Error = "--texture takes NAME=PACKAGEFILE";
-            return false;
-        }
-        Options.Textures.emplace_back(value.substr(0, equals), value.substr(equals + 1));
-    }
-    Args = std::move(Rest);
-    return true;
-}
 
 // A class name, optionally behind its package: Decoration, Engine.Decoration.
 bool IsQualifiedName(const std::string& Name) {
@@ -143,7 +111,7 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     parser.AddFlag("verbose");
     std::string error;
     TArguments args = Args;
-    if (!TakeTextureOptions(args, Options, error) || !parser.Parse(args, error))
+    if (!TakeTextureOptions(args, Options.Textures, error) || !parser.Parse(args, error))
         return UsageError("convert", error, kUsage);
     if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
         return status;
@@ -210,100 +178,6 @@ void SaveConverted(TMesh& Mesh, const TConvertOptions& Options) {
         std::printf("%s\n", file.string().c_str());
 }
 
-// A texture mapping that does not allow the conversion; the message is shown as it stands.
-class EMapping : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Fills the two "%s" of a message text in order.
-std::string FormatText(std::string Text, const std::string& First, const std::string& Second) {
-    for (const std::string* Value : {&First, &Second})
-        if (const auto at = Text.find("%s"); at != std::string::npos)
-            Text.replace(at, 2, *Value);
-    return Text;
-}
-
-// FILE of --texture as the user means it: as given when absolute or when it exists from the
-// current folder, else relative to the game folder (the form 'textures' prints).
-fs::path TextureChoiceFile(const fs::path& Game, const std::string& File) {
-    std::error_code ec;
-    const fs::path given(File);
-    if (given.is_absolute())
-        return given.lexically_normal();
-    if (fs::exists(given, ec)) {
-        const fs::path absolute = fs::absolute(given, ec);
-        return (ec ? given : absolute).lexically_normal();
-    }
-    return ResolveGamePath(NormalGameFolder(Game), File).lexically_normal();
-}
-
-// The texture choices of --texture, each through the same check as a package picked by hand.
-void ApplyTextureChoices(std::vector<TSkinPackages>& Entries, const TConvertOptions& Options) {
-    for (const auto& [name, file] : Options.Textures) {
-        TSkinPackages* entry = nullptr;
-        for (TSkinPackages& candidate : Entries)
-            if (SameText(candidate.TextureName, name))
-                entry = &candidate;
-        if (entry == nullptr)
-            throw EMapping("the prefab uses no texture " + name);
-        const fs::path path = TextureChoiceFile(Options.Game, file);
-        const std::string what = "--texture " + name + "=" + file + ": ";
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec))
-            throw EMapping(what + (fs::exists(path, ec) ? path.string() + " is not a file"
-                                                        : "there is no file " + path.string()));
-        try {
-            TUTPackage package(path);
-        } catch (const std::exception& e) {
-            throw EMapping(what + path.string() + " is not a package that can be read: " +
-                           OneLine(e.what()));
-        }
-        if (!SelectPackage(*entry, path.string()))
-            throw EMapping(what + TextErrorTextureLoadBrowse.Default);
-    }
-}
-
-// The wizard's road without its window: read the prefab, search the game's packages, take
-// the chosen package of each texture, check the mapping, load the skins and read the prefab
-// again so that texture coordinates use the real sizes. Warnings of the last reading only.
-void LoadWithGameTextures(TMesh& Mesh, const TConvertOptions& Options, TMeshMessages& Messages,
-                          std::vector<TUnreadableFile>& Unreadable) {
-    if (!IsUnrealDirectory(Options.Game))
-        throw EMapping(Options.Game.string() +
-                       " is not a game folder (no System/Core.dll, System/Core.so or System/Core.u)");
-    RegisterKnownClasses();
-    Mesh.Clear();
-    Mesh.ClearEvents();
-    Messages.Attach(Mesh, Options.Prefab);
-    Mesh.LoadPrefab(Options.Prefab);
-    // Before the mapping every texture is unresolved; those warnings say nothing yet.
-    Messages = TMeshMessages();
-
-    TGameTextures found = SearchGameTextures(Mesh, Options.Game);
-    Unreadable = std::move(found.Unreadable);
-    std::vector<TSkinPackages>& entries = found.Entries;
-    ApplyTextureChoices(entries, Options);
-    const TTexturesStatus status = GetTexturesStatus(entries);
-    if (!status.CanProceed) {
-        std::string text = status.Message->Default;
-        if (status.Message == &TextStatusTexturesUnresolved)
-            for (const TSkinPackages& entry : entries)
-                if (entry.Count() == 0)
-                    text += "\nmissing: " + entry.TextureName;
-        throw EMapping(text);
-    }
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (!Mesh.LoadSkin(Mesh.Skins[i], ssPackage, entries[i].SelectedFile()))
-            throw EMapping(FormatText(TextErrorTextureLoadProceed.Default, entries[i].TextureName,
-                                      entries[i].SelectedFile()));
-
-    Mesh.ClearGeometry();
-    Mesh.ClearEvents();
-    Messages.Attach(Mesh, Options.Prefab);
-    Mesh.LoadPrefab(Options.Prefab);
-}
-
 } // namespace
 
 int RunConvert(const TArguments& Args) {
@@ -319,7 +193,8 @@ int RunConvert(const TArguments& Args) {
     bool interrupted = false;
     try {
         if (!options.Game.empty()) {
-            LoadWithGameTextures(mesh, options, messages, unreadable);
+            LoadWithGameTextures(mesh, options.Prefab, options.Game, options.Textures, messages,
+                                 unreadable);
         } else {
             messages.Attach(mesh, options.Prefab);
             mesh.LoadPrefab(options.Prefab);

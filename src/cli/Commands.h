@@ -16,6 +16,8 @@ constexpr int kInterruptedStatus = 130;
 int RunConvert(const TArguments& Args);
 int RunTextures(const TArguments& Args);
 int RunPackage(const TArguments& Args);
+int RunMesh(const TArguments& Args);
+int RunPreview(const TArguments& Args);
 // 'package textures': RunPackage hands it the arguments after the word textures.
 int RunPackageTextures(const TArguments& Args);
 

@@ -27,6 +27,8 @@ void PrintUsage(std::FILE* out) {
                "  convert   turn a prefab (.t3d) into a vertex mesh and its class source\n"
                "  textures  find the game packages that hold a prefab's textures\n"
                "  package   inspect an Unreal package file (.u, .utx, .unr)\n"
+               "  mesh      inspect a vertex mesh's files (_d.3d, _a.3d)\n"
+               "  preview   draw a prefab's mesh with its textures, or existing mesh files, as PNG\n"
                "\n"
                "Run 'polyforge-cli <command> --help' for the options of a command.\n",
                out);
@@ -43,6 +45,10 @@ int RunCommand(const std::string& Command, const polyforge::cli::TArguments& Arg
         return polyforge::cli::RunConvert(Args);
     if (Command == "textures")
         return polyforge::cli::RunTextures(Args);
+    if (Command == "mesh")
+        return polyforge::cli::RunMesh(Args);
+    if (Command == "preview")
+        return polyforge::cli::RunPreview(Args);
     return polyforge::cli::RunPackage(Args);
 }
 
@@ -74,7 +80,8 @@ int main(int argc, char** argv) {
         polyforge::cli::PrintVersion();
         return CheckStandardOutput("version", 0);
     }
-    if (command != "convert" && command != "textures" && command != "package") {
+    if (command != "convert" && command != "textures" && command != "package" &&
+        command != "mesh" && command != "preview") {
         std::fprintf(stderr, "polyforge-cli: unknown command '%s'\n", command.c_str());
         PrintUsage(stderr);
         return 2;

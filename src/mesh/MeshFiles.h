@@ -23,6 +23,10 @@ struct TMeshLayout {
     std::int32_t SkinSlot(std::int32_t K) const;
 };
 
+// The checks of SaveMesh before anything is made: at most eight skins (error 2200), at most
+// kMaxMeshItems vertices and triangles (error 2201), reported through Mesh.Error.
+void CheckMeshFilesFit(TMesh& Mesh);
+
 // Environment skin (warning 1100 for every environment triangle of another skin), bounding
 // box, origin, extent and the scales, rounded up to five decimals. Needs a vertex.
 TMeshLayout ComputeMeshLayout(TMesh& Mesh, TMeshOrigin Origin);

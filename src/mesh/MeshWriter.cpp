@@ -179,20 +179,24 @@ std::string BuildAnimationFile(const TMesh& Mesh, const TMeshLayout& Layout) {
     return out;
 }
 
+void CheckMeshFilesFit(TMesh& Mesh) {
+    if (Mesh.SkinCount() > 8)
+        Mesh.Error(mcTooManySkins, std::to_string(Mesh.SkinCount()));
+    // Counts and indices beyond 16 bits would silently wrap in the files.
+    if (Mesh.VertexCount() > kMaxMeshItems)
+        Mesh.Error(mcTooLarge, std::to_string(Mesh.VertexCount()) + " vertices exceed the limit of " +
+                                   std::to_string(kMaxMeshItems) + " of the mesh files");
+    if (Mesh.TriangleCount() > kMaxMeshItems)
+        Mesh.Error(mcTooLarge, std::to_string(Mesh.TriangleCount()) + " triangles exceed the limit of " +
+                                   std::to_string(kMaxMeshItems) + " of the mesh files");
+}
+
 void TMesh::SaveMesh(const std::filesystem::path& Directory, const std::string& ClassName,
                      const std::string& ParentClass, bool Collision, TMeshOrigin Origin,
                      const std::string& Banner) {
     if (Triangles.empty())
         return;
-    if (SkinCount() > 8)
-        Error(mcTooManySkins, std::to_string(SkinCount()));
-    // Counts and indices beyond 16 bits would silently wrap in the files.
-    if (VertexCount() > kMaxMeshItems)
-        Error(mcTooLarge, std::to_string(VertexCount()) + " vertices exceed the limit of " +
-                              std::to_string(kMaxMeshItems) + " of the mesh files");
-    if (TriangleCount() > kMaxMeshItems)
-        Error(mcTooLarge, std::to_string(TriangleCount()) + " triangles exceed the limit of " +
-                              std::to_string(kMaxMeshItems) + " of the mesh files");
+    CheckMeshFilesFit(*this);
 
     const TMeshLayout layout = ComputeMeshLayout(*this, Origin);
     std::string base = Directory.string();

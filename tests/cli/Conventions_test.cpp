@@ -37,7 +37,7 @@ protected:
 // Each option of a command's list appears in its usage lines; --help and --version on each.
 TEST_F(Conventions, EveryCommandShowsItsOptionsAndVersion) {
     const std::string version = "polyforge-cli " + std::string(POLYFORGE_VERSION) + "\n";
-    for (const char* Command : {"convert", "textures", "package"}) {
+    for (const char* Command : {"convert", "textures", "package", "mesh", "preview"}) {
         SCOPED_TRACE(Command);
         const TCliRun help = Run(Command, {"--help"});
         ASSERT_EQ(help.Status, 0);

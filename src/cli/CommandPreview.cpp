@@ -1,0 +1,224 @@
+// polyforge-cli preview: the mesh the game will get, drawn with its textures into a PNG file.
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/GameFolder.h"
+#include "app/MeshPreview.h"
+#include "app/PngFile.h"
+#include "cli/CliMessages.h"
+#include "cli/CliOptions.h"
+#include "cli/Commands.h"
+#include "cli/GameMesh.h"
+#include "cli/GameTextures.h"
+#include "mesh/MeshFiles.h"
+#include "mesh/MeshReader.h"
+#include "mesh/PreviewRenderer.h"
+#include "support/Errors.h"
+#include "support/TextCase.h"
+
+namespace polyforge::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: polyforge-cli preview PREFAB --game DIR [--texture NAME=PACKAGEFILE ...] -o VIEW.png\n"
+    "                             [--size WxH] [--view VIEW] [--wireframe] [--bilinear]\n"
+    "                             [--collision] [--format unreal|deusex]\n"
+    "       polyforge-cli preview --mesh MODEL_d.3d -o VIEW.png [--size WxH] [--view VIEW]\n"
+    "                             [--wireframe] [--bilinear] [--format unreal|deusex]\n"
+    "       polyforge-cli preview -h|--help | -V|--version\n"
+    "\n"
+    "Draws the vertex mesh as its files store it (with a prefab: converted as 'convert --game'\n"
+    "does, in memory, with the textures of the chosen packages; with --mesh: existing mesh files\n"
+    "in a flat colour per texture slot) and writes the picture as a PNG file.\n"
+    "\n"
+    "  --game DIR                the game folder whose packages hold the prefab's textures\n"
+    "  --texture NAME=FILE       take texture NAME from the package file FILE (repeatable)\n"
+    "  --mesh MODEL_d.3d         draw existing mesh files (MODEL_a.3d beside it) instead\n"
+    "  -o, --output VIEW.png     the PNG file to write (its name ends in .png)\n"
+    "  --size WxH                picture size, 1 to 8192 a side (default 512x512); the whole\n"
+    "                            sheet with --view sheet\n"
+    "  --view VIEW               front, side, top, three-quarter (default), or sheet: the four\n"
+    "                            views in one picture\n"
+    "  --wireframe               the edges of the triangles over the textures\n"
+    "  --bilinear                bilinear texture filtering instead of the nearest texel\n"
+    "  --collision               with a prefab: the outline of the collision cylinder\n"
+    "  --format unreal|deusex    vertex format (prefab: default deusex in a Deus Ex folder, else\n"
+    "                            unreal; --mesh: where the file sizes fit both)\n"
+    "  -h, --help                show this text\n"
+    "  -V, --version             show the version\n";
+
+struct TPreviewCommand {
+    std::string Prefab;
+    fs::path Game;
+    TTextureChoices Textures;
+    fs::path Mesh;
+    fs::path Output;
+    std::int32_t Width = 512, Height = 512;
+    bool Sheet = false;
+    TPreviewView View = pvThreeQuarter;
+    TPreviewOptions Options;
+    std::optional<TMeshFormat> Format;
+};
+
+bool ParseSide(const std::string& Text, std::int32_t& Side) {
+    const char* end = Text.data() + Text.size();
+    const auto [ptr, ec] = std::from_chars(Text.data(), end, Side);
+    return ec == std::errc() && ptr == end && Side >= 1 && Side <= TPreviewRenderer::MaxSide;
+}
+
+bool ParseSize(const std::string& Text, std::int32_t& Width, std::int32_t& Height) {
+    const auto x = Text.find('x');
+    return x != std::string::npos && ParseSide(Text.substr(0, x), Width) && ParseSide(Text.substr(x + 1), Height);
+}
+
+bool ParseView(const std::string& Text, TPreviewCommand& Command) {
+    static const struct {
+        const char* Name;
+        TPreviewView View;
+    } views[] = {{"front", pvFront}, {"side", pvSide}, {"top", pvTop}, {"three-quarter", pvThreeQuarter}};
+    Command.Sheet = Text == "sheet";
+    for (const auto& v : views)
+        if (Text == v.Name)
+            Command.View = v.View;
+    return Command.Sheet || Text == views[Command.View].Name;
+}
+
+// -1 when the options are good, else the exit status.
+int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
+    TArguments args = Args;
+    std::string error;
+    if (!TakeTextureOptions(args, Command.Textures, error))
+        return UsageError("preview", error, kUsage);
+    TOptionParser parser;
+    for (const char* name : {"game", "mesh", "output", "size", "view", "format"})
+        parser.AddValue(name);
+    for (const char* name : {"wireframe", "bilinear", "collision"})
+        parser.AddFlag(name);
+    parser.AddShort('o', "output");
+    if (!parser.Parse(args, error))
+        return UsageError("preview", error, kUsage);
+    if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
+        return status;
+    Command.Mesh = parser.Value("mesh").value_or("");
+    Command.Game = parser.Value("game").value_or("");
+    const auto& positional = parser.Positional();
+    if (Command.Mesh.empty()) {
+        if (positional.size() != 1)
+            return UsageError("preview", positional.empty() ? "no prefab given" : "more than one prefab given", kUsage);
+        if (Command.Game.empty())
+            return UsageError("preview", "a prefab needs --game DIR", kUsage);
+        Command.Prefab = positional[0];
+    } else {
+        if (!positional.empty() || !Command.Game.empty() || !Command.Textures.empty() || parser.Has("collision"))
+            return UsageError("preview", "--mesh takes no prefab, --game, --texture or --collision", kUsage);
+        if (AnimationFileFor(Command.Mesh).empty())
+            return UsageError("preview", "'" + Command.Mesh.string() + "' is not a data file (NAME_d.3d)", kUsage);
+    }
+    Command.Output = parser.Value("output").value_or("");
+    if (Command.Output.empty())
+        return UsageError("preview", "-o VIEW.png is required", kUsage);
+    // Only PNG is written; another extension would give a file its name misdescribes.
+    if (const std::string extension = Command.Output.extension().string();
+        extension.size() != 4 || !SameText(extension, ".png"))
+        return UsageError("preview", "-o takes a file name ending in .png, not '" +
+                                         Command.Output.string() + "'", kUsage);
+    if (const auto size = parser.Value("size"); size && !ParseSize(*size, Command.Width, Command.Height))
+        return UsageError("preview", "--size takes WxH, each 1 to " + std::to_string(TPreviewRenderer::MaxSide), kUsage);
+    if (const auto view = parser.Value("view"); view && !ParseView(*view, Command))
+        return UsageError("preview", "--view takes front, side, top, three-quarter or sheet", kUsage);
+    if (Command.Sheet && (Command.Width < 2 || Command.Height < 2))
+        return UsageError("preview", "a sheet needs at least 2x2 pixels", kUsage);
+    if (const auto format = parser.Value("format")) {
+        TMeshFormat f{};
+        if (!ParseMeshFormat(*format, f))
+            return UsageError("preview", "--format takes unreal or deusex", kUsage);
+        Command.Format = f;
+    }
+    Command.Options.Wireframe = parser.Has("wireframe");
+    Command.Options.Bilinear = parser.Has("bilinear");
+    Command.Options.CollisionCylinder = parser.Has("collision");
+    return -1;
+}
+
+// The four views in a 2 x 2 sheet: front and side above, top and three-quarter below.
+TPreviewImage RenderSheet(TPreviewRenderer& Renderer, const TPreviewCommand& Command) {
+    TPreviewImage sheet;
+    sheet.Width = Command.Width;
+    sheet.Height = Command.Height;
+    sheet.Rgba.assign(static_cast<std::size_t>(sheet.Width) * static_cast<std::size_t>(sheet.Height) * 4, 0);
+    const std::int32_t left = Command.Width / 2, top = Command.Height / 2;
+    const TPreviewView views[4] = {pvFront, pvSide, pvTop, pvThreeQuarter};
+    for (int i = 0; i < 4; ++i) {
+        const std::int32_t x = i % 2 ? left : 0, y = i / 2 ? top : 0;
+        const std::int32_t w = i % 2 ? Command.Width - left : left, h = i / 2 ? Command.Height - top : top;
+        const std::size_t stride = static_cast<std::size_t>(sheet.Width) * 4;
+        Renderer.Render(PreviewViewCamera(views[i]), Command.Options, w, h,
+                        sheet.Rgba.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, stride);
+    }
+    return sheet;
+}
+
+// The prefab through the wizard's road, its mesh files made in memory and read back.
+void LoadPrefabMesh(TPreviewRenderer& Renderer, TPreviewCommand& Command, TMeshMessages& Messages,
+                    std::vector<TUnreadableFile>& Unreadable) {
+    TMesh mesh;
+    mesh.Format = Command.Format.value_or(IsDeusExDirectory(Command.Game) ? mfDeusEx : mfUnreal);
+    LoadWithGameTextures(mesh, Command.Prefab, Command.Game, Command.Textures, Messages, Unreadable);
+    if (mesh.TriangleCount() == 0)
+        throw EMapping(Command.Prefab + " yields no triangle; nothing to draw");
+    TMeshLayout layout;
+    const TMeshFile files = BuildMeshFiles(mesh, moCenter, layout);
+    // World units are the prefab's, as the class's mesh scale gives them back.
+    Renderer.SetMesh(files, 0, TVector{layout.ScaleX, layout.ScaleY, layout.ScaleZ});
+    for (const std::string& name : SetPreviewSkins(Renderer, mesh, layout))
+        PrintMessage("preview", "no texture to show for " + name + "; drawn in a flat colour");
+    Command.Options.CollisionRadius = std::max(layout.Extent.X, layout.Extent.Y);
+    Command.Options.CollisionHeight = layout.Extent.Z;
+}
+
+} // namespace
+
+int RunPreview(const TArguments& Args) {
+    TPreviewCommand command;
+    if (const int status = ParseOptions(Args, command); status >= 0)
+        return status;
+    TMeshMessages messages;
+    std::vector<TUnreadableFile> unreadable;
+    std::string failure;
+    try {
+        TPreviewRenderer renderer;
+        if (command.Mesh.empty()) {
+            LoadPrefabMesh(renderer, command, messages, unreadable);
+        } else {
+            TMeshReadOptions options;
+            options.Format = command.Format;
+            renderer.SetMesh(ReadMeshFiles(command.Mesh, AnimationFileFor(command.Mesh), options));
+        }
+        TPreviewImage image;
+        if (command.Sheet)
+            image = RenderSheet(renderer, command);
+        else
+            renderer.Render(PreviewViewCamera(command.View), command.Options, command.Width, command.Height, image);
+        SavePngFile(PreviewBitmap(image), command.Output);
+        std::printf("%s\n", command.Output.string().c_str());
+    } catch (const EMapping& e) {
+        failure = e.what();
+    } catch (const EAbort&) {
+        failure = messages.ErrorMessage();
+    } catch (const std::exception& e) {
+        failure = OneLine(e.what());
+    }
+    const int status = messages.Finish("preview", failure);
+    ReportUnreadable("preview", command.Game, unreadable, false);
+    return status;
+}
+
+} // namespace polyforge::cli

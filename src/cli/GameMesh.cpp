@@ -1,0 +1,147 @@
+// The wizard's road from a prefab to a mesh with its skins loaded, shared by the commands
+// that work against a game folder.
+
+#include "cli/GameMesh.h"
+
+#include "app/GameFolder.h"
+#include "app/TextureSearch.h"
+#include "cli/GameTextures.h"
+#include "packages/Package.h"
+#include "packages/TextureObjects.h"
+#include "support/TextCase.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace polyforge::cli {
+
+namespace fs = std::filesystem;
+
+// "--texture" may repeat, which the shared parser keeps only once: its values are taken out
+// of the arguments first.
+bool TakeTextureOptions(TArguments& Args, TTextureChoices& Textures, std::string& Error) {
+    TArguments Rest;
+    for (std::size_t i = 0; i < Args.size(); ++i) {
+        if (Args[i] == "--") {
+            Rest.insert(Rest.end(), Args.begin() + static_cast<std::ptrdiff_t>(i), Args.end());
+            break;
+        }
+        std::string value;
+        if (Args[i] == "--texture") {
+            if (i + 1 >= Args.size()) {
+                Error = "option '--texture' needs a value";
+                return false;
+            }
+            value = Args[++i];
+        } else if (Args[i].rfind("--texture=", 0) == 0) {
+            value = Args[i].substr(10);
+        } else {
+            Rest.push_back(Args[i]);
+            continue;
+        }
+        const auto equals = value.find('=');
+        if (equals == 0 || equals == std::string::npos || equals + 1 == value.size()) {
+            Error = "--texture takes NAME=PACKAGEFILE";
+            return false;
+        }
+        Textures.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    }
+    Args = std::move(Rest);
+    return true;
+}
+
+namespace {
+
+// Fills the two "%s" of a message text in order.
+std::string FormatText(std::string Text, const std::string& First, const std::string& Second) {
+    for (const std::string* Value : {&First, &Second})
+        if (const auto at = Text.find("%s"); at != std::string::npos)
+            Text.replace(at, 2, *Value);
+    return Text;
+}
+
+// FILE of --texture as the user means it: as given when absolute or when it exists from the
+// current folder, else relative to the game folder (the form 'textures' prints).
+fs::path TextureChoiceFile(const fs::path& Game, const std::string& File) {
+    std::error_code ec;
+    const fs::path given(File);
+    if (given.is_absolute())
+        return given.lexically_normal();
+    if (fs::exists(given, ec)) {
+        const fs::path absolute = fs::absolute(given, ec);
+        return (ec ? given : absolute).lexically_normal();
+    }
+    return ResolveGamePath(NormalGameFolder(Game), File).lexically_normal();
+}
+
+// The texture choices of --texture, each through the same check as a package picked by hand.
+void ApplyTextureChoices(std::vector<TSkinPackages>& Entries, const fs::path& Game,
+                         const TTextureChoices& Textures) {
+    for (const auto& [name, file] : Textures) {
+        TSkinPackages* entry = nullptr;
+        for (TSkinPackages& candidate : Entries)
+            if (SameText(candidate.TextureName, name))
+                entry = &candidate;
+        if (entry == nullptr)
+            throw EMapping("the prefab uses no texture " + name);
+        const fs::path path = TextureChoiceFile(Game, file);
+        const std::string what = "--texture " + name + "=" + file + ": ";
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec))
+            throw EMapping(what + (fs::exists(path, ec) ? path.string() + " is not a file"
+                                                        : "there is no file " + path.string()));
+        try {
+            TUTPackage package(path);
+        } catch (const std::exception& e) {
+            throw EMapping(what + path.string() + " is not a package that can be read: " +
+                           OneLine(e.what()));
+        }
+        if (!SelectPackage(*entry, path.string()))
+            throw EMapping(what + TextErrorTextureLoadBrowse.Default);
+    }
+}
+
+} // namespace
+
+void LoadWithGameTextures(TMesh& Mesh, const std::string& Prefab, const fs::path& Game,
+                          const TTextureChoices& Textures, TMeshMessages& Messages,
+                          std::vector<TUnreadableFile>& Unreadable) {
+    if (!IsUnrealDirectory(Game))
+        throw EMapping(Game.string() +
+                       " is not a game folder (no System/Core.dll, System/Core.so or System/Core.u)");
+    RegisterKnownClasses();
+    Mesh.Clear();
+    Mesh.ClearEvents();
+    Messages.Attach(Mesh, Prefab);
+    Mesh.LoadPrefab(Prefab);
+    // Before the mapping every texture is unresolved; those warnings say nothing yet.
+    Messages = TMeshMessages();
+
+    TGameTextures found = SearchGameTextures(Mesh, Game);
+    Unreadable = std::move(found.Unreadable);
+    std::vector<TSkinPackages>& entries = found.Entries;
+    ApplyTextureChoices(entries, Game, Textures);
+    const TTexturesStatus status = GetTexturesStatus(entries);
+    if (!status.CanProceed) {
+        std::string text = status.Message->Default;
+        if (status.Message == &TextStatusTexturesUnresolved)
+            for (const TSkinPackages& entry : entries)
+                if (entry.Count() == 0)
+                    text += "\nmissing: " + entry.TextureName;
+        throw EMapping(text);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!Mesh.LoadSkin(Mesh.Skins[i], ssPackage, entries[i].SelectedFile()))
+            throw EMapping(FormatText(TextErrorTextureLoadProceed.Default, entries[i].TextureName,
+                                      entries[i].SelectedFile()));
+
+    Mesh.ClearGeometry();
+    Mesh.ClearEvents();
+    Messages.Attach(Mesh, Prefab);
+    Mesh.LoadPrefab(Prefab);
+}
+
+} // namespace polyforge::cli
