@@ -9,6 +9,7 @@
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"
+#include "wizard/FormPreview.h"
 #include "wizard/FormTexts.h"
 #include "wizard/LocalizeForm.h"
 #include "wizard/PackageMenu.h"
@@ -109,6 +110,7 @@ constexpr TPlace KPlaces[] = {
     {"RadioButtonExportDecoration", 12, 241, 364, 17},
     {"LabelDescriptionDecoration1", 30, 263, 0, 0},
     {"LabelDescriptionDecoration2", 30, 278, 0, 0},
+    {"ButtonPreview", 295, 318, 81, 25},
     // Page three.
     {"LabelDone", 12, 16, 0, 0},
     {"PanelDoneModel", 0, 32, 388, 57},
@@ -422,6 +424,8 @@ void TFormMain::CreateControls() {
     LabelDescriptionDecoration2 =
         MakeLabel(PanelMesh, "LabelDescriptionDecoration2",
                   "containing the converted prefab as a ready-to-use decoration.");
+    ButtonPreview = MakeButton(PanelMesh, "ButtonPreview", "Preview...");
+    connect(ButtonPreview, &QPushButton::clicked, this, [this] { ButtonPreviewClick(); });
 
     TabSheetDone = new TTabSheet(PageControl, QStringLiteral("It's Done!"));
     TabSheetDone->setObjectName(QStringLiteral("TabSheetDone"));

@@ -38,6 +38,7 @@ namespace polyforge {
 class TBevel;
 class TDesktop;
 class TFormCompile;
+class TFormPreview;
 class TImageList;
 class TLabel;
 class TPackageMenu;
@@ -114,6 +115,8 @@ public:
     void MenuItemTexturesBrowseClick();
     // Runs the step of the active page.
     void ButtonNextClick();
+    // Page two: the mesh as it will be written, in the preview window.
+    void ButtonPreviewClick();
 
     // True while a texture search runs or its end has not reached the window yet.
     bool Searching() const { return FThreadFindSkins != nullptr; }
@@ -123,6 +126,8 @@ public:
     const std::string& PrefabName() const { return FPrefabName; }
     // The compile window; one of the main window's own is made when none is given.
     TFormCompile* FormCompile = nullptr;
+    // The preview window, once Preview was pressed.
+    TFormPreview* FormPreview() const { return FFormPreview.get(); }
 
     const std::string& UnrealDirectory() const { return FUnrealDirectory; }
     const std::vector<std::string>& PackagePaths() const { return FPackagePaths; }
@@ -175,6 +180,7 @@ private:
     QPixmap FCheckBitmap;
     QPixmap FNoThumbnail;
     std::unique_ptr<TFormCompile> FOwnFormCompile;
+    std::unique_ptr<TFormPreview> FFormPreview;
 
 public:
     // The controls, named as their objectName.
@@ -219,6 +225,7 @@ public:
     TLabel* LabelDescriptionModel2 = nullptr;
     TLabel* LabelDescriptionModel3 = nullptr;
     QRadioButton* RadioButtonExportDecoration = nullptr;
+    QPushButton* ButtonPreview = nullptr;
     TLabel* LabelDescriptionDecoration1 = nullptr;
     TLabel* LabelDescriptionDecoration2 = nullptr;
     TTabSheet* TabSheetDone = nullptr;

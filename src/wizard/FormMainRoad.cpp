@@ -16,6 +16,7 @@
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"
+#include "wizard/FormPreview.h"
 #include "wizard/LocalizeForm.h"
 #include "wizard/PackageMenu.h"
 #include "wizard/SearchRun.h"
@@ -493,6 +494,26 @@ bool TFormMain::NextOnPageTwo() {
     ShowDonePage();
     SetPageIndex(2);
     return true;
+}
+
+void TFormMain::ButtonPreviewClick() {
+    if (!FFormPreview) {
+        FFormPreview = std::make_unique<TFormPreview>(this, FContext.ProgramFile);
+        // The cylinder follows the collision option while the window is open.
+        connect(CheckBoxExportCollision, &QCheckBox::toggled, FFormPreview.get(), [this](bool On) {
+            FFormPreview->ViewPreview->Options.CollisionCylinder = On;
+            FFormPreview->ViewPreview->update();
+        });
+    }
+    try {
+        FFormPreview->SetMesh(*FMesh, CheckBoxExportCollision->isChecked());
+    } catch (const std::exception& Error) {
+        FContext.Desktop.ShowError(this, Format(Text("MessageErrorPreview"), {FromUtf8(Error.what())}));
+        return;
+    }
+    FFormPreview->show();
+    FFormPreview->raise();
+    FFormPreview->activateWindow();
 }
 
 void TFormMain::ShowDonePage() {

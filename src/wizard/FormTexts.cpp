@@ -37,7 +37,32 @@ constexpr TFormText KFormMainTexts[] = {
     {"MessageErrorPrefabLoad", "Unable to load prefab."},
     {"MessageErrorMeshSave", "Unable to save mesh files."},
     {"LabelDescriptionPackage1", "You only have to bundle %s.u with your map release; or check"},
+    // The preview.
+    {"MessageErrorPreview", "Unable to show the preview: %s"},
 };
+
+constexpr TFormText KFormPreviewCaptions[] = {
+    {"LabelView", "View:"},
+    {"ButtonReset", "Reset"},
+    {"CheckBoxWireframe", "Wireframe"},
+    {"LabelHint", "Drag to turn the mesh, use the wheel to zoom."},
+    {"ButtonClose", "Close"},
+};
+
+constexpr TFormText KFormPreviewTexts[] = {
+    {"Caption", "Polyforge Preview"},
+    {"ComboBoxView(Front)", "Front"},
+    {"ComboBoxView(Side)", "Side"},
+    {"ComboBoxView(Top)", "Top"},
+    {"ComboBoxView(ThreeQuarter)", "Three-quarter"},
+};
+
+const char* Find(std::span<const TFormText> Texts, const char* Key) {
+    for (const TFormText& Text : Texts)
+        if (std::strcmp(Text.Key, Key) == 0)
+            return Text.Default;
+    throw std::logic_error(std::string("no built-in text for ") + Key);
+}
 
 constexpr TFormText KFormCompileCaptions[] = {
     {"LabelWait", "Please wait while Polyforge compiles your package."},
@@ -55,10 +80,23 @@ std::span<const TFormText> FormMainTexts() {
 }
 
 const char* FormMainDefault(const char* Key) {
-    for (const TFormText& Text : KFormMainTexts)
-        if (std::strcmp(Text.Key, Key) == 0)
-            return Text.Default;
-    throw std::logic_error(std::string("no built-in text for ") + Key);
+    return Find(KFormMainTexts, Key);
+}
+
+std::span<const TFormText> FormPreviewCaptions() {
+    return KFormPreviewCaptions;
+}
+
+std::span<const TFormText> FormPreviewTexts() {
+    return KFormPreviewTexts;
+}
+
+const char* FormPreviewCaption(const char* Name) {
+    return Find(KFormPreviewCaptions, Name);
+}
+
+const char* FormPreviewDefault(const char* Key) {
+    return Find(KFormPreviewTexts, Key);
 }
 
 } // namespace polyforge

@@ -20,4 +20,10 @@ std::span<const TFormText> FormCompileCaptions();
 // The built-in text of a key of FormMainTexts; an unknown key is a programming error.
 const char* FormMainDefault(const char* Key);
 
+// The preview window: the captions of its controls, and the texts it looks up.
+std::span<const TFormText> FormPreviewCaptions();
+std::span<const TFormText> FormPreviewTexts();
+const char* FormPreviewCaption(const char* Name);
+const char* FormPreviewDefault(const char* Key);
+
 } // namespace polyforge

@@ -94,6 +94,12 @@ std::string LanguageTemplate(TFormMain& FormMain) {
         Writer.Entry(Text.Key, Text.Default, false);
     for (const auto& [Key, Default] : CompileSessionTexts())
         Writer.Entry(Key, Default, true);
+
+    Writer.Section("FormPreview");
+    for (const TFormText& Text : FormPreviewCaptions())
+        Writer.Entry(Text.Key, Text.Default, false);
+    for (const TFormText& Text : FormPreviewTexts())
+        Writer.Entry(Text.Key, Text.Default, true);
     return Writer.Text;
 }
 
