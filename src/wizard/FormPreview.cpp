@@ -30,7 +30,7 @@ constexpr const char* KViewKeys[] = {"ComboBoxView(Front)", "ComboBoxView(Side)"
 
 } // namespace
 
-TPreviewView::TPreviewView(QWidget* Parent) : QWidget(Parent) {
+TPreviewPane::TPreviewPane(QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("ViewPreview"));
     setMinimumSize(160, 120);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -38,7 +38,7 @@ TPreviewView::TPreviewView(QWidget* Parent) : QWidget(Parent) {
     Camera = PreviewViewCamera(pvThreeQuarter);
 }
 
-void TPreviewView::paintEvent(QPaintEvent*) {
+void TPreviewPane::paintEvent(QPaintEvent*) {
     // Drawn on the window's thread: a decoration takes a millisecond or two, well within a
     // frame, so dragging stays fluid without a thread of its own.
     const qreal Ratio = devicePixelRatioF();
@@ -53,7 +53,7 @@ void TPreviewView::paintEvent(QPaintEvent*) {
     Painter.drawImage(0, 0, FPicture);
 }
 
-void TPreviewView::mousePressEvent(QMouseEvent* Event) {
+void TPreviewPane::mousePressEvent(QMouseEvent* Event) {
     if (Event->button() != Qt::LeftButton)
         return;
     FDragging = true;
@@ -61,7 +61,7 @@ void TPreviewView::mousePressEvent(QMouseEvent* Event) {
     setCursor(Qt::ClosedHandCursor);
 }
 
-void TPreviewView::mouseMoveEvent(QMouseEvent* Event) {
+void TPreviewPane::mouseMoveEvent(QMouseEvent* Event) {
     if (!FDragging)
         return;
     const QPoint Point = Event->position().toPoint();
@@ -72,14 +72,14 @@ void TPreviewView::mouseMoveEvent(QMouseEvent* Event) {
     update();
 }
 
-void TPreviewView::mouseReleaseEvent(QMouseEvent* Event) {
+void TPreviewPane::mouseReleaseEvent(QMouseEvent* Event) {
     if (Event->button() != Qt::LeftButton)
         return;
     FDragging = false;
     setCursor(Qt::OpenHandCursor);
 }
 
-void TPreviewView::wheelEvent(QWheelEvent* Event) {
+void TPreviewPane::wheelEvent(QWheelEvent* Event) {
     const double Notches = Event->angleDelta().y() / 120.0;
     if (Notches == 0)
         return;
@@ -96,7 +96,7 @@ TFormPreview::TFormPreview(QWidget* Owner, const std::filesystem::path& ProgramF
     resize(560, 480);
     setSizeGripEnabled(true);
 
-    ViewPreview = new TPreviewView(this);
+    ViewPreview = new TPreviewPane(this);
     LabelView = new TLabel(this);
     LabelView->setObjectName(QStringLiteral("LabelView"));
     LabelView->SetCaption(QString::fromUtf8(FormPreviewCaption("LabelView")));

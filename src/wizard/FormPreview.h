@@ -23,11 +23,11 @@ class TLabel;
 class TMesh;
 
 // Draws the renderer's picture at the widget's size; the mouse moves the camera.
-class TPreviewView : public QWidget {
+class TPreviewPane : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TPreviewView(QWidget* Parent);
+    explicit TPreviewPane(QWidget* Parent);
 
     TPreviewRenderer Renderer;
     TPreviewCamera Camera;
@@ -69,7 +69,7 @@ public:
     void ButtonResetClick();
     void CheckBoxWireframeClick();
 
-    TPreviewView* ViewPreview = nullptr;
+    TPreviewPane* ViewPreview = nullptr;
     TLabel* LabelView = nullptr;
     QComboBox* ComboBoxView = nullptr;
     QCheckBox* CheckBoxWireframe = nullptr;

@@ -74,7 +74,7 @@ TEST(LanguageFiles, TheInternationalFileIsTheTemplateOfTheCode) {
 TEST(LanguageFiles, TheGermanFileTranslatesEveryKeyWithItsPlaceholders) {
     const TEntries International = ParseEntries(ReadFile(KLanguageDir / "polyforge-int.lang"));
     const TEntries German = ParseEntries(ReadFile(KLanguageDir / "polyforge-de.lang"));
-    ASSERT_EQ(International.size(), 2u);
+    ASSERT_EQ(International.size(), 3u);
     for (const auto& [Section, Keys] : International) {
         SCOPED_TRACE(Section);
         ASSERT_TRUE(German.count(Section));

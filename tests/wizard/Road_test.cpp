@@ -8,11 +8,13 @@
 #include "testkit/PrefabText.h"
 #include "wizard/Controls.h"
 #include "wizard/FormCompile.h"
+#include "wizard/FormPreview.h"
 #include "wizard/PackageMenu.h"
 #include "wizard/TextureGrid.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QFrame>
 #include <QLineEdit>
@@ -23,9 +25,12 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace polyforge {
 namespace {
@@ -416,6 +421,57 @@ TEST_F(Road, TableLimits) {
     Compile.reset();
     Form.reset();
     QCoreApplication::processEvents();
+}
+
+// Preview on page two draws the mesh with the chosen textures; the mouse, the views, the
+// wireframe and the collision option change the picture.
+TEST_F(Road, PreviewShowsTheMeshWithItsTextures) {
+    Enter(QStringLiteral("Maps/Crate.t3d"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 1);
+    QTest::mouseClick(Form->ButtonPreview, Qt::LeftButton);
+    TFormPreview* Preview = Form->FormPreview();
+    ASSERT_TRUE(Preview && Preview->isVisible()) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Preview->UntexturedSkins().empty());
+    TPreviewPane* Pane = Preview->ViewPreview;
+    auto Picture = [Pane] {
+        (void)Pane->grab(); // paints now, shown or not
+        return Pane->Picture();
+    };
+    const QImage First = Picture();
+    ASSERT_FALSE(First.isNull());
+    // Wood and metal: many colours, not the background alone.
+    std::set<QRgb> Colours;
+    for (int Y = 0; Y < First.height(); Y += 4)
+        for (int X = 0; X < First.width(); X += 4)
+            Colours.insert(First.pixel(X, Y));
+    EXPECT_GT(Colours.size(), 50u);
+
+    const TPreviewCamera Start = Pane->Camera;
+    QTest::mousePress(Pane, Qt::LeftButton, {}, QPoint(100, 100));
+    QMouseEvent Move(QEvent::MouseMove, QPointF(140, 110), Pane->mapToGlobal(QPointF(140, 110)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Pane, &Move);
+    QTest::mouseRelease(Pane, Qt::LeftButton, {}, QPoint(140, 110));
+    EXPECT_NE(Pane->Camera.Yaw, Start.Yaw);
+    EXPECT_NE(Picture(), First);
+    QWheelEvent Wheel(QPointF(50, 50), Pane->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(Pane, &Wheel);
+    EXPECT_LT(Pane->Camera.Zoom, Start.Zoom);
+    Preview->ButtonResetClick();
+    EXPECT_EQ(Picture(), First) << "reset gives the chosen view back";
+
+    Preview->ComboBoxView->setCurrentIndex(2);
+    Preview->ComboBoxViewChange();
+    EXPECT_EQ(Pane->Camera.Pitch, 90.0) << "top";
+    Preview->CheckBoxWireframe->setChecked(true);
+    EXPECT_TRUE(Pane->Options.Wireframe);
+    Form->CheckBoxExportCollision->setChecked(false);
+    EXPECT_FALSE(Pane->Options.CollisionCylinder);
+    Form->CheckBoxExportCollision->setChecked(true);
+    EXPECT_TRUE(Pane->Options.CollisionCylinder);
+    EXPECT_GT(Pane->Options.CollisionRadius, 0.0);
 }
 
 // Return, the context-menu key and Shift+F10 open the current row's menu.

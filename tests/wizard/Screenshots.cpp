@@ -10,6 +10,7 @@
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"
 #include "wizard/FormMain.h"
+#include "wizard/FormPreview.h"
 #include "wizard/PackageMenu.h"
 #include "wizard/TextureGrid.h"
 
@@ -139,6 +140,15 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
     Form.EditExportPackage->setText("SampleCrate");
     QTest::qWait(50);
     Ok &= Save(Form.grab(), Prefix + "page2.png");
+
+    Form.ButtonPreviewClick();
+    if (!Form.FormPreview() || !QTest::qWaitForWindowExposed(Form.FormPreview())) {
+        std::fputs("polyforge-screenshots: the preview did not show\n", stderr);
+        return 1;
+    }
+    QTest::qWait(50);
+    Ok &= Save(Form.FormPreview()->grab(), Prefix + "preview.png");
+    Form.FormPreview()->hide();
 
     Form.RadioButtonExportModel->setChecked(true);
     Form.ButtonNextClick();
