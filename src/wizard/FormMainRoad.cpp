@@ -149,6 +149,9 @@ void TFormMain::DropFile(const QString& File) {
 
 void TFormMain::ClearPrefab() {
     StopTextureSearch(false);
+    // The mesh the preview shows is gone with the prefab.
+    if (FFormPreview)
+        FFormPreview->hide();
     ButtonNext->setEnabled(false);
     LabelStatusPrefab->hide();
     PanelTextures->hide();
@@ -458,6 +461,9 @@ bool TFormMain::NextOnPageOne() {
                                                                                  : Class));
     EditExportChange(EditExportPackage);
     SetPageIndex(1);
+    // An open preview follows the texture choices just made.
+    if (FFormPreview && FFormPreview->isVisible())
+        ButtonPreviewClick();
     return true;
 }
 

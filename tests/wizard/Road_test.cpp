@@ -472,6 +472,25 @@ TEST_F(Road, PreviewShowsTheMeshWithItsTextures) {
     Form->CheckBoxExportCollision->setChecked(true);
     EXPECT_TRUE(Pane->Options.CollisionCylinder);
     EXPECT_GT(Pane->Options.CollisionRadius, 0.0);
+
+    // Another package for the planks, Next again: the open preview shows the new choice.
+    Preview->CheckBoxWireframe->setChecked(false);
+    Preview->ComboBoxView->setCurrentIndex(3);
+    Preview->ComboBoxViewChange();
+    const QImage Before = Picture();
+    Form->ButtonBackClick();
+    Form->StringGridTextures->setCurrentCell(0, 1);
+    Form->ShowPackageMenu();
+    Candidates()[1]->trigger();
+    Form->PopupMenuTextures->hide();
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 1);
+    EXPECT_TRUE(Preview->isVisible());
+    EXPECT_NE(Picture(), Before);
+    // A new prefab takes the preview away.
+    Form->ButtonBackClick();
+    Form->EditPrefab->setText(QStringLiteral("Maps/Other.t3d"));
+    EXPECT_FALSE(Preview->isVisible());
 }
 
 // Return, the context-menu key and Shift+F10 open the current row's menu.
