@@ -20,16 +20,6 @@ void PrintMessage(const std::string& Command, const std::string& Text) {
     }
 }
 
-std::string OneLine(const std::string& Text) {
-    std::string out;
-    for (std::size_t i = 0; i < Text.size(); ++i) {
-        if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
-            continue;
-        out += (Text[i] == '\n' || Text[i] == '\r') ? ' ' : Text[i];
-    }
-    return out;
-}
-
 void TMeshMessages::Attach(TMesh& Mesh, const std::string& Prefab) {
     FPrefab = Prefab;
     Mesh.OnWarning = [this](TMesh&, int Code, const std::string& Text) {

@@ -4,6 +4,7 @@
 // "warning CODE: MEANING", each distinct warning once with its count, and "error CODE: ...".
 
 #include "mesh/Mesh.h"
+#include "support/StringFields.h" // OneLine, for the messages
 
 #include <cstdint>
 #include <string>
@@ -13,9 +14,6 @@ namespace polyforge::cli {
 
 // Text to standard error, each of its lines behind "polyforge-cli Command: ".
 void PrintMessage(const std::string& Command, const std::string& Text);
-
-// Text on one line: the line breaks inside the package reader's wrapped errors become blanks.
-std::string OneLine(const std::string& Text);
 
 class TMeshMessages {
 public:
