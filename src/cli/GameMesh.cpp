@@ -3,6 +3,7 @@
 
 #include "cli/GameMesh.h"
 
+#include "app/ChosenSkins.h"
 #include "app/GameFolder.h"
 #include "app/TextureSearch.h"
 #include "cli/GameTextures.h"
@@ -133,15 +134,12 @@ void LoadWithGameTextures(TMesh& Mesh, const std::string& Prefab, const fs::path
                     text += "\nmissing: " + entry.TextureName;
         throw EMapping(text);
     }
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (!Mesh.LoadSkin(Mesh.Skins[i], ssPackage, entries[i].SelectedFile()))
-            throw EMapping(FormatText(TextErrorTextureLoadProceed.Default, entries[i].TextureName,
-                                      entries[i].SelectedFile()));
-
-    Mesh.ClearGeometry();
-    Mesh.ClearEvents();
-    Messages.Attach(Mesh, Prefab);
-    Mesh.LoadPrefab(Prefab);
+    if (const int failed = LoadChosenSkins(Mesh, entries); failed >= 0) {
+        const TSkinPackages& entry = entries[static_cast<std::size_t>(failed)];
+        throw EMapping(FormatText(TextErrorTextureLoadProceed.Default, entry.TextureName,
+                                  entry.SelectedFile()));
+    }
+    ReadPrefabAgain(Mesh, Prefab, [&](TMesh& Again) { Messages.Attach(Again, Prefab); });
 }
 
 } // namespace polyforge::cli

@@ -5,6 +5,7 @@
 #include "wizard/FormMain.h"
 
 #include "Version.h"
+#include "app/ChosenSkins.h"
 #include "app/GameFolder.h"
 #include "app/Names.h"
 #include "compile/ClassFiles.h"
@@ -436,21 +437,15 @@ void TFormMain::ButtonNextClick() {
 
 bool TFormMain::NextOnPageOne() {
     ButtonNext->setEnabled(false);
-    const std::size_t Count = std::min(FSkinPackages.size(), FMesh->Skins.size());
-    for (std::size_t Index = 0; Index < Count; ++Index) {
-        const TSkinPackages& Entry = FSkinPackages[Index];
-        if (!FMesh->LoadSkin(FMesh->Skins[Index], ssPackage, Entry.SelectedFile())) {
-            FContext.Desktop.ShowError(this, Format(Text("MessageErrorTextureLoad(Proceed)"),
-                                                    {FromUtf8(Entry.TextureName),
-                                                     FromUtf8(Entry.SelectedFile())}));
-            return false;
-        }
+    if (const int Failed = LoadChosenSkins(*FMesh, FSkinPackages); Failed >= 0) {
+        const TSkinPackages& Entry = FSkinPackages[static_cast<std::size_t>(Failed)];
+        FContext.Desktop.ShowError(this, Format(Text("MessageErrorTextureLoad(Proceed)"),
+                                                {FromUtf8(Entry.TextureName),
+                                                 FromUtf8(Entry.SelectedFile())}));
+        return false;
     }
-    // Read again: texture coordinates are fitted with the sizes now known.
     try {
-        FMesh->ClearGeometry();
-        FMesh->ClearEvents();
-        FMesh->LoadPrefab(GamePath(EditPrefab->text()));
+        ReadPrefabAgain(*FMesh, GamePath(EditPrefab->text()));
     } catch (const std::exception&) {
         FContext.Desktop.ShowError(this, Text("MessageErrorPrefabLoad"));
         return false;
