@@ -126,6 +126,9 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
     Form.EditPrefab->setText(QDir::toNativeSeparators("Maps/Crate.t3d"));
     QTest::keyClick(Form.EditPrefab, Qt::Key_Return);
     Form.WaitForTextureSearch();
+    // The table with the focus, as after a click: its current cell shows.
+    QApplication::setActiveWindow(&Form);
+    (void)QTest::qWaitForWindowActive(&Form);
     Form.StringGridTextures->setFocus();
     Form.StringGridTextures->setCurrentCell(0, 1);
     QTest::qWait(50);
