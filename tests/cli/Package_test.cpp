@@ -88,7 +88,7 @@ TEST_F(PackageCommand, PropertiesShowStructsByTheirDefinition) {
     PackageWriter w;
     const int32_t thing = AddClass(w, "Thing", 0);
     const int32_t mode = w.NextExportReference();
-    AddFields(w, thing, {TFieldSpec::Enum("EMode", {"M_Off", "M_On"})});
+    AddFields(w, thing, {TFieldRecipe::Enum("EMode", {"M_Off", "M_On"})});
     AddStruct(w, "Pair", thing, {{"IntProperty", "Count"}, {"ByteProperty", "Mode", mode}});
     StructValueWriter value(w);
     value.Int(12);

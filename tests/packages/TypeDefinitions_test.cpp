@@ -61,7 +61,7 @@ TThing AddThing(PackageWriter& W, const std::string& Name = "Thing", int32_t Sup
     t.Enum = t.Class + 1;
     t.Kind = t.Class + 2;
     AddClass(W, Name, Super,
-             {TFieldSpec::Enum("E" + Name, std::move(Values)),
+             {TFieldRecipe::Enum("E" + Name, std::move(Values)),
               {"ByteProperty", "Kind", t.Enum, 1, PropertyFlagNet}});
     return t;
 }
@@ -260,7 +260,7 @@ TEST_F(TypeDefinitions, AClassOwnerStartsAtItsOwnMembers) {
     const int32_t thing = w.AddExport(std::move(row));
     const int32_t own = w.NextExportReference();
     AddFields(w, thing,
-              {TFieldSpec::Enum("EThing", {"T_A", "T_B"}), {"ByteProperty", "Kind", own}});
+              {TFieldRecipe::Enum("EThing", {"T_A", "T_B"}), {"ByteProperty", "Kind", own}});
     TUTPackage p(Write("Owner.u", w));
     EXPECT_EQ(Text(p, thing, "Kind"), "T_B");
 }
@@ -322,7 +322,7 @@ TPairPackage AddPair(PackageWriter& W, bool WithObject = true) {
     const int32_t vector = W.ImportClass("Core", "Vector");
     t.Pair = W.NextExportReference();
     AddStruct(W, "Pair", t.Thing,
-              {TFieldSpec::Enum("EMode", {"M_Off", "M_On"}),
+              {TFieldRecipe::Enum("EMode", {"M_Off", "M_On"}),
                {"ByteProperty", "Mode", t.Pair + 1},
                {"BoolProperty", "bOn"},
                {"FloatProperty", "W"},

@@ -14,7 +14,7 @@ void ItemString(ByteWriter& out, std::string_view text) {
 
 } // namespace
 
-TObjectData FieldData(PackageWriter& package, const TFieldSpec& field, int32_t next) {
+TObjectData FieldData(PackageWriter& package, const TFieldRecipe& field, int32_t next) {
     ByteWriter out;
     out.Bytes(EmptyPropertyList(package));
     out.Compact(0); // super field
@@ -62,7 +62,7 @@ TObjectData StructData(PackageWriter& package, int32_t super, int32_t next, int3
     return TObjectData{std::move(out.Data()), {}};
 }
 
-int32_t AddFields(PackageWriter& package, int32_t outer, const std::vector<TFieldSpec>& fields) {
+int32_t AddFields(PackageWriter& package, int32_t outer, const std::vector<TFieldRecipe>& fields) {
     const int32_t first = package.NextExportReference();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const int32_t next = i + 1 < fields.size() ? first + static_cast<int32_t>(i) + 1 : 0;
@@ -75,7 +75,7 @@ int32_t AddFields(PackageWriter& package, int32_t outer, const std::vector<TFiel
 namespace {
 
 int32_t AddStructLike(PackageWriter& package, std::string_view className, std::string_view name,
-                      int32_t outer, const std::vector<TFieldSpec>& fields, int32_t super) {
+                      int32_t outer, const std::vector<TFieldRecipe>& fields, int32_t super) {
     const bool asClass = className.empty();
     const int32_t reference = package.AddExport(className, name, outer, {});
     const int32_t children = AddFields(package, reference, fields);
@@ -88,12 +88,12 @@ int32_t AddStructLike(PackageWriter& package, std::string_view className, std::s
 } // namespace
 
 int32_t AddStruct(PackageWriter& package, std::string_view name, int32_t outer,
-                  const std::vector<TFieldSpec>& fields, int32_t super) {
+                  const std::vector<TFieldRecipe>& fields, int32_t super) {
     return AddStructLike(package, "Struct", name, outer, fields, super);
 }
 
 int32_t AddClass(PackageWriter& package, std::string_view name, int32_t super,
-                 const std::vector<TFieldSpec>& fields) {
+                 const std::vector<TFieldRecipe>& fields) {
     return AddStructLike(package, "", name, 0, fields, super);
 }
 
@@ -102,7 +102,7 @@ PackageWriter DefinitionSampleWriter(uint16_t fileVersion) {
     const int32_t thing = w.NextExportReference();
     const int32_t mode = thing + 1;
     AddClass(w, "Thing", w.ImportClass("Core", "Object"),
-             {TFieldSpec::Enum("EMode", {"M_Off", "M_On"}),
+             {TFieldRecipe::Enum("EMode", {"M_Off", "M_On"}),
               {"ByteProperty", "Mode", mode, 1, PropertyFlagNet}});
     const int32_t base = AddStruct(w, "Base", thing, {{"IntProperty", "Id"}});
     AddStruct(w, "Pair", thing,

@@ -16,14 +16,14 @@ namespace polyforge::testkit {
 inline constexpr uint32_t PropertyFlagNet = 0x20; // a 16-bit replication offset follows
 
 // One field of a struct or class, in declaration order.
-struct TFieldSpec {
+struct TFieldRecipe {
     // A property (ClassName ends in "Property") or a constant ("Const").
-    TFieldSpec(std::string className, std::string name, int32_t reference = 0, int32_t arrayDim = 1,
+    TFieldRecipe(std::string className, std::string name, int32_t reference = 0, int32_t arrayDim = 1,
                uint32_t flags = 0)
         : ClassName(std::move(className)), Name(std::move(name)), Reference(reference),
           ArrayDim(arrayDim), Flags(flags) {}
-    static TFieldSpec Enum(std::string name, std::vector<std::string> values) {
-        TFieldSpec field("Enum", std::move(name));
+    static TFieldRecipe Enum(std::string name, std::vector<std::string> values) {
+        TFieldRecipe field("Enum", std::move(name));
         field.Values = std::move(values);
         return field;
     }
@@ -39,7 +39,7 @@ struct TFieldSpec {
 };
 
 // The data of one field (an enum, a constant or a property) whose next field is Next.
-TObjectData FieldData(PackageWriter& package, const TFieldSpec& field, int32_t next);
+TObjectData FieldData(PackageWriter& package, const TFieldRecipe& field, int32_t next);
 
 // The data of a struct or, with AsClass, a class (which has no property list of its own):
 // the two field references, script text, children, and script data that is never read.
@@ -48,15 +48,15 @@ TObjectData StructData(PackageWriter& package, int32_t super, int32_t next, int3
 
 // Adds the fields as exports inside Outer, each linked to the next; their references are
 // consecutive from the returned one (0 for no fields).
-int32_t AddFields(PackageWriter& package, int32_t outer, const std::vector<TFieldSpec>& fields);
+int32_t AddFields(PackageWriter& package, int32_t outer, const std::vector<TFieldRecipe>& fields);
 
 // A struct inside Outer extending Super, its fields the exports right after it.
 int32_t AddStruct(PackageWriter& package, std::string_view name, int32_t outer,
-                  const std::vector<TFieldSpec>& fields, int32_t super = 0);
+                  const std::vector<TFieldRecipe>& fields, int32_t super = 0);
 
 // A class (an export without class reference) extending Super, its fields right after it.
 int32_t AddClass(PackageWriter& package, std::string_view name, int32_t super,
-                 const std::vector<TFieldSpec>& fields = {});
+                 const std::vector<TFieldRecipe>& fields = {});
 
 // A package of type definitions and objects that use them: class Thing (extending Core's
 // Object, an import) with the enum EMode, the byte property Mode and the struct Pair that
