@@ -360,6 +360,9 @@ void TFormMain::CreateControls() {
                                             int Column, bool Focused) {
         StringGridTexturesDrawCell(Canvas, Cell, Row, Column, Focused);
     };
+    StringGridTextures->OnSelectCell = [this](int Row, int Column) {
+        return StringGridTexturesSelectCell(Row, Column);
+    };
     StringGridTextures->OnKeyDown = [this](QKeyEvent* Event) {
         return StringGridTexturesKeyDown(Event);
     };

@@ -61,14 +61,11 @@ std::string ToUtf8(const QString& Text) {
     return Text.toStdString();
 }
 
-QString Format(QString Text, std::initializer_list<QString> Values) {
-    for (const QString& Value : Values) {
-        const qsizetype At = Text.indexOf(QLatin1String("%s"));
-        if (At < 0)
-            break;
-        Text.replace(At, 2, Value);
-    }
-    return Text;
+// The language table's FormatText, in Qt's text type.
+QString Format(const QString& Text, const QString& First, const QString& Second = QString()) {
+    const std::string A = ToUtf8(First);
+    const std::string B = ToUtf8(Second);
+    return FromUtf8(FormatText(ToUtf8(Text), {A, B}));
 }
 
 QString BaseName(const std::string& File) {
@@ -382,8 +379,8 @@ void TFormMain::BuildPackageMenu(TSkinPackages& Entry) {
         const QPixmap Picture = Thumbnail ? BitmapToPixmap(*Thumbnail) : FNoThumbnail;
         auto* Item = new QAction(
             MenuCaption(Format(QStringLiteral("%s.%s"),
-                               {BaseName(Entry.PackageFiles[static_cast<std::size_t>(Index)]),
-                                FromUtf8(Entry.TextureName)})),
+                               BaseName(Entry.PackageFiles[static_cast<std::size_t>(Index)]),
+                               FromUtf8(Entry.TextureName))),
             PopupMenuTextures);
         Item->setCheckable(true);
         Item->setChecked(Index == Entry.Selected);
@@ -440,8 +437,8 @@ bool TFormMain::NextOnPageOne() {
     if (const int Failed = LoadChosenSkins(*FMesh, FSkinPackages); Failed >= 0) {
         const TSkinPackages& Entry = FSkinPackages[static_cast<std::size_t>(Failed)];
         FContext.Desktop.ShowError(this, Format(Text("MessageErrorTextureLoad(Proceed)"),
-                                                {FromUtf8(Entry.TextureName),
-                                                 FromUtf8(Entry.SelectedFile())}));
+                                                FromUtf8(Entry.TextureName),
+                                                FromUtf8(Entry.SelectedFile())));
         return false;
     }
     try {
@@ -509,7 +506,7 @@ void TFormMain::ButtonPreviewClick() {
     try {
         FFormPreview->SetMesh(*FMesh, CheckBoxExportCollision->isChecked());
     } catch (const std::exception& Error) {
-        FContext.Desktop.ShowError(this, Format(Text("MessageErrorPreview"), {FromUtf8(Error.what())}));
+        FContext.Desktop.ShowError(this, Format(Text("MessageErrorPreview"), FromUtf8(Error.what())));
         return;
     }
     FFormPreview->show();
@@ -531,7 +528,7 @@ void TFormMain::ShowDonePage() {
     EditFileModel1->setText(P + Separator + QStringLiteral("Models") + Separator + C + QStringLiteral("_a.3d"));
     EditFileModel2->setText(P + Separator + QStringLiteral("Models") + Separator + C + QStringLiteral("_d.3d"));
     EditFilePackage->setText(QStringLiteral("System") + Separator + P + QStringLiteral(".u"));
-    LabelDescriptionPackage1->SetCaption(Format(Text("LabelDescriptionPackage1"), {P}));
+    LabelDescriptionPackage1->SetCaption(Format(Text("LabelDescriptionPackage1"), P));
 }
 
 } // namespace polyforge

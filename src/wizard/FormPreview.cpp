@@ -44,10 +44,11 @@ void TPreviewPane::paintEvent(QPaintEvent*) {
     const qreal Ratio = devicePixelRatioF();
     const int Width = std::clamp(static_cast<int>(width() * Ratio), 1, int{TPreviewRenderer::MaxSide});
     const int Height = std::clamp(static_cast<int>(height() * Ratio), 1, int{TPreviewRenderer::MaxSide});
-    Renderer.Render(Camera, Options, Width, Height, FImage);
-    FPicture = QImage(FImage.Rgba.data(), FImage.Width, FImage.Height, FImage.Width * 4,
-                      QImage::Format_RGBA8888)
-                   .copy();
+    // Drawn straight into the picture's own rows: no copy a frame.
+    if (FPicture.width() != Width || FPicture.height() != Height)
+        FPicture = QImage(Width, Height, QImage::Format_RGBA8888);
+    Renderer.Render(Camera, Options, Width, Height, FPicture.bits(),
+                    static_cast<std::size_t>(FPicture.bytesPerLine()));
     FPicture.setDevicePixelRatio(Ratio);
     QPainter Painter(this);
     Painter.drawImage(0, 0, FPicture);

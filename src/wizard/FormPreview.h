@@ -47,7 +47,6 @@ protected:
     void wheelEvent(QWheelEvent* Event) override;
 
 private:
-    TPreviewImage FImage;
     QImage FPicture;
     QPoint FLast;
     bool FDragging = false;

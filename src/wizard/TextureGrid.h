@@ -1,6 +1,6 @@
 #pragma once
 // The texture table's grid: three columns of text that its owner draws cell by cell, keys
-// and mouse buttons handed to its owner, and only the middle column can be current.
+// and mouse buttons handed to its owner, which also decides which cells can be current.
 
 #include <QTableWidget>
 
@@ -23,6 +23,8 @@ public:
     // Draws one cell; Focused is the current cell of a grid that has the focus.
     std::function<void(QPainter& Canvas, const QRect& Cell, int Row, int Column, bool Focused)>
         OnDrawCell;
+    // Whether a cell may become the current one; another column of its row takes it then.
+    std::function<bool(int Row, int Column)> OnSelectCell;
     // True when the key was taken.
     std::function<bool(QKeyEvent* Event)> OnKeyDown;
     std::function<void(QMouseEvent* Event)> OnMouseDown;
