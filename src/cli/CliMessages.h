@@ -28,8 +28,6 @@ public:
     // prefix; the exit status.
     int Finish(const std::string& Command, const std::string& Failure) const;
 
-    bool HasError() const { return FErrorCode != 0; }
-    int ErrorCode() const { return FErrorCode; }
     // "error CODE: MEANING", with the file and line where the prefab reader was.
     std::string ErrorMessage() const;
 

@@ -3,9 +3,27 @@
 #include "cli/CliMessages.h"
 #include "Version.h"
 
+#include <charconv>
 #include <cstdio>
+#include <filesystem>
+
+#include "support/TextCase.h"
 
 namespace polyforge::cli {
+
+bool ParseNumber(const std::string& Text, int Low, int High, int& Value) {
+    int Number = 0;
+    const auto [End, Failure] = std::from_chars(Text.data(), Text.data() + Text.size(), Number);
+    if (Failure != std::errc() || End != Text.data() + Text.size() || Number < Low || Number > High)
+        return false;
+    Value = Number;
+    return true;
+}
+
+bool IsPngName(const std::string& Name) {
+    const std::string Extension = std::filesystem::path(Name).extension().string();
+    return Extension.size() == 4 && SameText(Extension, ".png");
+}
 
 bool TOptionParser::Parse(const TArguments& Args, std::string& Error) {
     bool optionsEnded = false;

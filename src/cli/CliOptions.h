@@ -38,6 +38,13 @@ private:
     std::vector<std::string> FPositional;
 };
 
+// A whole decimal number from Low to High into Value; false for anything else.
+bool ParseNumber(const std::string& Text, int Low, int High, int& Value);
+
+// Whether an output file's name ends in ".png" (in any case): only PNG is written, and
+// another extension would give the file a name that misdescribes it.
+bool IsPngName(const std::string& Name);
+
 // "unreal" or "deusex" into Format; false for another text.
 bool ParseMeshFormat(const std::string& Text, TMeshFormat& Format);
 

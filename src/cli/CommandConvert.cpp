@@ -218,13 +218,9 @@ int RunConvert(const TArguments& Args) {
     } catch (const std::exception& e) {
         failure = std::string("error: ") + e.what();
     }
-    messages.PrintWarnings("convert");
-    if (!failure.empty())
-        PrintMessage("convert", failure);
+    const int status = messages.Finish("convert", failure);
     ReportUnreadable("convert", options.Game, unreadable, options.Verbose);
-    if (interrupted)
-        return kInterruptedStatus;
-    return failure.empty() ? 0 : 1;
+    return interrupted ? kInterruptedStatus : status;
 }
 
 } // namespace polyforge::cli

@@ -231,12 +231,6 @@ std::string WithFile(const std::string& File, const std::string& Lines) {
     return out;
 }
 
-// Only PNG is written; another extension would give a file its name misdescribes.
-bool IsPngName(const std::string& Name) {
-    const std::string extension = fs::path(Name).extension().string();
-    return extension.size() == 4 && SameText(extension, ".png");
-}
-
 bool ParseMip(const std::string& Text, int& Mip) {
     if (Text.empty() || Text.size() > 3)
         return false;

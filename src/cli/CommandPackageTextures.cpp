@@ -43,13 +43,6 @@ constexpr const char* Usage =
 
 constexpr const char* Command = "package textures";
 
-// N in Low..High, else false.
-bool ParseNumber(const std::string& Text, int Low, int High, int& Value) {
-    const auto [End, Failure] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-    return Failure == std::errc() && End == Text.data() + Text.size() && Value >= Low &&
-           Value <= High;
-}
-
 void Print(const TTextureExportResult& Result) {
     const std::string Texture = EscapeField(Result.Package) + " " + EscapeField(Result.Object);
     switch (Result.Kind) {
@@ -105,8 +98,7 @@ int RunPackageTextures(const TArguments& Args) {
         return UsageError(Command, "--jobs takes a number from 1 to 256", Usage);
     if (const auto Game = Parser.Value("game")) {
         if (!IsUnrealDirectory(*Game)) {
-            PrintMessage("package", *Game + " is not a game folder (no System/Core.dll, "
-                                            "System/Core.so or System/Core.u)");
+            PrintMessage("package", NotGameFolderText(*Game));
             return 1;
         }
         Options.GameFolder = NormalGameFolder(*Game);

@@ -68,15 +68,10 @@ struct TPreviewCommand {
     std::optional<TMeshFormat> Format;
 };
 
-bool ParseSide(const std::string& Text, std::int32_t& Side) {
-    const char* end = Text.data() + Text.size();
-    const auto [ptr, ec] = std::from_chars(Text.data(), end, Side);
-    return ec == std::errc() && ptr == end && Side >= 1 && Side <= TPreviewRenderer::MaxSide;
-}
-
 bool ParseSize(const std::string& Text, std::int32_t& Width, std::int32_t& Height) {
     const auto x = Text.find('x');
-    return x != std::string::npos && ParseSide(Text.substr(0, x), Width) && ParseSide(Text.substr(x + 1), Height);
+    return x != std::string::npos && ParseNumber(Text.substr(0, x), 1, TPreviewRenderer::MaxSide, Width) &&
+           ParseNumber(Text.substr(x + 1), 1, TPreviewRenderer::MaxSide, Height);
 }
 
 bool ParseView(const std::string& Text, TPreviewCommand& Command) {
@@ -125,9 +120,7 @@ int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
     Command.Output = parser.Value("output").value_or("");
     if (Command.Output.empty())
         return UsageError("preview", "-o VIEW.png is required", kUsage);
-    // Only PNG is written; another extension would give a file its name misdescribes.
-    if (const std::string extension = Command.Output.extension().string();
-        extension.size() != 4 || !SameText(extension, ".png"))
+    if (!IsPngName(Command.Output.string()))
         return UsageError("preview", "-o takes a file name ending in .png, not '" +
                                          Command.Output.string() + "'", kUsage);
     if (const auto size = parser.Value("size"); size && !ParseSize(*size, Command.Width, Command.Height))

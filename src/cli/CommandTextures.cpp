@@ -2,6 +2,7 @@
 
 #include "app/GameFolder.h"
 #include "app/Names.h"
+#include "app/PngFile.h"
 #include "app/TextureSearch.h"
 #include "app/Thumbnails.h"
 #include "cli/CliMessages.h"
@@ -72,11 +73,7 @@ int ParseOptions(const TArguments& Args, TOptions& Options) {
         return UsageError("textures", "--game DIR is required", Usage);
     Options.Thumbnails = Parser.Value("thumbnails").value_or("");
     if (Parser.Has("workers")) {
-        const std::string Text = *Parser.Value("workers");
-        const auto [End, Failure] =
-            std::from_chars(Text.data(), Text.data() + Text.size(), Options.Workers);
-        if (Failure != std::errc() || End != Text.data() + Text.size() || Options.Workers < 1 ||
-            Options.Workers > 64)
+        if (!ParseNumber(*Parser.Value("workers"), 1, 64, Options.Workers))
             return UsageError("textures", "--workers takes a number from 1 to 64", Usage);
     }
     return -1;
@@ -104,7 +101,7 @@ void WriteThumbnails(const std::vector<TSkinPackages>& Entries, const fs::path& 
             const auto Index = static_cast<std::size_t>(I);
             const TBitmap& Picture =
                 Entry.Thumbnails[Index] ? *Entry.Thumbnails[Index] : Placeholder;
-            SaveBitmapPng(Picture,
+            SavePngFile(Picture,
                           Folder /
                               (FileNamePart(Entry.TextureName) + "." +
                                FileNamePart(ExtractBaseName(Entry.PackageFiles[Index])) + ".png"));
@@ -118,9 +115,7 @@ int RunTextures(const TArguments& Args) {
     if (const int Status = ParseOptions(Args, Options); Status >= 0)
         return Status;
     if (!IsUnrealDirectory(Options.Game)) {
-        PrintMessage("textures", Options.Game +
-                                     " is not a game folder (no System/Core.dll, System/Core.so "
-                                     "or System/Core.u)");
+        PrintMessage("textures", NotGameFolderText(Options.Game));
         return 1;
     }
     RegisterKnownClasses();

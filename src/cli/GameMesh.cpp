@@ -9,6 +9,7 @@
 #include "cli/GameTextures.h"
 #include "packages/Package.h"
 #include "packages/TextureObjects.h"
+#include "support/Localization.h"
 #include "support/TextCase.h"
 
 #include <filesystem>
@@ -56,14 +57,6 @@ bool TakeTextureOptions(TArguments& Args, TTextureChoices& Textures, std::string
 
 namespace {
 
-// Fills the two "%s" of a message text in order.
-std::string FormatText(std::string Text, const std::string& First, const std::string& Second) {
-    for (const std::string* Value : {&First, &Second})
-        if (const auto at = Text.find("%s"); at != std::string::npos)
-            Text.replace(at, 2, *Value);
-    return Text;
-}
-
 // FILE of --texture as the user means it: as given when absolute or when it exists from the
 // current folder, else relative to the game folder (the form 'textures' prints).
 fs::path TextureChoiceFile(const fs::path& Game, const std::string& File) {
@@ -94,14 +87,16 @@ void ApplyTextureChoices(std::vector<TSkinPackages>& Entries, const fs::path& Ga
         if (!fs::is_regular_file(path, ec))
             throw EMapping(what + (fs::exists(path, ec) ? path.string() + " is not a file"
                                                         : "there is no file " + path.string()));
+        if (SelectPackage(*entry, path.string()))
+            continue;
+        // Only to say why: a file that is no package, or a package without the texture.
         try {
             TUTPackage package(path);
         } catch (const std::exception& e) {
             throw EMapping(what + path.string() + " is not a package that can be read: " +
                            OneLine(e.what()));
         }
-        if (!SelectPackage(*entry, path.string()))
-            throw EMapping(what + TextErrorTextureLoadBrowse.Default);
+        throw EMapping(what + TextErrorTextureLoadBrowse.Default);
     }
 }
 
@@ -111,8 +106,7 @@ void LoadWithGameTextures(TMesh& Mesh, const std::string& Prefab, const fs::path
                           const TTextureChoices& Textures, TMeshMessages& Messages,
                           std::vector<TUnreadableFile>& Unreadable) {
     if (!IsUnrealDirectory(Game))
-        throw EMapping(Game.string() +
-                       " is not a game folder (no System/Core.dll, System/Core.so or System/Core.u)");
+        throw EMapping(NotGameFolderText(Game));
     RegisterKnownClasses();
     Mesh.Clear();
     Mesh.ClearEvents();
@@ -136,8 +130,8 @@ void LoadWithGameTextures(TMesh& Mesh, const std::string& Prefab, const fs::path
     }
     if (const int failed = LoadChosenSkins(Mesh, entries); failed >= 0) {
         const TSkinPackages& entry = entries[static_cast<std::size_t>(failed)];
-        throw EMapping(FormatText(TextErrorTextureLoadProceed.Default, entry.TextureName,
-                                  entry.SelectedFile()));
+        throw EMapping(FormatText(TextErrorTextureLoadProceed.Default,
+                                  {entry.TextureName, entry.SelectedFile()}));
     }
     ReadPrefabAgain(Mesh, Prefab, [&](TMesh& Again) { Messages.Attach(Again, Prefab); });
 }

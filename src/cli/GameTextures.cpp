@@ -28,6 +28,10 @@ bool StandardErrorIsTerminal() {
 #endif
 }
 
+std::string NotGameFolderText(const fs::path& Game) {
+    return Game.string() + " is not a game folder (no System/Core.dll, System/Core.so or System/Core.u)";
+}
+
 fs::path NormalGameFolder(const fs::path& Game) {
     std::error_code Error;
     const fs::path Absolute = fs::absolute(Game, Error);
@@ -75,8 +79,5 @@ std::string GameRelativePath(const fs::path& Game, const std::string& File) {
     return Relative.generic_string();
 }
 
-void SaveBitmapPng(const TBitmap& Bitmap, const fs::path& File) {
-    SavePngFile(Bitmap, File);
-}
 
 } // namespace polyforge::cli

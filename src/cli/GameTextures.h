@@ -19,6 +19,9 @@ namespace polyforge::cli {
 // The folder as an absolute, normalised path (the form candidate paths are given in).
 std::filesystem::path NormalGameFolder(const std::filesystem::path& Game);
 
+// "GAME is not a game folder (...)": what the commands say of a folder without the game.
+std::string NotGameFolderText(const std::filesystem::path& Game);
+
 struct TGameTextures {
     std::vector<TSkinPackages> Entries;
     std::vector<TUnreadableFile> Unreadable;
@@ -37,8 +40,6 @@ void ReportUnreadable(const std::string& Command, const std::filesystem::path& G
 // File relative to Game with "/" between folders; File itself when it lies elsewhere.
 std::string GameRelativePath(const std::filesystem::path& Game, const std::string& File);
 
-// Writes Bitmap as a PNG file (through a temporary name beside it); EInOutError on failure.
-void SaveBitmapPng(const TBitmap& Bitmap, const std::filesystem::path& File);
 
 bool StandardErrorIsTerminal();
 

@@ -40,16 +40,22 @@ extern "C" void OnInterruptExit(int) {
     _exit(polyforge::cli::kInterruptedStatus);
 }
 
-int RunCommand(const std::string& Command, const polyforge::cli::TArguments& Args) {
-    if (Command == "convert")
-        return polyforge::cli::RunConvert(Args);
-    if (Command == "textures")
-        return polyforge::cli::RunTextures(Args);
-    if (Command == "mesh")
-        return polyforge::cli::RunMesh(Args);
-    if (Command == "preview")
-        return polyforge::cli::RunPreview(Args);
-    return polyforge::cli::RunPackage(Args);
+// The commands, by name.
+struct TCommand {
+    const char* Name;
+    int (*Run)(const polyforge::cli::TArguments& Args);
+};
+constexpr TCommand KCommands[] = {{"convert", polyforge::cli::RunConvert},
+                                  {"textures", polyforge::cli::RunTextures},
+                                  {"package", polyforge::cli::RunPackage},
+                                  {"mesh", polyforge::cli::RunMesh},
+                                  {"preview", polyforge::cli::RunPreview}};
+
+const TCommand* FindCommand(const std::string& Name) {
+    for (const TCommand& Command : KCommands)
+        if (Name == Command.Name)
+            return &Command;
+    return nullptr;
 }
 
 // A result that did not reach standard output is a failure, not a success with nothing said.
@@ -80,12 +86,12 @@ int main(int argc, char** argv) {
         polyforge::cli::PrintVersion();
         return CheckStandardOutput("version", 0);
     }
-    if (command != "convert" && command != "textures" && command != "package" &&
-        command != "mesh" && command != "preview") {
+    const TCommand* found = FindCommand(command);
+    if (!found) {
         std::fprintf(stderr, "polyforge-cli: unknown command '%s'\n", command.c_str());
         PrintUsage(stderr);
         return 2;
     }
-    const int status = RunCommand(command, polyforge::cli::TArguments(argv + 2, argv + argc));
+    const int status = found->Run(polyforge::cli::TArguments(argv + 2, argv + argc));
     return CheckStandardOutput(command, status);
 }

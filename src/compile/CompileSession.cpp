@@ -25,26 +25,45 @@ namespace polyforge {
 
 namespace {
 
-constexpr const char* KMessagePackageDelete =
+// A message of the session: its language file key and its built-in text.
+struct TSessionText {
+    const char* Key;
+    const char* Default;
+};
+
+constexpr TSessionText KMessagePackageDelete{"MessageErrorPackageDelete",
     "Unable to delete existing old package file 'System\\%s.u.'\\nClose UnrealEd and Unreal "
-    "Tournament before running Polyforge.";
-constexpr const char* KMessageMakeCreate =
-    "Unable to create temporary make file '%s'. Compilation aborted.";
-constexpr const char* KMessageCompileClass =
+    "Tournament before running Polyforge."};
+constexpr TSessionText KMessageMakeCreate{"MessageErrorMakeCreate",
+    "Unable to create temporary make file '%s'. Compilation aborted."};
+constexpr TSessionText KMessageCompileClass{"MessageErrorCompileClass",
     "Error compiling class %s: %s in line %s.\\n\\nDo you want to skip this class and recompile "
-    "the package?";
-constexpr const char* KMessagePackageLoad =
+    "the package?"};
+constexpr TSessionText KMessagePackageLoad{"MessageErrorPackageLoad",
     "The compiler wasn't able to load the following packages:\\n\\n%s\\nClose all other "
-    "applications that are currently using those packages and recompile.";
-constexpr const char* KMessageCompileGeneric = "Compiler error: %s\\n\\nCheck %s for details.";
-constexpr const char* KMessageCompilerStart = "Unable to start the compiler '%s': %s";
-constexpr const char* KMessageClassRename = "Unable to rename the class file '%s' to '%s'.";
-constexpr const char* KMessageCompileImport =
+    "applications that are currently using those packages and recompile."};
+constexpr TSessionText KMessageCompileGeneric{"MessageErrorCompileGeneric",
+    "Compiler error: %s\\n\\nCheck %s for details."};
+constexpr TSessionText KMessageCompilerStart{"MessageErrorCompilerStart",
+    "Unable to start the compiler '%s': %s"};
+constexpr TSessionText KMessageClassRename{"MessageErrorClassRename",
+    "Unable to rename the class file '%s' to '%s'."};
+constexpr TSessionText KMessageCompileImport{"MessageErrorCompileImport",
     "The compiler could not import everything the package needs:\\n\\n%s\\n\\nThe package was "
-    "not accepted.";
-constexpr const char* KMessagePackageMissing =
+    "not accepted."};
+constexpr TSessionText KMessagePackageMissing{"MessageErrorPackageMissing",
     "The compiler ended without an error but wrote no package file 'System\\%s.u'.\\n\\nIts "
-    "last output: %s";
+    "last output: %s"};
+
+// In the order of the language file template.
+constexpr const TSessionText* KSessionTexts[] = {
+    &KMessagePackageDelete, &KMessageMakeCreate,    &KMessageCompileClass,
+    &KMessagePackageLoad,   &KMessageCompileGeneric, &KMessageCompilerStart,
+    &KMessageClassRename,   &KMessageCompileImport, &KMessagePackageMissing};
+
+std::string Localized(const TSessionText& Text) {
+    return Localize(TCompileSession::FormName, Text.Key, Text.Default);
+}
 
 // Three letters that tell our temporary files apart.
 constexpr const char* KTempPrefix = "PFx";
@@ -223,7 +242,7 @@ bool TCompileSession::Prepare() {
         Remove(backup);
         if (Exists(package) && !Rename(package, backup)) {
             ShowError(
-                FormatText(Localize(FormName, "MessageErrorPackageDelete", KMessagePackageDelete),
+                FormatText(Localized(KMessagePackageDelete),
                            {PackageName}));
             Cleanup();
             Finish(mrAbort);
@@ -237,7 +256,7 @@ bool TCompileSession::Prepare() {
     SetProgress(0);
 
     if (!WriteMakeIni()) {
-        ShowError(FormatText(Localize(FormName, "MessageErrorMakeCreate", KMessageMakeCreate),
+        ShowError(FormatText(Localized(KMessageMakeCreate),
                              {MakeIniFile.string()}));
         // Unlike a window that was never shown, leave nothing behind.
         Cleanup();
@@ -302,7 +321,7 @@ bool TCompileSession::StartCompiler() {
         Process->Execute();
         return true;
     } catch (const EPipedProcess& e) {
-        ShowError(FormatText(Localize(FormName, "MessageErrorCompilerStart", KMessageCompilerStart),
+        ShowError(FormatText(Localized(KMessageCompilerStart),
                              {Compiler.Compiler.string(), e.what()}));
         return false;
     }
@@ -432,7 +451,7 @@ TCompileSession::TSkip TCompileSession::OfferClassSkip() {
         return TSkip::No;
     const std::string className = std::filesystem::path(FileNamePart(ErrorFile)).stem().string();
     const std::string question =
-        FormatText(Localize(FormName, "MessageErrorCompileClass", KMessageCompileClass),
+        FormatText(Localized(KMessageCompileClass),
                    {className, ErrorMessage, ErrorLine});
     if (!OnAskSkipClass || !OnAskSkipClass(question))
         return TSkip::No;
@@ -440,7 +459,7 @@ TCompileSession::TSkip TCompileSession::OfferClassSkip() {
     skipped.replace_extension(".uc.error");
     Remove(skipped);
     if (!Rename(source, skipped)) {
-        ShowError(FormatText(Localize(FormName, "MessageErrorClassRename", KMessageClassRename),
+        ShowError(FormatText(Localized(KMessageClassRename),
                              {source.string(), skipped.string()}));
         return TSkip::No;
     }
@@ -450,7 +469,7 @@ TCompileSession::TSkip TCompileSession::OfferClassSkip() {
 
 int TCompileSession::DecideSuccess() {
     if (!FImportProblem.empty()) {
-        ShowError(FormatText(Localize(FormName, "MessageErrorCompileImport", KMessageCompileImport),
+        ShowError(FormatText(Localized(KMessageCompileImport),
                              {FImportProblem}));
         return mrAbort;
     }
@@ -460,7 +479,7 @@ int TCompileSession::DecideSuccess() {
             return mrOk;
         }
     }
-    ShowError(FormatText(Localize(FormName, "MessageErrorPackageMissing", KMessagePackageMissing),
+    ShowError(FormatText(Localized(KMessagePackageMissing),
                          {PackageName, FLastLine}));
     return mrAbort;
 }
@@ -479,7 +498,7 @@ void TCompileSession::TimerCloseTimer() {
     if (skip == TSkip::Failed) {
         outcome = mrAbort;
     } else if (!FailedPackages.empty()) {
-        ShowError(FormatText(Localize(FormName, "MessageErrorPackageLoad", KMessagePackageLoad),
+        ShowError(FormatText(Localized(KMessagePackageLoad),
                              {FailedPackages}));
     } else if (Process->ExitCode != 0) {
         if (!Cancelled) {
@@ -488,7 +507,7 @@ void TCompileSession::TimerCloseTimer() {
             if (!FErrorSeen && !FLineBeforeHistory.empty())
                 ErrorMessage = FLineBeforeHistory;
             ShowError(
-                FormatText(Localize(FormName, "MessageErrorCompileGeneric", KMessageCompileGeneric),
+                FormatText(Localized(KMessageCompileGeneric),
                            {ErrorMessage, LogFile().string()}));
             WriteLog("Compiler error: " + ErrorMessage);
             WriteLog("History: " + History);
@@ -523,15 +542,10 @@ void TCompileSession::Finish(int Outcome) {
 namespace polyforge {
 
 std::vector<std::pair<const char*, const char*>> CompileSessionTexts() {
-    return {{"MessageErrorPackageDelete", KMessagePackageDelete},
-            {"MessageErrorMakeCreate", KMessageMakeCreate},
-            {"MessageErrorCompileClass", KMessageCompileClass},
-            {"MessageErrorPackageLoad", KMessagePackageLoad},
-            {"MessageErrorCompileGeneric", KMessageCompileGeneric},
-            {"MessageErrorCompilerStart", KMessageCompilerStart},
-            {"MessageErrorClassRename", KMessageClassRename},
-            {"MessageErrorCompileImport", KMessageCompileImport},
-            {"MessageErrorPackageMissing", KMessagePackageMissing}};
+    std::vector<std::pair<const char*, const char*>> Texts;
+    for (const TSessionText* Text : KSessionTexts)
+        Texts.emplace_back(Text->Key, Text->Default);
+    return Texts;
 }
 
 } // namespace polyforge

@@ -77,6 +77,11 @@ std::filesystem::path DefaultLogFile() {
     return file;
 }
 
+// The log in use; the caller holds the log's lock.
+std::filesystem::path CurrentLogFile() {
+    return ChosenLogFile().empty() ? DefaultLogFile() : ChosenLogFile();
+}
+
 } // namespace
 
 void SetLogFile(const std::filesystem::path& File) {
@@ -86,14 +91,14 @@ void SetLogFile(const std::filesystem::path& File) {
 
 std::filesystem::path LogFile() {
     const std::lock_guard<std::mutex> lock(LogMutex());
-    return ChosenLogFile().empty() ? DefaultLogFile() : ChosenLogFile();
+    return CurrentLogFile();
 }
 
 void WriteLog(const std::string& Text) {
     static std::filesystem::path startedFile; // the log this run has started anew
     try {
         const std::lock_guard<std::mutex> lock(LogMutex());
-        const auto logFile = ChosenLogFile().empty() ? DefaultLogFile() : ChosenLogFile();
+        const auto logFile = CurrentLogFile();
         if (logFile.empty())
             return;
         if (logFile != startedFile) {
