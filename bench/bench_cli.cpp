@@ -5,6 +5,7 @@
 // packages.
 
 #include "RatioReporter.h"
+#include "cli/RunCli.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageWriter.h"
 #include "testkit/PrefabText.h"
@@ -13,15 +14,9 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -30,25 +25,7 @@ namespace fs = std::filesystem;
 
 // Runs polyforge-cli with Args, its output thrown away; its exit status.
 int RunCli(const std::vector<std::string>& Args) {
-    std::vector<char*> Argv;
-    std::string Program = POLYFORGE_CLI;
-    Argv.push_back(Program.data());
-    std::vector<std::string> Copies = Args;
-    for (std::string& A : Copies)
-        Argv.push_back(A.data());
-    Argv.push_back(nullptr);
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t Child = 0;
-    const int Error = posix_spawn(&Child, POLYFORGE_CLI, &Actions, nullptr, Argv.data(), environ);
-    posix_spawn_file_actions_destroy(&Actions);
-    if (Error != 0)
-        return -1;
-    int Status = 0;
-    waitpid(Child, &Status, 0);
-    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    return TCliChild(Args).Wait();
 }
 
 testkit::TempDir& Scratch() {
@@ -91,15 +68,13 @@ const TRealPackages& RealPackages() {
                 R.Files.push_back(Entry.path().string());
         }
         std::sort(R.Files.begin(), R.Files.end());
-        const fs::path Lines = Scratch().Path() / "lines.txt";
-        std::string Command = std::string("'") + POLYFORGE_CLI + "' package textures";
-        for (const std::string& F : R.Files)
-            Command += " '" + F + "'";
-        Command += " -o '" + (Scratch().Path() / "list").string() + "' >'" + Lines.string() +
-                   "' 2>/dev/null";
-        if (std::system(Command.c_str()) != 0)
+        std::vector<std::string> Args = {"textures"};
+        Args.insert(Args.end(), R.Files.begin(), R.Files.end());
+        Args.insert(Args.end(), {"-o", (Scratch().Path() / "list").string()});
+        const TCliRun Listed = polyforge::RunCli("package", Args, Scratch().Path());
+        if (Listed.Status != 0)
             return R;
-        const std::string Text = testkit::ReadWholeFile(Lines);
+        const std::string& Text = Listed.Out;
         for (std::size_t At = 0; At < Text.size();) {
             const std::size_t End = Text.find('\n', At);
             const std::string Line = Text.substr(At, End - At);
