@@ -8,7 +8,6 @@
 #include "cli/RunCli.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageWriter.h"
-#include "testkit/PrefabText.h"
 #include "testkit/TestData.h"
 
 #include <algorithm>
