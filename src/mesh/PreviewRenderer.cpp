@@ -520,11 +520,6 @@ void TPreviewRenderer::SetSkin(int Slot, const TBitmap& Texture) {
     }
 }
 
-void TPreviewRenderer::ClearSkin(int Slot) {
-    if (Slot >= 0 && Slot < static_cast<int>(FTextures.size()))
-        FTextures[static_cast<std::size_t>(Slot)] = {};
-}
-
 void TPreviewRenderer::ClearSkins() {
     for (auto& t : FTextures)
         t = {};

@@ -99,7 +99,6 @@ public:
     // The texture of slot Slot (the triangles' texture number): a copy of mip 0, 8-bit with
     // its palette or 24-bit. An empty bitmap clears the slot.
     void SetSkin(int Slot, const TBitmap& Texture);
-    void ClearSkin(int Slot);
     void ClearSkins();
 
     // Renders into Pixels: Height rows of Width RGBA pixels, Stride bytes from row to row
@@ -110,8 +109,7 @@ public:
     void Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
                 std::int32_t Height, TPreviewImage& Image);
 
-    // Centre and radius of the frame's bounding sphere, in world units.
-    const TVector& Center() const { return FCenter; }
+    // Radius of the frame's bounding sphere, in world units.
     double Radius() const { return FRadius; }
 
     struct TTexture {
