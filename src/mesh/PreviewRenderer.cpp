@@ -484,6 +484,9 @@ void TPreviewRenderer::SetMesh(const TMeshFile& Mesh, std::int32_t Frame, const 
             continue;
         TTriangle out;
         out.Vertex = t.Vertex;
+        const TVector v0 = ToVector(FWorld[t.Vertex[0]]);
+        out.Normal = Cross(Sub(ToVector(FWorld[t.Vertex[1]]), v0), Sub(ToVector(FWorld[t.Vertex[2]]), v0));
+        out.UnitNormal = Normalized(out.Normal);
         for (int c = 0; c < 3; ++c) {
             out.U[c] = t.U[c] / 256.0f;
             out.V[c] = t.V[c] / 256.0f;
@@ -570,7 +573,7 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
 
     // Opaque and masked triangles first; translucent and modulated ones over them, tested
     // against the depth buffer but leaving it alone (adding and multiplying need no order).
-    std::vector<std::uint8_t> drawn(Options.Wireframe ? FTriangles.size() : 0);
+    FDrawn.assign(Options.Wireframe ? FTriangles.size() : 0, 0);
     for (const bool blendPass : {false, true}) {
         for (std::size_t ti = 0; ti < FTriangles.size(); ++ti) {
             const TTriangle& t = FTriangles[ti];
@@ -580,27 +583,24 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
             const TTexture& texture = FTextures[t.Slot];
             const bool textured = !texture.Texels.empty() && !(t.Type & kTypeEnvironment);
             TCorner corners[3];
-            TVector world[3];
             for (int c = 0; c < 3; ++c) {
                 const TPoint& v = FView[t.Vertex[c]];
-                world[c] = ToVector(FWorld[t.Vertex[c]]);
                 corners[c] = {v.X, v.Y, v.Z, textured ? t.U[c] * texture.Width : 0.0,
                               textured ? t.V[c] * texture.Height : 0.0};
             }
             // The front side, as the editor's polygons have it: the normal (V1 - V0) x (V2 - V0).
-            TVector normal = Cross(Sub(world[1], world[0]), Sub(world[2], world[0]));
-            const TVector toEye = Sub(Add(centre, eye.Position), world[0]);
-            const bool front = Dot(normal, toEye) > 0;
+            const TVector toEye = Sub(Add(centre, eye.Position), ToVector(FWorld[t.Vertex[0]]));
+            const bool front = Dot(t.Normal, toEye) > 0;
             if (!front && t.Kind != kKindTwoSided)
                 continue;
-            if (!front)
-                normal = Scale(normal, -1.0);
+            // A back face is lit by its own side: the reversed normal.
+            const double facing = Dot(t.UnitNormal, eye.Light);
             TShade shade{};
             shade.Kind = t.Kind;
-            shade.Light = (t.Type & kTypeUnlit)
-                              ? 256
-                              : static_cast<std::uint32_t>(
-                                    256 * (0.4 + 0.6 * std::max(0.0, Dot(Normalized(normal), eye.Light))) + 0.5);
+            shade.Light = (t.Type & kTypeUnlit) ? 256
+                                                : static_cast<std::uint32_t>(
+                                                      256 * (0.4 + 0.6 * std::max(0.0, front ? facing : -facing)) +
+                                                      0.5);
             shade.Flat = !textured;
             shade.Texture = &texture;
             shade.Bilinear = Options.Bilinear;
@@ -627,14 +627,14 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
             Rasterize(target, s[0], s[1], s[2], shade);
             if (n == 4)
                 Rasterize(target, s[0], s[2], s[3], shade);
-            if (!drawn.empty())
-                drawn[ti] = 1;
+            if (!FDrawn.empty())
+                FDrawn[ti] = 1;
         }
     }
 
     if (Options.Wireframe) {
         for (std::size_t ti = 0; ti < FTriangles.size(); ++ti) {
-            if (!drawn[ti])
+            if (!FDrawn[ti])
                 continue;
             const TTriangle& t = FTriangles[ti];
             for (int c = 0; c < 3; ++c) {

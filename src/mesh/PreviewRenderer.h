@@ -121,6 +121,9 @@ public:
     struct TTriangle {
         std::array<std::uint16_t, 3> Vertex{};
         std::array<float, 3> U{}, V{}; // 0..1 over the texture
+        // The front side's normal (V1 - V0) x (V2 - V0) in world units, and its unit length
+        // form for the light: the corners do not move once the mesh is set.
+        TVector Normal, UnitNormal;
         std::uint8_t Kind = 0;
         std::uint8_t Type = 0;
         std::uint8_t Slot = 0;
@@ -143,6 +146,7 @@ private:
     std::vector<TPoint> FView;
     std::vector<TProjected> FProjected;
     std::vector<float> FDepth;
+    std::vector<std::uint8_t> FDrawn; // per triangle, for the wireframe
 };
 
 } // namespace polyforge
