@@ -6,29 +6,24 @@
 #include "mesh/MeshErrors.h"
 #include "mesh/MeshReader.h"
 #include "mesh/PreviewRenderer.h"
+#include "MeshFilesInput.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
     using namespace polyforge;
-    if (Size < 5)
+    const auto input = fuzz::UnpackMeshFiles({reinterpret_cast<const char*>(Data), Size});
+    if (!input)
         return 0;
-    const std::string_view input(reinterpret_cast<const char*>(Data), Size);
-    std::size_t dataSize = 0;
-    for (int i = 0; i < 4; ++i)
-        dataSize |= static_cast<std::size_t>(Data[1 + i]) << (8 * i);
-    const std::string_view rest = input.substr(5);
-    if (dataSize > rest.size())
-        dataSize = rest.size();
+    const std::uint8_t format = input->Format;
     TMeshReadOptions options;
-    if (Data[0] % 3)
-        options.Format = Data[0] % 3 == 1 ? mfUnreal : mfDeusEx;
+    if (format % 3)
+        options.Format = format % 3 == 1 ? mfUnreal : mfDeusEx;
     options.MaxAnimationBytes = 1u << 20;
     try {
         const TMeshFile mesh =
-            ParseMeshFiles(rest.substr(0, dataSize), rest.substr(dataSize), "fuzz_d.3d", "fuzz_a.3d", options);
+            ParseMeshFiles(input->Data, input->Animation, "fuzz_d.3d", "fuzz_a.3d", options);
         TPreviewRenderer renderer;
         renderer.SetMesh(mesh, 0);
         TBitmap texture(3, 5, 8);
@@ -37,14 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
             renderer.SetSkin(slot, texture);
         TPreviewOptions drawing;
         drawing.Wireframe = true;
-        drawing.Bilinear = Data[0] & 4;
+        drawing.Bilinear = format & 4;
         drawing.CollisionCylinder = true;
         drawing.CollisionRadius = renderer.Radius();
         drawing.CollisionHeight = renderer.Radius() / 2;
         TPreviewImage image;
         for (const TPreviewView view : {pvFront, pvSide, pvTop, pvThreeQuarter}) {
             TPreviewCamera camera = PreviewViewCamera(view);
-            camera.Zoom = (Data[0] & 8) ? 0.1 : 1.0;
+            camera.Zoom = (format & 8) ? 0.1 : 1.0;
             renderer.Render(camera, drawing, 24, 16, image);
         }
     } catch (const EModel&) {

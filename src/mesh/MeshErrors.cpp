@@ -2,34 +2,37 @@
 
 #include "mesh/MeshErrors.h"
 
-namespace polyforge {
+#include "support/Localization.h"
 
-const std::vector<TMeshCodeMeaning>& MeshCodeMeanings() {
-    static const std::vector<TMeshCodeMeaning> meanings = {
-        {mcUnresolvedTexture, "no package holds texture %s", "polygon"},
-        {mcTextureCompressed, "texture %s is compressed to fit one tile", "polygon"},
-        {mcPolyListsLeftOut, "only the first polygon list is converted; %s more left out", ""},
-        {mcPrefabEndsEarly, "%s ends before End PolyList; it may be cut off", ""},
-        {mcBeyondWorld,
-         "the prefab spans %s; a vertex beyond 32768 units from the origin is outside the "
-         "editor's world",
-         ""},
-        {mcSecondEnvironmentSkin,
-         "texture %s is environment-mapped too; a mesh has one environment skin", "triangle"},
-        {mcInvalidFile, "%s holds no visible polygon in its first polygon list", ""},
-        {mcInvalidNumber, "'%s' is not a number", ""},
-        {mcInvalidVector, "a vector of three numbers breaks off at '%s'", ""},
-        {mcInvalidModel, "%s is not a model file", ""},
-        {mcTooManySkins, "the prefab uses %s textures; a mesh holds at most 8", ""},
-        {mcTooLarge, "the mesh is too large: %s", ""},
-        {mcUnsafeText, "%s (it would change what the game's compiler reads)", ""},
-        {mcInvalidSkinSize, "%s; a texture needs a positive width and height", ""},
-    };
-    return meanings;
-}
+namespace polyforge {
+namespace {
+
+// Every code with its meaning, in the order of the codes.
+constexpr TMeshCodeMeaning kMeanings[] = {
+    {mcUnresolvedTexture, "no package holds texture %s", "polygon"},
+    {mcTextureCompressed, "texture %s is compressed to fit one tile", "polygon"},
+    {mcPolyListsLeftOut, "only the first polygon list is converted; %s more left out", ""},
+    {mcPrefabEndsEarly, "%s ends before End PolyList; it may be cut off", ""},
+    {mcBeyondWorld,
+     "the prefab spans %s; a vertex beyond 32768 units from the origin is outside the "
+     "editor's world",
+     ""},
+    {mcSecondEnvironmentSkin,
+     "texture %s is environment-mapped too; a mesh has one environment skin", "triangle"},
+    {mcInvalidFile, "%s holds no visible polygon in its first polygon list", ""},
+    {mcInvalidNumber, "'%s' is not a number", ""},
+    {mcInvalidVector, "a vector of three numbers breaks off at '%s'", ""},
+    {mcInvalidModel, "%s is not a model file", ""},
+    {mcTooManySkins, "the prefab uses %s textures; a mesh holds at most 8", ""},
+    {mcTooLarge, "the mesh is too large: %s", ""},
+    {mcUnsafeText, "%s (it would change what the game's compiler reads)", ""},
+    {mcInvalidSkinSize, "%s; a texture needs a positive width and height", ""},
+};
+
+} // namespace
 
 const TMeshCodeMeaning* FindMeshCodeMeaning(int Code) {
-    for (const TMeshCodeMeaning& meaning : MeshCodeMeanings())
+    for (const TMeshCodeMeaning& meaning : kMeanings)
         if (meaning.Code == Code)
             return &meaning;
     return nullptr;
@@ -39,10 +42,7 @@ std::string MeshMessageText(int Code, const std::string& Text) {
     const TMeshCodeMeaning* meaning = FindMeshCodeMeaning(Code);
     if (meaning == nullptr)
         return Text;
-    std::string out = meaning->Meaning;
-    if (const auto at = out.find("%s"); at != std::string::npos)
-        out.replace(at, 2, Text);
-    return out;
+    return FormatText(meaning->Meaning, {Text});
 }
 
 } // namespace polyforge

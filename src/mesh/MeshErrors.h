@@ -3,7 +3,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace polyforge {
 
@@ -33,8 +32,6 @@ struct TMeshCodeMeaning {
     const char* Unit;
 };
 
-// Every code with its meaning, in the order of the codes.
-const std::vector<TMeshCodeMeaning>& MeshCodeMeanings();
 // The entry of Code; nullptr for a code without one.
 const TMeshCodeMeaning* FindMeshCodeMeaning(int Code);
 // The meaning of Code with Text in its place; Text itself for a code without a meaning.

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -162,7 +163,7 @@ public:
         FMesh.ReportLine = 0;
         if (leftOut > 0)
             FMesh.Warning(mcPolyListsLeftOut, std::to_string(leftOut));
-        if (FBeyondWorld)
+        if (BeyondWorld())
             FMesh.Warning(mcBeyondWorld, ExtentText());
         if (FMesh.PolygonCount == 0)
             FMesh.Error(mcInvalidFile, FFileName.string());
@@ -245,15 +246,14 @@ private:
     }
 
     void TakeIntoExtent(const TVector& V) {
-        if (!FHasExtent) {
-            FMin = FMax = V;
-            FHasExtent = true;
-        }
         FMin = {std::min(FMin.X, V.X), std::min(FMin.Y, V.Y), std::min(FMin.Z, V.Z)};
         FMax = {std::max(FMax.X, V.X), std::max(FMax.Y, V.Y), std::max(FMax.Z, V.Z)};
-        for (double c : {V.X, V.Y, V.Z})
-            if (std::fabs(c) > kWorldLimit)
-                FBeyondWorld = true;
+    }
+
+    // False while no vertex is taken: the extent is still empty then.
+    bool BeyondWorld() const {
+        return FMin.X < -kWorldLimit || FMin.Y < -kWorldLimit || FMin.Z < -kWorldLimit ||
+               FMax.X > kWorldLimit || FMax.Y > kWorldLimit || FMax.Z > kWorldLimit;
     }
 
     // "X -40000 to 64, Y 0 to 64, Z 0 to 64", in whole units.
@@ -316,9 +316,10 @@ private:
     std::int32_t FLineNumber = 0;
     // The editor's world reaches this far from the origin on every axis.
     static constexpr double kWorldLimit = 32768.0;
-    bool FHasExtent = false;
-    bool FBeyondWorld = false;
-    TVector FMin, FMax;
+    // The extent of the visible polygons' vertices; empty (Min above Max) before the first.
+    static constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    TVector FMin{kInfinity, kInfinity, kInfinity};
+    TVector FMax{-kInfinity, -kInfinity, -kInfinity};
 };
 
 } // namespace

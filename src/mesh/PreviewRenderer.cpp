@@ -35,33 +35,33 @@ inline int CeilInt(double A) {
     return i < A ? i + 1 : i;
 }
 
-struct TVec {
-    double X = 0, Y = 0, Z = 0;
-};
-TVec Sub(TVec A, TVec B) {
+TVector Sub(const TVector& A, const TVector& B) {
     return {A.X - B.X, A.Y - B.Y, A.Z - B.Z};
 }
-TVec Scale(TVec A, double S) {
+TVector Scale(const TVector& A, double S) {
     return {A.X * S, A.Y * S, A.Z * S};
 }
-TVec Add(TVec A, TVec B) {
+TVector Add(const TVector& A, const TVector& B) {
     return {A.X + B.X, A.Y + B.Y, A.Z + B.Z};
 }
-double Dot(TVec A, TVec B) {
+double Dot(const TVector& A, const TVector& B) {
     return A.X * B.X + A.Y * B.Y + A.Z * B.Z;
 }
-TVec Cross(TVec A, TVec B) {
+TVector Cross(const TVector& A, const TVector& B) {
     return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
 }
-TVec Normalized(TVec A) {
+TVector Normalized(const TVector& A) {
     const double l = std::sqrt(Dot(A, A));
-    return l > 0 ? Scale(A, 1.0 / l) : TVec{};
+    return l > 0 ? Scale(A, 1.0 / l) : TVector{};
+}
+TVector ToVector(const TPreviewRenderer::TPoint& P) {
+    return {P.X, P.Y, P.Z};
 }
 
 struct TEye {
-    TVec Position, Right, Up, Forward;
+    TVector Position, Right, Up, Forward;
     double Focal = 1, Near = 1, HalfW = 0, HalfH = 0;
-    TVec Light; // toward the light, world
+    TVector Light; // toward the light, world
 };
 
 // A corner in camera space with its texture coordinates (texels).
@@ -341,12 +341,12 @@ void PutPixel(const TTarget& T, int X, int Y, TRGB C) {
 void DrawScreenLine(const TTarget& T, double ax, double ay, double az, double bx, double by, double bz, TRGB Colour,
                     bool DepthTest);
 
-void DrawLine(const TTarget& T, const TEye& E, TVec A, TVec B, TRGB Colour, bool DepthTest) {
+void DrawLine(const TTarget& T, const TEye& E, TVector A, TVector B, TRGB Colour, bool DepthTest) {
     if (A.Z < E.Near && B.Z < E.Near)
         return;
     if (A.Z < E.Near || B.Z < E.Near) {
         const double t = (E.Near - A.Z) / (B.Z - A.Z);
-        const TVec cut = Add(A, Scale(Sub(B, A), t));
+        const TVector cut = Add(A, Scale(Sub(B, A), t));
         (A.Z < E.Near ? A : B) = cut;
     }
     DrawScreenLine(T, E.HalfW + A.X * E.Focal / A.Z, E.HalfH - A.Y * E.Focal / A.Z, 1.0 / A.Z,
@@ -401,7 +401,7 @@ TEye MakeEye(const TPreviewCamera& Camera, double Radius, std::int32_t Width, st
     const double zoom = std::isfinite(Camera.Zoom) ? std::clamp(Camera.Zoom, 0.01, 1000.0) : 1.0;
     TEye e;
     // The eye's direction from the centre; the right vector needs no help at the poles.
-    const TVec toEye{std::sin(yaw) * std::cos(pitch), -std::cos(yaw) * std::cos(pitch), std::sin(pitch)};
+    const TVector toEye{std::sin(yaw) * std::cos(pitch), -std::cos(yaw) * std::cos(pitch), std::sin(pitch)};
     // The narrower side of the picture fits the bounding sphere.
     const double halfFov = fov / 2;
     const double aspect = static_cast<double>(Width) / Height;
@@ -457,9 +457,9 @@ void TPreviewRenderer::SetMesh(const TMeshFile& Mesh, std::int32_t Frame, const 
     for (const auto& v : frame)
         FWorld.push_back({static_cast<float>(v.X * Units.X), static_cast<float>(v.Y * Units.Y),
                           static_cast<float>(v.Z * Units.Z)});
-    TVec lo{}, hi{};
+    TVector lo, hi;
     for (std::size_t i = 0; i < FWorld.size(); ++i) {
-        const TVec p{FWorld[i].X, FWorld[i].Y, FWorld[i].Z};
+        const TVector p = ToVector(FWorld[i]);
         if (i == 0) {
             lo = hi = p;
             continue;
@@ -467,11 +467,12 @@ void TPreviewRenderer::SetMesh(const TMeshFile& Mesh, std::int32_t Frame, const 
         lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y), std::min(lo.Z, p.Z)};
         hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y), std::max(hi.Z, p.Z)};
     }
-    const TVec centre = Scale(Add(lo, hi), 0.5);
-    FCenter = {centre.X, centre.Y, centre.Z};
+    FCenter = Scale(Add(lo, hi), 0.5);
     double radius = 0;
-    for (const auto& p : FWorld)
-        radius = std::max(radius, Dot(Sub({p.X, p.Y, p.Z}, centre), Sub({p.X, p.Y, p.Z}, centre)));
+    for (const auto& p : FWorld) {
+        const TVector d = Sub(ToVector(p), FCenter);
+        radius = std::max(radius, Dot(d, d));
+    }
     // A single point still gets a view.
     FRadius = radius > 0 ? std::sqrt(radius) : 1.0;
     if (frame.empty())
@@ -483,6 +484,9 @@ void TPreviewRenderer::SetMesh(const TMeshFile& Mesh, std::int32_t Frame, const 
             continue;
         TTriangle out;
         out.Vertex = t.Vertex;
+        const TVector v0 = ToVector(FWorld[t.Vertex[0]]);
+        out.Normal = Cross(Sub(ToVector(FWorld[t.Vertex[1]]), v0), Sub(ToVector(FWorld[t.Vertex[2]]), v0));
+        out.UnitNormal = Normalized(out.Normal);
         for (int c = 0; c < 3; ++c) {
             out.U[c] = t.U[c] / 256.0f;
             out.V[c] = t.V[c] / 256.0f;
@@ -519,11 +523,6 @@ void TPreviewRenderer::SetSkin(int Slot, const TBitmap& Texture) {
     }
 }
 
-void TPreviewRenderer::ClearSkin(int Slot) {
-    if (Slot >= 0 && Slot < static_cast<int>(FTextures.size()))
-        FTextures[static_cast<std::size_t>(Slot)] = {};
-}
-
 void TPreviewRenderer::ClearSkins() {
     for (auto& t : FTextures)
         t = {};
@@ -554,12 +553,12 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
     FDepth.assign(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height), 0.0f);
     const TTarget target{Pixels, Stride, Width, Height, FDepth.data()};
     const TEye eye = MakeEye(Camera, FRadius, Width, Height);
-    const TVec centre{FCenter.X, FCenter.Y, FCenter.Z};
+    const TVector& centre = FCenter;
 
     FView.resize(FWorld.size());
     FProjected.resize(FWorld.size());
     for (std::size_t i = 0; i < FWorld.size(); ++i) {
-        const TVec d = Sub(Sub({FWorld[i].X, FWorld[i].Y, FWorld[i].Z}, centre), eye.Position);
+        const TVector d = Sub(Sub(ToVector(FWorld[i]), centre), eye.Position);
         const TPoint& v = FView[i] = {static_cast<float>(Dot(d, eye.Right)), static_cast<float>(Dot(d, eye.Up)),
                                       static_cast<float>(Dot(d, eye.Forward))};
         // Projected once here for every triangle that needs no clipping; the same arithmetic
@@ -574,7 +573,7 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
 
     // Opaque and masked triangles first; translucent and modulated ones over them, tested
     // against the depth buffer but leaving it alone (adding and multiplying need no order).
-    std::vector<std::uint8_t> drawn(Options.Wireframe ? FTriangles.size() : 0);
+    FDrawn.assign(Options.Wireframe ? FTriangles.size() : 0, 0);
     for (const bool blendPass : {false, true}) {
         for (std::size_t ti = 0; ti < FTriangles.size(); ++ti) {
             const TTriangle& t = FTriangles[ti];
@@ -584,28 +583,24 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
             const TTexture& texture = FTextures[t.Slot];
             const bool textured = !texture.Texels.empty() && !(t.Type & kTypeEnvironment);
             TCorner corners[3];
-            TVec world[3];
             for (int c = 0; c < 3; ++c) {
                 const TPoint& v = FView[t.Vertex[c]];
-                const TPoint& w = FWorld[t.Vertex[c]];
-                world[c] = {w.X, w.Y, w.Z};
                 corners[c] = {v.X, v.Y, v.Z, textured ? t.U[c] * texture.Width : 0.0,
                               textured ? t.V[c] * texture.Height : 0.0};
             }
             // The front side, as the editor's polygons have it: the normal (V1 - V0) x (V2 - V0).
-            TVec normal = Cross(Sub(world[1], world[0]), Sub(world[2], world[0]));
-            const TVec toEye = Sub(Add(centre, eye.Position), world[0]);
-            const bool front = Dot(normal, toEye) > 0;
+            const TVector toEye = Sub(Add(centre, eye.Position), ToVector(FWorld[t.Vertex[0]]));
+            const bool front = Dot(t.Normal, toEye) > 0;
             if (!front && t.Kind != kKindTwoSided)
                 continue;
-            if (!front)
-                normal = Scale(normal, -1.0);
+            // A back face is lit by its own side: the reversed normal.
+            const double facing = Dot(t.UnitNormal, eye.Light);
             TShade shade{};
             shade.Kind = t.Kind;
-            shade.Light = (t.Type & kTypeUnlit)
-                              ? 256
-                              : static_cast<std::uint32_t>(
-                                    256 * (0.4 + 0.6 * std::max(0.0, Dot(Normalized(normal), eye.Light))) + 0.5);
+            shade.Light = (t.Type & kTypeUnlit) ? 256
+                                                : static_cast<std::uint32_t>(
+                                                      256 * (0.4 + 0.6 * std::max(0.0, front ? facing : -facing)) +
+                                                      0.5);
             shade.Flat = !textured;
             shade.Texture = &texture;
             shade.Bilinear = Options.Bilinear;
@@ -632,14 +627,14 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
             Rasterize(target, s[0], s[1], s[2], shade);
             if (n == 4)
                 Rasterize(target, s[0], s[2], s[3], shade);
-            if (!drawn.empty())
-                drawn[ti] = 1;
+            if (!FDrawn.empty())
+                FDrawn[ti] = 1;
         }
     }
 
     if (Options.Wireframe) {
         for (std::size_t ti = 0; ti < FTriangles.size(); ++ti) {
-            if (!drawn[ti])
+            if (!FDrawn[ti])
                 continue;
             const TTriangle& t = FTriangles[ti];
             for (int c = 0; c < 3; ++c) {
@@ -652,16 +647,16 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
                 }
                 const TPoint& a = FView[from];
                 const TPoint& b = FView[to];
-                DrawLine(target, eye, {a.X, a.Y, a.Z}, {b.X, b.Y, b.Z}, Options.WireColour, true);
+                DrawLine(target, eye, ToVector(a), ToVector(b), Options.WireColour, true);
             }
         }
     }
 
     if (Options.CollisionCylinder && Options.CollisionRadius > 0 && std::isfinite(Options.CollisionRadius) &&
         std::isfinite(Options.CollisionHeight)) {
-        const auto view = [&](TVec P) {
-            const TVec d = Sub(Sub(P, centre), eye.Position);
-            return TVec{Dot(d, eye.Right), Dot(d, eye.Up), Dot(d, eye.Forward)};
+        const auto view = [&](const TVector& P) {
+            const TVector d = Sub(Sub(P, centre), eye.Position);
+            return TVector{Dot(d, eye.Right), Dot(d, eye.Up), Dot(d, eye.Forward)};
         };
         const double r = Options.CollisionRadius, h = Options.CollisionHeight;
         constexpr int segments = 64;
@@ -673,7 +668,7 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
         }
         // The two outlines of the side as the eye sees it.
         for (const double side : {-1.0, 1.0}) {
-            const TVec edge = Scale(eye.Right, side * r);
+            const TVector edge = Scale(eye.Right, side * r);
             DrawLine(target, eye, view({edge.X, edge.Y, -h}), view({edge.X, edge.Y, h}), Options.CylinderColour,
                      false);
         }

@@ -99,7 +99,6 @@ public:
     // The texture of slot Slot (the triangles' texture number): a copy of mip 0, 8-bit with
     // its palette or 24-bit. An empty bitmap clears the slot.
     void SetSkin(int Slot, const TBitmap& Texture);
-    void ClearSkin(int Slot);
     void ClearSkins();
 
     // Renders into Pixels: Height rows of Width RGBA pixels, Stride bytes from row to row
@@ -110,8 +109,7 @@ public:
     void Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
                 std::int32_t Height, TPreviewImage& Image);
 
-    // Centre and radius of the frame's bounding sphere, in world units.
-    const TVector& Center() const { return FCenter; }
+    // Radius of the frame's bounding sphere, in world units.
     double Radius() const { return FRadius; }
 
     struct TTexture {
@@ -123,6 +121,9 @@ public:
     struct TTriangle {
         std::array<std::uint16_t, 3> Vertex{};
         std::array<float, 3> U{}, V{}; // 0..1 over the texture
+        // The front side's normal (V1 - V0) x (V2 - V0) in world units, and its unit length
+        // form for the light: the corners do not move once the mesh is set.
+        TVector Normal, UnitNormal;
         std::uint8_t Kind = 0;
         std::uint8_t Type = 0;
         std::uint8_t Slot = 0;
@@ -145,6 +146,7 @@ private:
     std::vector<TPoint> FView;
     std::vector<TProjected> FProjected;
     std::vector<float> FDepth;
+    std::vector<std::uint8_t> FDrawn; // per triangle, for the wireframe
 };
 
 } // namespace polyforge
