@@ -6,6 +6,7 @@
 #include "packages/PackageErrors.h"
 #include "packages/PackageObject.h"
 #include "packages/PackageText.h"
+#include "support/SysTools.h"
 
 #include <algorithm>
 #include <map>
@@ -171,19 +172,11 @@ std::optional<fs::path> DependencyFile(const fs::path& Beside, const std::string
     fs::path folder = Beside.parent_path();
     if (folder.empty())
         folder = ".";
-    const std::string wanted = PackageName + ".u";
-    std::error_code ec;
-    const fs::path exact = folder / wanted;
-    if (fs::is_regular_file(exact, ec))
-        return exact;
     // The game's files are named in mixed case; other systems' names are case-sensitive.
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code kind;
-        if (SameText(it->path().filename().string(), wanted) && it->is_regular_file(kind))
-            return it->path();
-    }
-    return std::nullopt;
+    return FindEntryIgnoringCase(folder, PackageName + ".u", [](const fs::path& Entry) {
+        std::error_code ec;
+        return fs::is_regular_file(Entry, ec);
+    });
 }
 
 // --- enum value names -------------------------------------------------------------------
