@@ -566,23 +566,10 @@ private:
 
     TUTPropertyValue DecodeNested(const TStructMember& Member, const std::string& Name,
                                   TByteReader& Reader, int Depth, bool& Complete) {
-        const std::string lower = LowerCase(Member.TypeName);
-        if (lower == "pointregion") {
-            // The tag reader widens this struct's fields; as a struct item it is stored as
-            // the game keeps it: compact zone, 32-bit leaf, one byte zone number.
-            const int32_t zone = Reader.ReadCompactIndex("Zone");
-            const int32_t leaf = Reader.ReadInteger("iLeaf");
-            const uint8_t number = Reader.ReadByte("ZoneNumber");
-            TUTPropertyValue v;
-            v.Name = Name;
-            v.PropertyType = ptStruct;
-            v.Text = "(Zone=" + ObjectText(FHome, zone) + ", iLeaf=" + std::to_string(leaf) +
-                     ", ZoneNumber=" + std::to_string(number) + ")";
-            v.Variant = v.Text;
-            return v;
+        if (auto known = DecodeKnownStructItem(FHome, LowerCase(Member.TypeName), Reader)) {
+            known->Name = Name;
+            return *known;
         }
-        if (IsKnownStructName(lower))
-            return DecodePropertyValue(FProperty, Name, ptStruct, Member.TypeName, Reader, -1);
         const auto nested = FromReference(*Member.Within, Member.Struct);
         if (!nested) {
             Complete = false;
