@@ -366,15 +366,10 @@ TUTPropertyValue DecodeMember(const TUTPackage* Package, const TKnownStruct& Str
         v.Text = FormatFixed(d, 2);
         break;
     }
-    case TMemberKind::Object: {
-        const int32_t r = Reader.ReadInteger(member.Name);
-        v.PropertyType = ptObject;
-        v.Variant = r;
-        v.Text = ObjectText(*Package, r);
-        break;
-    }
+    case TMemberKind::Object:
     case TMemberKind::CompactObject: {
-        const int32_t r = Reader.ReadCompactIndex(member.Name);
+        const int32_t r = Kind == TMemberKind::Object ? Reader.ReadInteger(member.Name)
+                                                      : Reader.ReadCompactIndex(member.Name);
         v.PropertyType = ptObject;
         v.Variant = r;
         v.Text = ObjectText(*Package, r);

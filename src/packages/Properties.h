@@ -85,9 +85,8 @@ TUTPropertyValue DecodePropertyValue(const TUTProperty& Property, const std::str
 
 // A struct the reader decodes by its own table (LowerName in lower case), read as it is
 // stored inside another struct; nothing when the struct is not one of them.
-std::optional<TUTPropertyValue> DecodeKnownStructItem(const TUTPackage& Package,
-                                                      const std::string& LowerName,
-                                                      TByteReader& Reader);
+std::optional<TUTPropertyValue>
+DecodeKnownStructItem(const TUTPackage& Package, const std::string& LowerName, TByteReader& Reader);
 
 // "None" for 0, else Class'Group.Name' ("Class" when the row has no class name).
 std::string ObjectText(const TUTPackage& Package, int32_t Reference);
