@@ -32,20 +32,6 @@ bool IsAbsoluteText(std::string_view Text) {
     return Text.size() >= 2 && Text[1] == ':' && IsAsciiLetter(Text[0]);
 }
 
-// The entry of Directory named Name, spelled as on disk; Name itself when none matches.
-fs::path FindEntry(const fs::path& Directory, const std::string& Name) {
-    std::error_code Error;
-    if (fs::exists(Directory / Name, Error))
-        return Directory / Name;
-    fs::directory_iterator It(Directory, Error);
-    for (; !Error && It != fs::directory_iterator(); It.increment(Error)) {
-        const std::string Entry = It->path().filename().string();
-        if (SameText(Entry, Name))
-            return It->path();
-    }
-    return Directory / Name;
-}
-
 bool HasGameFile(const fs::path& Directory, std::string_view RelativeName) {
     std::error_code Error;
     return fs::is_regular_file(ResolveGamePath(Directory, RelativeName), Error);
@@ -113,7 +99,8 @@ fs::path ResolveGamePath(const fs::path& Base, std::string_view Text) {
         } else if (Component == "..") {
             Result /= "..";
         } else {
-            Result = FindEntry(Result, Component);
+            // Spelled as on disk; as given when no entry matches.
+            Result = FindEntryIgnoringCase(Result, Component).value_or(Result / Component);
         }
         Start = End + 1;
     }

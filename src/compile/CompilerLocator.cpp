@@ -1,5 +1,6 @@
 #include "compile/CompilerLocator.h"
 
+#include "support/SysTools.h"
 #include "support/TextCase.h"
 
 #include <algorithm>
@@ -68,15 +69,7 @@ std::string WinePath(const std::filesystem::path& HostPath) {
 
 std::filesystem::path FindEntryNoCase(const std::filesystem::path& Directory,
                                       const std::string& Name) {
-    const auto exact = Directory / Name;
-    std::error_code ec;
-    if (std::filesystem::exists(exact, ec))
-        return exact;
-    std::filesystem::directory_iterator it(Directory, ec), end;
-    for (; !ec && it != end; it.increment(ec))
-        if (SameText(it->path().filename().string(), Name))
-            return it->path();
-    return exact;
+    return FindEntryIgnoringCase(Directory, Name).value_or(Directory / Name);
 }
 
 std::filesystem::path FindWine() {

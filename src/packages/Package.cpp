@@ -207,6 +207,7 @@ void TUTPackage::Clear() {
     FHeritage.clear();
     FGenerations.clear();
     EnumNameCache.clear();
+    DependencyCache.clear();
     FFileVersion = 0;
     FLicenseeVersion = 0;
     FPackageFlags = 0;

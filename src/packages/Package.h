@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,10 @@ public:
     const std::vector<TUTGeneration>& Generations() const { return FGenerations; }
     bool LoadDependencies = true;
     std::vector<std::string> EnumNameCache;
+    // Dependency packages opened for type definitions, by lower-case package name; only
+    // files that opened are kept, so a failure is tried again. Shared so that a reader
+    // holding one keeps it while a vanished file drops it from here.
+    std::map<std::string, std::shared_ptr<TUTPackage>> DependencyCache;
 
     // Counted opening of the file; the handle is held only while something reads.
     void OpenStream();

@@ -261,7 +261,8 @@ std::string ObjectText(const TUTPackage& Package, int32_t Reference) {
 
 namespace {
 
-enum class TMemberKind { Byte, Int, Float, Object };
+// CompactObject: a reference stored as a compact index.
+enum class TMemberKind { Byte, Int, Float, Object, CompactObject };
 
 struct TMember {
     const char* Name;
@@ -274,6 +275,9 @@ struct TKnownStruct {
     // Members whose byte value is named by this enum (by member position).
     int EnumMember = -1;
     const char* EnumName = nullptr;
+    // How the members are stored inside another struct, where that differs from the tag's
+    // layout (by member position); empty when it does not.
+    std::vector<TMemberKind> ItemKinds = {};
 };
 
 const std::vector<TKnownStruct>& KnownStructs() {
@@ -282,7 +286,13 @@ const std::vector<TKnownStruct>& KnownStructs() {
         {"color", {{"R", K::Byte}, {"G", K::Byte}, {"B", K::Byte}, {"A", K::Byte}}},
         {"vector", {{"X", K::Float}, {"Y", K::Float}, {"Z", K::Float}}},
         {"rotator", {{"Pitch", K::Int}, {"Yaw", K::Int}, {"Roll", K::Int}}},
-        {"pointregion", {{"Zone", K::Object}, {"iLeaf", K::Int}, {"ZoneNumber", K::Int}}},
+        // The tag reader widens these fields; inside a struct they are stored as the game
+        // keeps them: compact zone, 32-bit leaf, one byte zone number.
+        {"pointregion",
+         {{"Zone", K::Object}, {"iLeaf", K::Int}, {"ZoneNumber", K::Int}},
+         -1,
+         nullptr,
+         {K::CompactObject, K::Int, K::Byte}},
         {"scale",
          {{"X", K::Float},
           {"Y", K::Float},
@@ -326,12 +336,13 @@ const TKnownStruct* FindKnownStruct(const std::string& LowerName) {
     return nullptr;
 }
 
-TUTPropertyValue DecodeMember(const TUTPackage& Package, const TKnownStruct& Struct,
-                              std::size_t Position, TByteReader& Reader) {
+// Package is only used (and required) for references.
+TUTPropertyValue DecodeMember(const TUTPackage* Package, const TKnownStruct& Struct,
+                              std::size_t Position, TMemberKind Kind, TByteReader& Reader) {
     const TMember& member = Struct.Members[Position];
     TUTPropertyValue v;
     v.Name = member.Name;
-    switch (member.Kind) {
+    switch (Kind) {
     case TMemberKind::Byte: {
         const uint8_t b = Reader.ReadByte(member.Name);
         v.PropertyType = ptByte;
@@ -355,15 +366,33 @@ TUTPropertyValue DecodeMember(const TUTPackage& Package, const TKnownStruct& Str
         v.Text = FormatFixed(d, 2);
         break;
     }
-    case TMemberKind::Object: {
-        const int32_t r = Reader.ReadInteger(member.Name);
+    case TMemberKind::Object:
+    case TMemberKind::CompactObject: {
+        const int32_t r = Kind == TMemberKind::Object ? Reader.ReadInteger(member.Name)
+                                                      : Reader.ReadCompactIndex(member.Name);
         v.PropertyType = ptObject;
         v.Variant = r;
-        v.Text = ObjectText(Package, r);
+        v.Text = ObjectText(*Package, r);
         break;
     }
     }
     return v;
+}
+
+// The members of a known struct as a tag stores them or, with AsItem, as a struct item.
+std::vector<TUTPropertyValue> DecodeKnownMembers(const TUTPackage* Package,
+                                                 const TKnownStruct& Known, bool AsItem,
+                                                 const std::string& Name, TByteReader& Reader) {
+    std::vector<TUTPropertyValue> members;
+    members.reserve(Known.Members.size());
+    for (std::size_t i = 0; i < Known.Members.size(); ++i) {
+        const TMemberKind kind =
+            AsItem && !Known.ItemKinds.empty() ? Known.ItemKinds[i] : Known.Members[i].Kind;
+        if ((kind == TMemberKind::Object || kind == TMemberKind::CompactObject) && !Package)
+            throw EAssertionFailed("Property " + Name + " has no package (UT_Packages)");
+        members.push_back(DecodeMember(Package, Known, i, kind, Reader));
+    }
+    return members;
 }
 
 // The whole text of a known struct from its decoded members.
@@ -397,8 +426,18 @@ std::string TrailingZerosRemoved(std::span<const uint8_t> Bytes) {
 
 } // namespace
 
-bool IsKnownStructName(std::string_view Name) {
-    return FindKnownStruct(LowerCase(Name)) != nullptr;
+std::optional<TUTPropertyValue> DecodeKnownStructItem(const TUTPackage& Package,
+                                                      const std::string& LowerName,
+                                                      TByteReader& Reader) {
+    const TKnownStruct* known = FindKnownStruct(LowerName);
+    if (!known)
+        return std::nullopt;
+    const auto members = DecodeKnownMembers(&Package, *known, true, LowerName, Reader);
+    TUTPropertyValue v;
+    v.PropertyType = ptStruct;
+    v.Text = StructText(LowerName, members);
+    v.Variant = v.Text;
+    return v;
 }
 
 TUTPropertyValue DecodePropertyValue(const TUTProperty& Property, const std::string& Name,
@@ -463,14 +502,7 @@ TUTPropertyValue DecodePropertyValue(const TUTProperty& Property, const std::str
         const TKnownStruct* known = FindKnownStruct(lower);
         if (!known)
             return DecodeStructByDefinition(Property, TypeName, Index, Reader);
-        const auto* package = Property.Package;
-        std::vector<TUTPropertyValue> members;
-        members.reserve(known->Members.size());
-        for (std::size_t i = 0; i < known->Members.size(); ++i) {
-            if (known->Members[i].Kind == TMemberKind::Object && !package)
-                throw EAssertionFailed("Property " + Name + " has no package (UT_Packages)");
-            members.push_back(DecodeMember(*package, *known, i, Reader));
-        }
+        const auto members = DecodeKnownMembers(Property.Package, *known, false, Name, Reader);
         if (Index < 0) {
             v.Text = StructText(lower, members);
             v.Variant = v.Text;

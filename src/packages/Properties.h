@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -82,8 +83,10 @@ TUTPropertyValue DecodePropertyValue(const TUTProperty& Property, const std::str
                                      int32_t Type, const std::string& TypeName,
                                      TByteReader& Reader, int32_t Index);
 
-// Whether the struct (any case) is one the reader decodes by its own table.
-bool IsKnownStructName(std::string_view Name);
+// A struct the reader decodes by its own table (LowerName in lower case), read as it is
+// stored inside another struct; nothing when the struct is not one of them.
+std::optional<TUTPropertyValue>
+DecodeKnownStructItem(const TUTPackage& Package, const std::string& LowerName, TByteReader& Reader);
 
 // "None" for 0, else Class'Group.Name' ("Class" when the row has no class name).
 std::string ObjectText(const TUTPackage& Package, int32_t Reference);

@@ -6,6 +6,7 @@
 #include "packages/PackageErrors.h"
 #include "packages/PackageObject.h"
 #include "packages/PackageText.h"
+#include "support/SysTools.h"
 
 #include <algorithm>
 #include <map>
@@ -42,14 +43,6 @@ std::pair<std::string, std::string> SplitFirst(const std::string& Path) {
     const auto dot = Path.find('.');
     if (dot == std::string::npos)
         return {Path, {}};
-    return {Path.substr(0, dot), Path.substr(dot + 1)};
-}
-
-// "A.B.C" into "A.B" and "C"; no dot gives an empty group.
-std::pair<std::string, std::string> SplitLast(const std::string& Path) {
-    const auto dot = Path.rfind('.');
-    if (dot == std::string::npos)
-        return {{}, Path};
     return {Path.substr(0, dot), Path.substr(dot + 1)};
 }
 
@@ -118,22 +111,57 @@ std::string NameAt(const std::vector<std::string>& Names, uint8_t Value) {
     return Value < Names.size() ? Names[Value] : std::string();
 }
 
-// The Enum export named EnumName in the dependency file of the package that holds the
-// import Import of Within. Nothing when the file is missing; errors propagate.
+// The dependency package Name beside Home, opened once and kept in Home's DependencyCache
+// while its file is still found where it was; nullptr when the file is missing. Errors of
+// reading it propagate and keep nothing.
+std::shared_ptr<TUTPackage> OpenDependency(TUTPackage& Home, const std::string& Name) {
+    const std::string key = LowerCase(Name);
+    const auto file = DependencyFile(Home.FileName(), Name);
+    auto& cache = Home.DependencyCache;
+    if (auto it = cache.find(key); it != cache.end()) {
+        if (file && *file == it->second->FileName())
+            return it->second;
+        cache.erase(it);
+    }
+    if (!file)
+        return nullptr;
+    auto package = std::make_shared<TUTPackage>(*file);
+    cache[key] = package;
+    return package;
+}
+
+// Where an import is defined: the package its group path begins with (opened as by
+// OpenDependency, nullptr when missing) and the rest of that path.
+struct TImportPlace {
+    std::shared_ptr<TUTPackage> Package;
+    std::string Rest;
+};
+
+TImportPlace ImportPlace(TUTPackage& Home, const TUTImportTableObjectData& Row) {
+    auto [package, rest] = SplitFirst(Row.GetGroupPath());
+    return {OpenDependency(Home, package), std::move(rest)};
+}
+
+// The value names of the Enum export that Row names in Other; none when there is none.
+std::vector<std::string> EnumNamesIn(TUTPackage& Other, const TUTImportTableObjectData& Row) {
+    const int32_t found =
+        Other.FindObject(utExport, umObjectName | umClassName, "", Row.GetObjectName(), "Enum");
+    if (found < 0)
+        return {};
+    return EnumNames(Other.GetExport(found)->UTObject());
+}
+
+// The Enum export that import Import of Within names, in its dependency file beside Home.
+// Nothing when the file is missing; errors propagate.
 std::optional<std::vector<std::string>>
-ImportedEnumNames(const TUTPackage& Beside, const TUTPackage& Within, int32_t Import) {
+ImportedEnumNames(TUTPackage& Home, const TUTPackage& Within, int32_t Import) {
     const auto* row = Within.GetImport(Import);
     if (!row)
         return std::nullopt;
-    const auto file = DependencyFile(Beside.FileName(), SplitFirst(row->GetGroupPath()).first);
-    if (!file)
+    const auto other = ImportPlace(Home, *row).Package;
+    if (!other)
         return std::nullopt;
-    TUTPackage other(*file);
-    const int32_t found =
-        other.FindObject(utExport, umObjectName | umClassName, "", row->GetObjectName(), "Enum");
-    if (found < 0)
-        return std::vector<std::string>();
-    return EnumNames(other.GetExport(found)->UTObject());
+    return EnumNamesIn(*other, *row);
 }
 
 } // namespace
@@ -144,29 +172,21 @@ std::optional<fs::path> DependencyFile(const fs::path& Beside, const std::string
     fs::path folder = Beside.parent_path();
     if (folder.empty())
         folder = ".";
-    const std::string wanted = PackageName + ".u";
-    std::error_code ec;
-    const fs::path exact = folder / wanted;
-    if (fs::is_regular_file(exact, ec))
-        return exact;
     // The game's files are named in mixed case; other systems' names are case-sensitive.
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code kind;
-        if (SameText(it->path().filename().string(), wanted) && it->is_regular_file(kind))
-            return it->path();
-    }
-    return std::nullopt;
+    return FindEntryIgnoringCase(folder, PackageName + ".u", [](const fs::path& Entry) {
+        std::error_code ec;
+        return fs::is_regular_file(Entry, ec);
+    });
 }
 
 // --- enum value names -------------------------------------------------------------------
 
 namespace {
 
-// Where the class walk ended: the package searched last (the property's own, or the one
-// dependency the walk keeps) and the ByteProperty definition found there, or -1.
+// Where the class walk ended: the package searched last (the property's own, or the
+// dependency the walk holds) and the ByteProperty definition found there, or -1.
 struct TWalkEnd {
-    std::unique_ptr<TUTPackage> Dependency;
+    std::shared_ptr<TUTPackage> Dependency;
     TUTPackage* Search = nullptr;
     int32_t Definition = -1;
 };
@@ -210,19 +230,15 @@ TWalkEnd WalkToByteProperty(const TUTProperty& Property, const std::string& Prop
         const auto* row = end.Search->GetImport(-(r + 1));
         if (!row)
             break;
-        const auto [package, rest] = SplitFirst(row->GetGroupPath());
-        path = Joined(rest, row->GetObjectName());
-        const auto file = DependencyFile(home.FileName(), package);
-        if (!file)
+        auto place = ImportPlace(home, *row);
+        if (!place.Package)
             break;
-        if (end.Dependency)
-            end.Dependency->Load(*file);
-        else
-            end.Dependency = std::make_unique<TUTPackage>(*file);
+        const std::string name = row->GetObjectName();
+        path = Joined(place.Rest, name);
+        end.Dependency = std::move(place.Package);
         end.Search = end.Dependency.get();
-        const auto [group, name] = SplitLast(path);
         const int32_t cls =
-            end.Search->FindObject(utExport, umObjectName | umGroupPath, group, name, "");
+            end.Search->FindObject(utExport, umObjectName | umGroupPath, place.Rest, name, "");
         r = cls >= 0 ? end.Search->GetExport(cls)->SuperIndex : 0;
     }
     return end;
@@ -309,8 +325,8 @@ struct TStructMember {
     int32_t Struct = 0;
 };
 
-// One decode of a struct value: the dependency packages it opened and the definitions it
-// read, kept until the value is decoded so nested structs do not read them again.
+// One decode of a struct value: the definitions it read, kept until the value is decoded so
+// nested structs do not read them again, and the dependency packages they lie in.
 class TStructDecoder {
 public:
     explicit TStructDecoder(const TUTProperty& Property)
@@ -384,17 +400,6 @@ public:
     }
 
 private:
-    // The dependency package P, opened once per decode; nullptr when its file is missing.
-    TUTPackage* Dependency(const std::string& P) {
-        const std::string key = LowerCase(P);
-        if (auto it = FOpened.find(key); it != FOpened.end())
-            return it->second.get();
-        std::unique_ptr<TUTPackage> package;
-        if (const auto file = DependencyFile(FHome.FileName(), P))
-            package = std::make_unique<TUTPackage>(*file);
-        return (FOpened[key] = std::move(package)).get();
-    }
-
     // The struct export that import Import of Within stands for, in its package's file.
     // Errors there count as not found.
     std::optional<TStructDefinition> FromImport(const TUTPackage& Within, int32_t Import) {
@@ -402,12 +407,13 @@ private:
             const auto* row = Within.GetImport(Import);
             if (!row)
                 return std::nullopt;
-            const auto [package, rest] = SplitFirst(row->GetGroupPath());
-            TUTPackage* other = Dependency(package);
+            const auto place = ImportPlace(FHome, *row);
+            TUTPackage* other = place.Package.get();
             if (!other)
                 return std::nullopt;
+            FHeld.insert(place.Package);
             const int32_t found =
-                other->FindObject(utExport, umObjectName | umGroupPath | umClassName, rest,
+                other->FindObject(utExport, umObjectName | umGroupPath | umClassName, place.Rest,
                                   row->GetObjectName(), "struct");
             if (found < 0)
                 return std::nullopt;
@@ -560,23 +566,10 @@ private:
 
     TUTPropertyValue DecodeNested(const TStructMember& Member, const std::string& Name,
                                   TByteReader& Reader, int Depth, bool& Complete) {
-        const std::string lower = LowerCase(Member.TypeName);
-        if (lower == "pointregion") {
-            // The tag reader widens this struct's fields; as a struct item it is stored as
-            // the game keeps it: compact zone, 32-bit leaf, one byte zone number.
-            const int32_t zone = Reader.ReadCompactIndex("Zone");
-            const int32_t leaf = Reader.ReadInteger("iLeaf");
-            const uint8_t number = Reader.ReadByte("ZoneNumber");
-            TUTPropertyValue v;
-            v.Name = Name;
-            v.PropertyType = ptStruct;
-            v.Text = "(Zone=" + ObjectText(FHome, zone) + ", iLeaf=" + std::to_string(leaf) +
-                     ", ZoneNumber=" + std::to_string(number) + ")";
-            v.Variant = v.Text;
-            return v;
+        if (auto known = DecodeKnownStructItem(FHome, LowerCase(Member.TypeName), Reader)) {
+            known->Name = Name;
+            return *known;
         }
-        if (IsKnownStructName(lower))
-            return DecodePropertyValue(FProperty, Name, ptStruct, Member.TypeName, Reader, -1);
         const auto nested = FromReference(*Member.Within, Member.Struct);
         if (!nested) {
             Complete = false;
@@ -607,7 +600,8 @@ private:
 
     const TUTProperty& FProperty;
     TUTPackage& FHome;
-    std::map<std::string, std::unique_ptr<TUTPackage>> FOpened;
+    // The dependency packages this decode's definitions point into.
+    std::set<std::shared_ptr<TUTPackage>> FHeld;
     std::map<std::pair<const TUTPackage*, int32_t>, std::vector<TStructMember>> FMembers;
     std::map<std::pair<const TUTPackage*, int32_t>, std::vector<std::string>> FEnums;
     std::set<std::pair<const TUTPackage*, int32_t>> FInProgress;

@@ -117,6 +117,20 @@ void WriteLog(const std::string& Text) {
     }
 }
 
+std::optional<std::filesystem::path>
+FindEntryIgnoringCase(const std::filesystem::path& Directory, const std::string& Name,
+                      const std::function<bool(const std::filesystem::path&)>& Accept) {
+    std::error_code ec;
+    const auto exact = Directory / Name;
+    if (std::filesystem::exists(exact, ec) && (!Accept || Accept(exact)))
+        return exact;
+    std::filesystem::directory_iterator it(Directory, ec), end;
+    for (; !ec && it != end; it.increment(ec))
+        if (SameText(it->path().filename().string(), Name) && (!Accept || Accept(it->path())))
+            return it->path();
+    return std::nullopt;
+}
+
 bool MatchesMask(const std::string& Name, const std::string& Mask) {
     // Iterative wildcard match with one backtrack point: linear in practice, never recursive.
     std::size_t n = 0, m = 0, starMask = std::string::npos, starName = 0;

@@ -4,6 +4,8 @@
 // errors (RelativePath cannot fail).
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,13 @@ std::filesystem::path LogFile();
 // ("*" and "?", without regard to case), in name order without regard to case. Folders are
 // not returned; errors end the search silently with what was found.
 void FindFiles(const std::filesystem::path& Directory, const std::string& Mask, TFileNames& Files);
+
+// The entry of Directory named Name without regard to ASCII case, as spelled on disk; the
+// exact spelling wins when it exists. Only entries Accept takes count (any, without one).
+// Nothing when none matches; errors end the search silently.
+std::optional<std::filesystem::path>
+FindEntryIgnoringCase(const std::filesystem::path& Directory, const std::string& Name,
+                      const std::function<bool(const std::filesystem::path&)>& Accept = {});
 
 // True when Name matches the wildcard Mask ("*", "?") without regard to ASCII case.
 bool MatchesMask(const std::string& Name, const std::string& Mask);

@@ -112,6 +112,24 @@ TEST_F(FindFilesTest, RelativeFolderIsMadeAbsolute) {
     EXPECT_TRUE(files[0].is_absolute());
 }
 
+TEST(FindEntryIgnoringCase, ExactSpellingFirstThenAnyCaseThatIsAccepted) {
+    testkit::TempDir dir;
+    Touch(dir.Path() / "Engine.u");
+    Touch(dir.Path() / "engine.u");
+    fs::create_directory(dir.Path() / "CORE.U");
+    Touch(dir.Path() / "core.u2");
+    const auto isFile = [](const fs::path& Entry) {
+        std::error_code ec;
+        return fs::is_regular_file(Entry, ec);
+    };
+    EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "engine.u"), dir.Path() / "engine.u");
+    EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "Engine.u"), dir.Path() / "Engine.u");
+    EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "core.u"), dir.Path() / "CORE.U");
+    EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "core.u", isFile), std::nullopt);
+    EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "CORE.U2", isFile), dir.Path() / "core.u2");
+    EXPECT_EQ(FindEntryIgnoringCase(dir.Path() / "missing", "x"), std::nullopt);
+}
+
 TEST(MatchesMask, Wildcards) {
     const struct {
         const char* Name;

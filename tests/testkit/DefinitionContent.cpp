@@ -12,6 +12,25 @@ void ItemString(ByteWriter& out, std::string_view text) {
     out.Byte(0);
 }
 
+// The data of a struct or, with AsClass, a class (which has no property list of its own):
+// the two field references (no next field), script text, children, and script data that
+// is never read.
+TObjectData StructData(PackageWriter& package, int32_t super, int32_t children, bool asClass) {
+    ByteWriter out;
+    if (!asClass)
+        out.Bytes(EmptyPropertyList(package));
+    out.Compact(super);
+    out.Compact(0); // next field
+    out.Compact(0); // script text
+    out.Compact(children);
+    out.Compact(package.Name("None")); // friendly name
+    out.Int(0);                        // line
+    out.Int(0);                        // text position
+    out.Int(9);                        // script size: more than the script takes on disk
+    out.Bytes(std::vector<uint8_t>{0x04, 0x0B, 0x53});
+    return TObjectData{std::move(out.Data()), {}};
+}
+
 } // namespace
 
 TObjectData FieldData(PackageWriter& package, const TFieldRecipe& field, int32_t next) {
@@ -45,23 +64,6 @@ TObjectData FieldData(PackageWriter& package, const TFieldRecipe& field, int32_t
     return TObjectData{std::move(out.Data()), {}};
 }
 
-TObjectData StructData(PackageWriter& package, int32_t super, int32_t next, int32_t children,
-                       bool asClass) {
-    ByteWriter out;
-    if (!asClass)
-        out.Bytes(EmptyPropertyList(package));
-    out.Compact(super);
-    out.Compact(next);
-    out.Compact(0); // script text
-    out.Compact(children);
-    out.Compact(package.Name("None")); // friendly name
-    out.Int(0);                        // line
-    out.Int(0);                        // text position
-    out.Int(9);                        // script size: more than the script takes on disk
-    out.Bytes(std::vector<uint8_t>{0x04, 0x0B, 0x53});
-    return TObjectData{std::move(out.Data()), {}};
-}
-
 int32_t AddFields(PackageWriter& package, int32_t outer, const std::vector<TFieldRecipe>& fields) {
     const int32_t first = package.NextExportReference();
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -81,7 +83,7 @@ int32_t AddStructLike(PackageWriter& package, std::string_view className, std::s
     const int32_t children = AddFields(package, reference, fields);
     TExportRow& row = package.Export(reference);
     row.Super = super;
-    row.Data = StructData(package, super, 0, children, asClass);
+    row.Data = StructData(package, super, children, asClass);
     return reference;
 }
 

@@ -41,11 +41,6 @@ struct TFieldRecipe {
 // The data of one field (an enum, a constant or a property) whose next field is Next.
 TObjectData FieldData(PackageWriter& package, const TFieldRecipe& field, int32_t next);
 
-// The data of a struct or, with AsClass, a class (which has no property list of its own):
-// the two field references, script text, children, and script data that is never read.
-TObjectData StructData(PackageWriter& package, int32_t super, int32_t next, int32_t children,
-                       bool asClass = false);
-
 // Adds the fields as exports inside Outer, each linked to the next; their references are
 // consecutive from the returned one (0 for no fields).
 int32_t AddFields(PackageWriter& package, int32_t outer, const std::vector<TFieldRecipe>& fields);
