@@ -5,8 +5,8 @@
 #include "compile/ClassFiles.h"
 #include "compile/CompilerLocator.h"
 #include "compile/CompileSession.h"
-#include "compile/LogLocation.h"
-#include "compile/UserLanguage.h"
+#include "platform/LogLocation.h"
+#include "platform/UserLanguage.h"
 
 #include <csignal>
 #include <cstdio>

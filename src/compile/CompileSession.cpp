@@ -1,4 +1,5 @@
 #include "compile/CompileSession.h"
+#include "platform/QtText.h"
 
 #include "compile/ClassFiles.h"
 #include "support/Localization.h"
@@ -130,7 +131,7 @@ std::filesystem::path CreateTempFileIn(const std::filesystem::path& folder) {
         const unsigned value = random() & 0xFFFFu;
         std::snprintf(hex, sizeof hex, "%X", value);
         const auto candidate = folder / (std::string(KTempPrefix) + hex + ".tmp");
-        QFile file(QFile::decodeName(QByteArray::fromStdString(candidate.string())));
+        QFile file(FromPath(candidate));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return candidate;
         if (file.exists())
@@ -232,7 +233,7 @@ bool TCompileSession::Prepare() {
     // The native compilers of the game also save into the player's own folder.
     const QString home = QDir::homePath();
     if (!home.isEmpty()) {
-        const auto user = std::filesystem::path(home.toStdString()) / ".utpg" / "System";
+        const auto user = ToPath(home) / ".utpg" / "System";
         if (user != system)
             FPackageFiles.emplace_back(user / (PackageName + ".u"),
                                        user / (PackageName + ".u.old"));

@@ -1,4 +1,5 @@
 #include "compile/CompilerLocator.h"
+#include "platform/QtText.h"
 
 #include "support/SysTools.h"
 #include "support/TextCase.h"
@@ -74,7 +75,7 @@ std::filesystem::path FindEntryNoCase(const std::filesystem::path& Directory,
 
 std::filesystem::path FindWine() {
     const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
-    return wine.isEmpty() ? std::filesystem::path() : std::filesystem::path(wine.toStdString());
+    return wine.isEmpty() ? std::filesystem::path() : ToPath(wine);
 }
 
 TCompilerCommand FindCompiler(const std::filesystem::path& UnrealDirectory,

@@ -1,18 +1,11 @@
 #include "compile/PipedProcess.h"
+#include "platform/QtText.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
 
 namespace polyforge {
-
-namespace {
-
-QString DecodePath(const std::string& text) {
-    return QFile::decodeName(QByteArray::fromStdString(text));
-}
-
-} // namespace
 
 TPipedProcess::TPipedProcess() : FAlive(std::make_shared<bool>(true)) {}
 
@@ -49,11 +42,11 @@ void TPipedProcess::Execute() {
     // The compiler must never wait for an answer.
     process->setStandardInputFile(QProcess::nullDevice());
     if (!CurrentDirectory.empty())
-        process->setWorkingDirectory(DecodePath(CurrentDirectory));
+        process->setWorkingDirectory(FromUtf8(CurrentDirectory));
     QStringList arguments;
     for (const auto& argument : Arguments)
-        arguments << DecodePath(argument);
-    process->setProgram(DecodePath(Program));
+        arguments << FromUtf8(argument);
+    process->setProgram(FromUtf8(Program));
     process->setArguments(arguments);
 
     QProcess* raw = process.get();

@@ -3,7 +3,7 @@
 #include "mesh/MeshReader.h"
 
 #include "mesh/MeshFiles.h"
-#include "packages/ReadOnlyFile.h"
+#include "support/ReadOnlyFile.h"
 #include "support/Errors.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 #include "packages/BufferPool.h"
 #include "packages/ByteReader.h"
 #include "packages/Properties.h"
-#include "packages/ReadOnlyFile.h"
+#include "support/ReadOnlyFile.h"
 
 namespace polyforge {
 

@@ -1,4 +1,5 @@
 #include "wizard/FormMain.h"
+#include "platform/QtText.h"
 
 #include "app/GameFolder.h"
 #include "app/Names.h"
@@ -228,10 +229,6 @@ QFileDialog* MakeOpenDialog(QWidget* Parent, const char* Name, const char* Title
     return Dialog;
 }
 
-QString FromLocal(const std::string& Text) {
-    return QString::fromStdString(Text);
-}
-
 } // namespace
 
 TFormMain::TFormMain(TFormMainContext Context)
@@ -255,8 +252,8 @@ TFormMain::TFormMain(TFormMainContext Context)
     if (!FUnrealDirectory.empty()) {
         FUnrealDirectory = WithTrailingSeparator(FUnrealDirectory);
         const fs::path Game(FUnrealDirectory);
-        OpenDialogPrefab->setDirectory(FromLocal(ResolveGamePath(Game, "Maps").string()));
-        OpenDialogTexture->setDirectory(FromLocal(ResolveGamePath(Game, "Textures").string()));
+        OpenDialogPrefab->setDirectory(FromPath(ResolveGamePath(Game, "Maps")));
+        OpenDialogTexture->setDirectory(FromPath(ResolveGamePath(Game, "Textures")));
         FPackagePaths = ReadPackagePaths(Game);
     }
     FMesh = std::make_unique<TMesh>();

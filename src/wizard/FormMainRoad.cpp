@@ -1,4 +1,5 @@
 // The main window's road: a prefab comes in on page one, the background search fills the
+#include "platform/QtText.h"
 // texture table, the user picks packages from its menu, and Next loads the skins, writes the
 // mesh and class files and, for a decoration, has the compile window build the package.
 
@@ -52,14 +53,6 @@ constexpr int KMaxStatusImage = 2;
 constexpr int KImageTextOffset = 18; // column 0: the text starts behind the status image
 constexpr int KTextOffset = 4;       // columns 1 and 2
 constexpr int KTextMargin = 2;       // the text itself, right of and below its start
-
-QString FromUtf8(const std::string& Text) {
-    return QString::fromStdString(Text);
-}
-
-std::string ToUtf8(const QString& Text) {
-    return Text.toStdString();
-}
 
 // The language table's FormatText, in Qt's text type.
 QString Format(const QString& Text, const QString& First, const QString& Second = QString()) {

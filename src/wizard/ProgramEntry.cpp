@@ -1,9 +1,9 @@
 #include "wizard/ProgramEntry.h"
 
 #include "Version.h"
-#include "app/QtSettings.h"
-#include "compile/LogLocation.h"
-#include "compile/UserLanguage.h"
+#include "platform/QtSettings.h"
+#include "platform/LogLocation.h"
+#include "platform/UserLanguage.h"
 #include "support/SysTools.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"

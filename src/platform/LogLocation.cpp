@@ -1,4 +1,5 @@
-#include "compile/LogLocation.h"
+#include "platform/LogLocation.h"
+#include "platform/QtText.h"
 
 #include "support/SysTools.h"
 
@@ -25,13 +26,13 @@ fs::path UserStateFolder() {
 #else
     base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 #endif
-    return fs::path(QDir::toNativeSeparators(base).toStdString()) / "Polyforge";
+    return ToPath(QDir::toNativeSeparators(base)) / "Polyforge";
 }
 
 fs::path ChooseLogFile(const fs::path& Executable) {
     fs::path name = Executable.filename();
     name.replace_extension(".log");
-    const QFileInfo folder(QString::fromStdString(Executable.parent_path().string()));
+    const QFileInfo folder(FromPath(Executable.parent_path()));
     if (folder.isDir() && folder.isWritable())
         return Executable.parent_path() / name;
     return UserStateFolder() / name;

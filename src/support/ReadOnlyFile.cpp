@@ -1,4 +1,4 @@
-#include "packages/ReadOnlyFile.h"
+#include "support/ReadOnlyFile.h"
 
 #include "support/Errors.h"
 

@@ -1,4 +1,5 @@
-#include "app/QtSettings.h"
+#include "platform/QtSettings.h"
+#include "platform/QtText.h"
 
 #include <QSettings>
 #include <QString>
@@ -6,28 +7,20 @@
 
 namespace polyforge {
 
-namespace {
-
-QString ToQt(const std::string& Text) {
-    return QString::fromStdString(Text);
-}
-
-} // namespace
-
 TQtSettingsStore::TQtSettingsStore(std::unique_ptr<QSettings> Settings)
     : FSettings(std::move(Settings)) {}
 
 TQtSettingsStore::~TQtSettingsStore() = default;
 
 std::optional<std::string> TQtSettingsStore::ReadString(const std::string& Name) const {
-    const QVariant Value = FSettings->value(ToQt(Name));
+    const QVariant Value = FSettings->value(FromUtf8(Name));
     if (Value.typeId() != QMetaType::QString)
         return std::nullopt;
-    return Value.toString().toStdString();
+    return ToUtf8(Value.toString());
 }
 
 std::optional<std::int64_t> TQtSettingsStore::ReadInteger(const std::string& Name) const {
-    const QVariant Value = FSettings->value(ToQt(Name));
+    const QVariant Value = FSettings->value(FromUtf8(Name));
     switch (Value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -50,7 +43,7 @@ std::optional<std::int64_t> TQtSettingsStore::ReadInteger(const std::string& Nam
 bool TQtSettingsStore::WriteString(const std::string& Name, const std::string& Value) {
     if (!FSettings->isWritable())
         return false;
-    FSettings->setValue(ToQt(Name), ToQt(Value));
+    FSettings->setValue(FromUtf8(Name), FromUtf8(Value));
     FSettings->sync();
     return FSettings->status() == QSettings::NoError;
 }
@@ -58,7 +51,7 @@ bool TQtSettingsStore::WriteString(const std::string& Name, const std::string& V
 bool TQtSettingsStore::WriteInteger(const std::string& Name, std::int64_t Value) {
     if (!FSettings->isWritable())
         return false;
-    FSettings->setValue(ToQt(Name), static_cast<qlonglong>(Value));
+    FSettings->setValue(FromUtf8(Name), static_cast<qlonglong>(Value));
     FSettings->sync();
     return FSettings->status() == QSettings::NoError;
 }

@@ -1,4 +1,4 @@
-#include "compile/LogLocation.h"
+#include "platform/LogLocation.h"
 #include "testkit/TestData.h"
 
 #include <cstdlib>
