@@ -1,9 +1,9 @@
 #include "wizard/FormCompile.h"
 
 #include "compile/CompilerLocator.h"
+#include "platform/QtText.h"
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
-#include "wizard/FormMain.h"
 #include "wizard/LocalizeForm.h"
 
 #include <QCloseEvent>
@@ -23,9 +23,9 @@ constexpr int KFontHeight = 11; // Tahoma 8 pt
 
 // Message texts end their lines with CR LF; the message box wants LF.
 QString BoxText(const std::string& Text) {
-    QString Result = QString::fromStdString(Text);
-    Result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return Result;
+    QString result = FromUtf8(Text);
+    result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return result;
 }
 
 } // namespace
@@ -83,18 +83,15 @@ void TFormCompile::ShowError(const std::string& Text) {
     FDesktop.ShowError(MessageOwner(), BoxText(Text));
 }
 
-int TFormCompile::Compile() {
+int TFormCompile::Compile(const TCompileJob& Job) {
     FSession = std::make_unique<TCompileSession>();
-    TCompileSession& Session = *FSession;
-    if (MainForm) {
-        Session.UnrealDirectory = MainForm->UnrealDirectory();
-        Session.PackagePaths = MainForm->PackagePaths();
-    }
-    Session.PackageName = PackageName;
-    Session.EditPackages = EditPackages;
+    TCompileSession& session = *FSession;
+    session.UnrealDirectory = Job.UnrealDirectory;
+    session.PackagePaths = Job.PackagePaths;
+    session.PackageName = Job.PackageName;
+    session.EditPackages = Job.EditPackages;
     try {
-        Session.Compiler = FindCompiler(Session.UnrealDirectory,
-                                        MainForm ? MainForm->Options().CompilerPath : std::string());
+        session.Compiler = FindCompiler(session.UnrealDirectory, Job.CompilerPath);
     } catch (const ECompilerNotFound& Error) {
         ShowError(Error.what());
         return mrAbort;
@@ -104,6 +101,22 @@ int TFormCompile::Compile() {
     ProgressBarCompile->setRange(0, 1);
     ProgressBarCompile->setValue(0);
     MemoOutput->clear();
+    ConnectSession(session);
+    FFinished = false;
+    FResult = mrAbort;
+    // The compiler starts before the window shows: a build that cannot begin reports it
+    // without the window flashing up.
+    session.Start();
+    if (FFinished)
+        return FResult;
+    if (parentWidget())
+        move(parentWidget()->geometry().center() - rect().center());
+    exec();
+    return FResult;
+}
+
+// The session's reports go to the window: progress, output, messages and its end.
+void TFormCompile::ConnectSession(TCompileSession& Session) {
     Session.OnProgress = [this](int Position, int Maximum) {
         ProgressBarCompile->setRange(0, std::max(1, Maximum));
         ProgressBarCompile->setValue(std::min(Position, std::max(1, Maximum)));
@@ -117,23 +130,12 @@ int TFormCompile::Compile() {
     Session.OnAskSkipClass = [this](const std::string& Text) {
         return FDesktop.AskYesNo(MessageOwner(), BoxText(Text));
     };
-    FFinished = false;
-    FResult = mrAbort;
     Session.OnFinished = [this](int Result) {
         FFinished = true;
         FResult = Result;
         if (isVisible())
             done(Result);
     };
-    // The compiler starts before the window shows: a build that cannot begin reports it
-    // without the window flashing up.
-    Session.Start();
-    if (FFinished)
-        return FResult;
-    if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
-    exec();
-    return FResult;
 }
 
 void TFormCompile::ButtonCancelClick() {

@@ -20,8 +20,17 @@ class QPushButton;
 namespace polyforge {
 
 class TDesktop;
-class TFormMain;
 class TLabel;
+
+// What one build needs: the game folder with its package search paths and the compiler
+// setting, the package to build and the packages loaded before it.
+struct TCompileJob {
+    std::filesystem::path UnrealDirectory;
+    std::vector<std::string> PackagePaths;
+    std::string CompilerPath; // the user's choice of compiler; empty: the game's own
+    std::string PackageName;
+    std::vector<std::string> EditPackages;
+};
 
 class TFormCompile : public QDialog {
     Q_OBJECT
@@ -30,14 +39,10 @@ public:
     TFormCompile(QWidget* Owner, TDesktop& Desktop, const std::filesystem::path& ProgramFile);
     ~TFormCompile() override;
 
-    // Set by the caller before Compile.
-    TFormMain* MainForm = nullptr; // the game folder, its search paths and the compiler setting
-    std::string PackageName;
-    std::vector<std::string> EditPackages;
-
-    // Builds System/<PackageName>.u: mrOk when it was built, else mrAbort. The window shows
-    // itself only while the compiler runs; a failure before that is reported without it.
-    int Compile();
+    // Builds System/<PackageName>.u of the job: mrOk when it was built, else mrAbort. The
+    // window shows itself only while the compiler runs; a failure before that is reported
+    // without it.
+    int Compile(const TCompileJob& Job);
     void ButtonCancelClick();
 
     // The build of the last Compile, for a look at what it found.
@@ -56,6 +61,7 @@ protected:
     void reject() override;
 
 private:
+    void ConnectSession(TCompileSession& Session);
     void ShowError(const std::string& Text);
     QWidget* MessageOwner();
 

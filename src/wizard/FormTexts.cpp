@@ -30,6 +30,7 @@ constexpr TFormText KFormMainTexts[] = {
     {"LabelStatusTextures(Number)", "Too many textures used. Only up to eight are supported."},
     {"LabelStatusTextures(Unresolved)", "Some texture/package mappings are still unresolved."},
     {"MessageErrorTextureLoad(Browse)", "The selected file doesn't contain this texture."},
+    {"MessageErrorTextureSearch", "Unable to search the texture packages: %s"},
     // The prefab and the conversion.
     {"LabelStatusPrefab(Open)", "Unable to open file. Please specify an UnrealEd prefab file."},
     {"LabelStatusPrefab(Invalid)", "Invalid file format. Please specify an UnrealEd prefab file."},

@@ -1,6 +1,7 @@
 #include "WizardFixture.h"
 
 #include "wizard/Controls.h"
+#include "wizard/FormMainLayout.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -65,32 +66,36 @@ TEST(FormMain, HasEveryControlByName) {
     EXPECT_EQ(Form->LabelEmail_NoLoc->cursor().shape(), Qt::PointingHandCursor);
 }
 
+// Every control of the layout table sits at its place. A width of 0 sizes the control to
+// its text, so only its corner is fixed; a bevel starts 6 pixels after its heading and keeps
+// its right edge.
 TEST(FormMain, ControlsSitWhereTheDesignPutsThem) {
-    TWizardFixture Fixture;
-    auto Form = Fixture.Create();
-    const struct {
-        QWidget* Control;
-        QRect Geometry;
-    } Cases[] = {{Form->PageControl, {4, 4, 396, 397}},
-                 {Form->EditPrefab, {11, 56, 334, 21}},
-                 {Form->ButtonBrowsePrefab, {351, 54, 25, 25}},
-                 {Form->PanelTexturesTable, {12, 56, 364, 97}},
-                 {Form->EditExportClass, {74, 85, 121, 21}},
-                 {Form->RadioButtonExportDecoration, {12, 241, 364, 17}},
-                 {Form->ButtonBack, {147, 406, 81, 25}},
-                 {Form->ButtonNext, {233, 406, 81, 25}},
-                 {Form->ButtonCancel, {319, 406, 81, 25}}};
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Control->objectName().toStdString());
-        EXPECT_EQ(Case.Control->geometry(), Case.Geometry);
+    TWizardFixture fixture;
+    auto form = fixture.Create();
+    for (const TPlace& place : KPlaces) {
+        SCOPED_TRACE(place.Name);
+        const QString name = QLatin1String(place.Name);
+        const auto* control = form->findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr);
+        const QRect geometry = control->geometry();
+        if (name.startsWith(QLatin1String("Bevel"))) {
+            const QString headingName = QLatin1String("Label") + name.mid(5);
+            const auto* heading = form->findChild<QWidget*>(headingName);
+            ASSERT_NE(heading, nullptr);
+            EXPECT_EQ(geometry.left(), heading->geometry().right() + 1 + 6);
+            EXPECT_EQ(geometry.right(), place.Left + place.Width - 1);
+            EXPECT_EQ(geometry.top(), place.Top);
+            EXPECT_EQ(geometry.height(), place.Height);
+        } else if (place.Width == 0) {
+            EXPECT_EQ(geometry.topLeft(), QPoint(place.Left, place.Top));
+        } else {
+            EXPECT_EQ(geometry, QRect(place.Left, place.Top, place.Width, place.Height));
+        }
     }
-    // Bevels start 6 pixels after their heading and keep their right edge.
-    EXPECT_EQ(Form->BevelPrefab->x(), Form->LabelPrefab->geometry().right() + 1 + 6);
-    EXPECT_EQ(Form->BevelPrefab->geometry().right(), 55 + 321 - 1);
     // Without a language file the header keeps the design widths.
-    EXPECT_EQ(Form->HeaderControlTextures->sectionSize(0), 145);
-    EXPECT_EQ(Form->HeaderControlTextures->sectionSize(1), 145);
-    EXPECT_EQ(Form->HeaderControlTextures->sectionSize(2), 70);
+    EXPECT_EQ(form->HeaderControlTextures->sectionSize(0), 145);
+    EXPECT_EQ(form->HeaderControlTextures->sectionSize(1), 145);
+    EXPECT_EQ(form->HeaderControlTextures->sectionSize(2), 70);
 }
 
 TEST(FormMain, PageRules) {

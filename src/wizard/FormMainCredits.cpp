@@ -1,0 +1,68 @@
+// Page three's credits: two centred lines, and the e-mail address in the first as a link
+// that underlines while the mouse is over it.
+
+#include "wizard/FormMain.h"
+
+#include "platform/QtText.h"
+#include "wizard/Controls.h"
+#include "wizard/Desktop.h"
+
+#include <QTimer>
+#include <QUrl>
+
+namespace polyforge {
+
+void TFormMain::InitializeCredits() {
+    const TCredits& credits = FContext.Credits;
+    QString line1 = FromUtf8(credits.Line1);
+    const QString email = FromUtf8(credits.Email);
+    if (!email.isEmpty() && !line1.contains(email))
+        line1 = line1.isEmpty() ? email : line1 + QLatin1Char(' ') + email;
+    LabelCredit1_NoLoc->SetCaption(line1);
+    LabelCredit2_NoLoc->SetCaption(FromUtf8(credits.Line2));
+    LabelEmail_NoLoc->SetCaption(email);
+    LabelEmail_NoLoc->setVisible(!email.isEmpty());
+    if (email.isEmpty())
+        return;
+    // The address label lies exactly over the address in the centred first line.
+    const QFontMetrics metrics(LabelCredit1_NoLoc->font());
+    const QRect line = LabelCredit1_NoLoc->geometry();
+    const int start = line.left() + (line.width() - metrics.horizontalAdvance(line1)) / 2;
+    const int offset = metrics.horizontalAdvance(line1.left(line1.indexOf(email)));
+    LabelEmail_NoLoc->move(start + offset, line.top());
+    SetEmailHover(false);
+}
+
+void TFormMain::SetEmailHover(bool Hover) {
+    FEmailHover = Hover;
+    QFont font = LabelEmail_NoLoc->font();
+    font.setUnderline(Hover);
+    LabelEmail_NoLoc->setFont(font);
+    QPalette colours = LabelEmail_NoLoc->palette();
+    colours.setColor(QPalette::WindowText,
+                     Hover ? QColor(Qt::blue) : palette().color(QPalette::WindowText));
+    LabelEmail_NoLoc->setPalette(colours);
+}
+
+void TFormMain::LabelEmail_NoLocMouseMove(const QPoint& Position) {
+    if (!LabelEmail_NoLoc->rect().contains(Position))
+        return;
+    if (!FEmailHover)
+        SetEmailHover(true);
+    TimerEmail->start();
+}
+
+void TFormMain::TimerEmailTimer() {
+    const QPoint position = LabelEmail_NoLoc->mapFromGlobal(FContext.Desktop.CursorPosition());
+    if (LabelEmail_NoLoc->rect().contains(position))
+        return;
+    SetEmailHover(false);
+    TimerEmail->stop();
+}
+
+void TFormMain::LabelEmail_NoLocMouseUp(const QPoint& Position) {
+    if (LabelEmail_NoLoc->rect().contains(Position))
+        FContext.Desktop.OpenUrl(QUrl(QStringLiteral("mailto:") + LabelEmail_NoLoc->text()));
+}
+
+} // namespace polyforge
