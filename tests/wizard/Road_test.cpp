@@ -5,6 +5,8 @@
 #include "WizardFixture.h"
 
 #include "compile/CompileSession.h"
+#include "testkit/PackageContent.h"
+#include "testkit/PackageWriter.h"
 #include "testkit/PrefabText.h"
 #include "wizard/Controls.h"
 #include "wizard/FormCompile.h"
@@ -30,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <set>
+#include <system_error>
 
 namespace polyforge {
 namespace {
@@ -511,6 +515,103 @@ TEST_F(Road, KeysOpenTheMenu) {
         EXPECT_EQ(Items[0]->text(), QStringLiteral("CrateTex.EndGrain"));
     }
     Form->PopupMenuTextures->hide();
+}
+
+// Texture names are the game's Latin-1 bytes, package names are file names: the table and
+// the menu show both as written.
+TEST_F(Road, Latin1TextureNamesShowAsWritten) {
+    const std::string texture = "Kiste\xE9";
+    testkit::PackageWriter package;
+    testkit::TTextureRecipe recipe;
+    recipe.Width = recipe.Height = 16;
+    recipe.MipCount = 1;
+    testkit::AddTexture(package, texture, recipe);
+    package.Write(Game() / "Textures" / fs::path(u8"M\u00F6bel.utx"));
+    WriteTextFile(Game() / "Maps" / "Kiste.t3d", testkit::GridPrefab(1, 1, {texture}));
+
+    Enter(QStringLiteral("Maps/Kiste.t3d"));
+    ASSERT_EQ(Form->StringGridTextures->rowCount(), 1);
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("Kiste\u00E9"));
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("M\u00F6bel"));
+    Form->StringGridTextures->setCurrentCell(0, 1);
+    Form->ShowPackageMenu();
+    const auto items = Candidates();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("M\u00F6bel.Kiste\u00E9"));
+    Form->PopupMenuTextures->hide();
+}
+
+// Two candidates whose names differ only in case are two choices: picking the second takes
+// the second.
+TEST_F(Road, CandidatesDifferingOnlyInCaseAreTwoChoices) {
+    std::error_code error;
+    fs::copy_file(Game() / "Textures" / "CrateTex.utx", Game() / "Textures" / "cratetex.utx", error);
+    if (error)
+        GTEST_SKIP() << "the file system does not tell the two names apart";
+    Enter(QStringLiteral("Maps/Crate.t3d"));
+    const int row = 1; // the light planks: in both files only
+    Form->StringGridTextures->setCurrentCell(row, 1);
+    Form->ShowPackageMenu();
+    auto items = Candidates();
+    ASSERT_EQ(items.size(), 2u);
+    const QString second = items[1]->text();
+    EXPECT_EQ(second.compare(items[0]->text(), Qt::CaseInsensitive), 0);
+    EXPECT_NE(second, items[0]->text());
+    items[1]->trigger();
+    Form->PopupMenuTextures->hide();
+    EXPECT_EQ(Form->SkinPackages()[row].Selected, 1);
+    EXPECT_EQ(Cell(row, 1), second.section(QLatin1Char('.'), 0, 0));
+    Form->ShowPackageMenu();
+    items = Candidates();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_FALSE(items[0]->isChecked());
+    EXPECT_TRUE(items[1]->isChecked());
+    Form->PopupMenuTextures->hide();
+}
+
+// A search that cannot start or fails on its way says why; the page is not left searching,
+// and Enter tries again.
+TEST_F(Road, AFailedSearchIsReportedAndEnterTriesAgain) {
+    const struct {
+        const char* Failure;
+        bool AtStart;
+        const char* Message;
+    } cases[] = {{"no thread", true, "Unable to search the texture packages: Resource temporarily unavailable"},
+                 {"no memory", false, "Unable to search the texture packages: std::bad_alloc"}};
+    for (const auto& failure : cases) {
+        SCOPED_TRACE(failure.Failure);
+        int failuresLeft = 1;
+        StartSearchThread = [&](std::function<void()> Work) {
+            if (failure.AtStart && failuresLeft-- > 0)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            return std::thread(std::move(Work));
+        };
+        RunTextureSearch = [&](TTextureSearch& Search) {
+            if (!failure.AtStart && failuresLeft-- > 0)
+                throw std::bad_alloc();
+            Search.Execute();
+        };
+        auto form = Create();
+        testkit::ShowActive(form.get());
+        Desktop.Errors.clear();
+        form->EditPrefab->setFocus();
+        form->EditPrefab->setText(QStringLiteral("Maps/Crate.t3d"));
+        QTest::keyClick(form->EditPrefab, Qt::Key_Return);
+        form->WaitForTextureSearch();
+        EXPECT_FALSE(form->Searching());
+        EXPECT_EQ(Desktop.Errors, QStringList{QString::fromUtf8(failure.Message)});
+        EXPECT_FALSE(form->PanelTextures->isVisible());
+        EXPECT_FALSE(form->ButtonNext->isEnabled());
+        EXPECT_TRUE(form->PanelEnterPrefab->isVisible());
+        EXPECT_EQ(form->EditPrefab->text(), QStringLiteral("Maps/Crate.t3d"));
+
+        QTest::keyClick(form->EditPrefab, Qt::Key_Return);
+        form->WaitForTextureSearch();
+        EXPECT_EQ(form->StringGridTextures->rowCount(), 5);
+        EXPECT_TRUE(form->PanelTexturesTable->isVisible());
+        EXPECT_TRUE(form->ButtonNext->isEnabled());
+        EXPECT_EQ(Desktop.Errors.size(), 1);
+    }
 }
 
 // The menu's measurements: pictures of 64, 32 and 32 pixels sit centred in one 64-pixel

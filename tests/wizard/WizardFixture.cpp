@@ -59,7 +59,8 @@ TWizardFixture::TWizardFixture() {
 
 std::unique_ptr<TFormMain> TWizardFixture::Create(bool WithGame) {
     TFormMainContext Context{User, TGameFolderSetting{GameKey, "GameFolder"}, Desktop,
-                             ProgramFile(), WithGame ? Game() : fs::path(), Credits};
+                             ProgramFile(), WithGame ? Game() : fs::path(), Credits,
+                             StartSearchThread, RunTextureSearch};
     return std::make_unique<TFormMain>(std::move(Context));
 }
 

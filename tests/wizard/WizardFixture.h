@@ -14,8 +14,10 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace polyforge::testkit {
 
@@ -59,6 +61,9 @@ public:
     TMemorySettingsStore GameKey;
     TFakeDesktop Desktop;
     TCredits Credits{"Polyforge test build", "Second line", ""};
+    // Handed to the windows made from now on (see TFormMainContext).
+    std::function<std::thread(std::function<void()> Work)> StartSearchThread;
+    std::function<void(TTextureSearch& Search)> RunTextureSearch;
 
 private:
     TempDir FDir;
