@@ -39,7 +39,15 @@ TFormCompile::TFormCompile(QWidget* Owner, TDesktop& Desktop,
     setFont(WindowFont(KFontHeight));
     setFixedSize(KClientWidth, KClientHeight);
     setModal(true);
+    CreateControls();
 
+    LocalizeForm(this, ProgramFile);
+    LabelWait->move(12, 12);
+    // The window's caption is the program's name in every language.
+    setWindowTitle(QStringLiteral("Polyforge"));
+}
+
+void TFormCompile::CreateControls() {
     LabelWait = new TLabel(this);
     LabelWait->setObjectName(QStringLiteral("LabelWait"));
     LabelWait->SetCaption(QStringLiteral("Please wait while Polyforge compiles your package."));
@@ -66,11 +74,6 @@ TFormCompile::TFormCompile(QWidget* Owner, TDesktop& Desktop,
     MemoOutput->setGeometry(12, 104, 265, 161);
     MemoOutput->setReadOnly(true);
     MemoOutput->setFocusPolicy(Qt::NoFocus);
-
-    LocalizeForm(this, ProgramFile);
-    LabelWait->move(12, 12);
-    // The window's caption is the program's name in every language.
-    setWindowTitle(QStringLiteral("Polyforge"));
 }
 
 TFormCompile::~TFormCompile() = default;

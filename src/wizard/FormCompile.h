@@ -61,6 +61,7 @@ protected:
     void reject() override;
 
 private:
+    void CreateControls();
     void ConnectSession(TCompileSession& Session);
     void ShowError(const std::string& Text);
     QWidget* MessageOwner();

@@ -255,8 +255,12 @@ private:
     void CreatePanelPrefab();
     void CreatePanelTextures();
     void CreateTextureTable();
+    void CreateTextureGrid();
     void CreatePageMesh();
+    void CreateExportKinds();
     void CreatePageDone();
+    void CreateFileList();
+    void CreateCredits();
     void CreateButtons();
     void CreateComponents();
     void CreatePackageMenu();
@@ -272,6 +276,7 @@ private:
     // Page one.
     QString ShownPath(const QString& File) const;
     std::filesystem::path GamePath(const QString& Path) const;
+    void LaunchSearchRun(TSearchRun& Run);
     void TextureSearchProgress(int Id, int FilesDone, int FilesTotal);
     void TextureSearchDone(int Id);
     void TextureSearchFailed(const std::string& Reason);

@@ -236,7 +236,10 @@ void TFormMain::CreateTextureTable() {
     // Shown as titles only: the user cannot drag its dividers or click it.
     HeaderControlTextures->setAttribute(Qt::WA_TransparentForMouseEvents);
     HeaderControlTextures->setFocusPolicy(Qt::NoFocus);
+    CreateTextureGrid();
+}
 
+void TFormMain::CreateTextureGrid() {
     StringGridTextures = new TTextureGrid(PanelTexturesTable);
     StringGridTextures->setObjectName(QStringLiteral("StringGridTextures"));
     StringGridTextures->horizontalHeader()->hide();
@@ -292,6 +295,11 @@ void TFormMain::CreatePageMesh() {
     CheckBoxExportCollision = new QCheckBox(QStringLiteral("Generate collision hull"), PanelMesh);
     CheckBoxExportCollision->setObjectName(QStringLiteral("CheckBoxExportCollision"));
     CheckBoxExportCollision->setChecked(true);
+    CreateExportKinds();
+}
+
+// The two kinds of export, each with its description.
+void TFormMain::CreateExportKinds() {
     RadioButtonExportModel =
         MakeRadio(PanelMesh, "RadioButtonExportModel", "Export the prefab as a model");
     LabelDescriptionModel1 =
@@ -338,6 +346,12 @@ void TFormMain::CreatePageDone() {
         "decoration. Simply load the package in the Actor browser; you'll find the");
     LabelDoneDecoration3 = MakeLabel(PanelDoneDecoration, "LabelDoneDecoration3",
                                      "converted prefab in the 'Decoration' subtree.");
+    CreateFileList();
+    CreateCredits();
+}
+
+// The files made, in selectable edits, and where they go with the map.
+void TFormMain::CreateFileList() {
     LabelFiles = MakeLabel(TabSheetDone, "LabelFiles", "Created Files", true);
     BevelFiles = MakeBevel(TabSheetDone, "BevelFiles");
     LabelDescriptionFiles1 = MakeLabel(
@@ -361,6 +375,9 @@ void TFormMain::CreatePageDone() {
     LabelDescriptionPackage2 = MakeLabel(
         TabSheetDone, "LabelDescriptionPackage2",
         "the documentation for how to embed the decorations into your map file.");
+}
+
+void TFormMain::CreateCredits() {
     LabelCredit1_NoLoc = MakeCreditLabel(TabSheetDone, "LabelCredit1_NoLoc");
     LabelCredit2_NoLoc = MakeCreditLabel(TabSheetDone, "LabelCredit2_NoLoc");
     LabelEmail_NoLoc = new TLabel(TabSheetDone);

@@ -46,35 +46,38 @@ void TFormMain::StartTextureSearch() {
         FSkinPackages = MakeSkinPackages(*FMesh);
         FSearchRun = std::make_unique<TSearchRun>(
             FSkinPackages, CollectSearchFiles(FUnrealDirectory, FPackagePaths), id);
-        // Reports reach the window's thread queued; a window that is gone has waited for the
-        // thread first, so none can arrive after it.
-        FSearchRun->Search.OnProgress = [this, id](TTextureSearch& Search) {
-            const int done = Search.FilesDone();
-            const int total = Search.FilesTotal();
-            QMetaObject::invokeMethod(
-                this, [this, id, done, total] { TextureSearchProgress(id, done, total); },
-                Qt::QueuedConnection);
-        };
-        TSearchRun* run = FSearchRun.get();
-        auto work = [this, run, id] {
-            try {
-                if (FContext.RunTextureSearch)
-                    FContext.RunTextureSearch(run->Search);
-                else
-                    run->Search.Execute();
-            } catch (...) {
-                run->Failure = FailureReason(std::current_exception());
-            }
-            QMetaObject::invokeMethod(this, [this, id] { TextureSearchDone(id); },
-                                      Qt::QueuedConnection);
-        };
-        run->Thread = FContext.StartSearchThread ? FContext.StartSearchThread(work)
-                                                 : std::thread(work);
+        LaunchSearchRun(*FSearchRun);
     } catch (...) {
         // No thread, or no memory for the run: nothing is searching.
         FSearchRun.reset();
         TextureSearchFailed(FailureReason(std::current_exception()));
     }
+}
+
+// Reports reach the window's thread queued; a window that is gone has waited for the thread
+// first, so none can arrive after it.
+void TFormMain::LaunchSearchRun(TSearchRun& Run) {
+    const int id = Run.Id;
+    Run.Search.OnProgress = [this, id](TTextureSearch& Search) {
+        const int done = Search.FilesDone();
+        const int total = Search.FilesTotal();
+        QMetaObject::invokeMethod(
+            this, [this, id, done, total] { TextureSearchProgress(id, done, total); },
+            Qt::QueuedConnection);
+    };
+    auto work = [this, run = &Run, id] {
+        try {
+            if (FContext.RunTextureSearch)
+                FContext.RunTextureSearch(run->Search);
+            else
+                run->Search.Execute();
+        } catch (...) {
+            run->Failure = FailureReason(std::current_exception());
+        }
+        QMetaObject::invokeMethod(this, [this, id] { TextureSearchDone(id); },
+                                  Qt::QueuedConnection);
+    };
+    Run.Thread = FContext.StartSearchThread ? FContext.StartSearchThread(work) : std::thread(work);
 }
 
 void TFormMain::StopTextureSearch(bool Wait) {
