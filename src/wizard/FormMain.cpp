@@ -87,7 +87,8 @@ void TFormMain::FindUnrealDirectory() {
     fs::path found =
         FindUnrealDirectoryCandidate(FContext.CommandLineGame, FContext.ProgramFile, stored);
     while (found.empty()) {
-        const auto pick = FContext.Desktop.BrowseForFolder(this, Text("LabelBrowseDirectoryUnreal"));
+        const auto pick =
+            FContext.Desktop.BrowseForFolder(this, Text("LabelBrowseDirectoryUnreal"));
         if (!pick)
             break;
         const fs::path folder = ToPath(*pick);

@@ -7,12 +7,11 @@
 #include "app/TextureSearch.h"
 #include "mesh/Mesh.h"
 
-#include <QPixmap>
-#include <QWidget>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <QPixmap>
+#include <QWidget>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,7 +61,7 @@ struct TFormMainContext {
     TSettingsStore& UserSettings;
     TGameFolderSetting GameFolder;
     TDesktop& Desktop;
-    std::filesystem::path ProgramFile;   // language files and the game folder are found from it
+    std::filesystem::path ProgramFile;     // language files and the game folder are found from it
     std::filesystem::path CommandLineGame; // --game, tried first; empty when not given
     TCredits Credits = BuildCredits();
     // How the texture search gets its thread and how it runs there; empty for the usual

@@ -1,15 +1,15 @@
 // The main window's controls: one builder per page, then the places of the layout table,
 // the language file and what depends on the texts it brought (bevels, table header).
 
-#include "wizard/FormMain.h"
-
 #include "wizard/Controls.h"
+#include "wizard/FormMain.h"
 #include "wizard/FormMainLayout.h"
 #include "wizard/FormTexts.h"
 #include "wizard/LocalizeForm.h"
 #include "wizard/PackageMenu.h"
 #include "wizard/TextureGrid.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -25,8 +25,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
-
-#include <algorithm>
 
 namespace polyforge {
 
@@ -159,9 +157,9 @@ void TFormMain::CreatePagePrefab() {
     TabSheetPrefab->setObjectName(QStringLiteral("TabSheetPrefab"));
     TabSheetPrefab->OnShow = [this] { TabSheetPrefabShow(); };
     LabelWelcome = MakeLabel(TabSheetPrefab, "LabelWelcome", "Welcome to Polyforge!", true);
-    LabelDescriptionWelcome1 = MakeLabel(
-        TabSheetPrefab, "LabelDescriptionWelcome1",
-        "This tool makes it easy to convert UnrealEd prefabs to meshes. Start by");
+    LabelDescriptionWelcome1 =
+        MakeLabel(TabSheetPrefab, "LabelDescriptionWelcome1",
+                  "This tool makes it easy to convert UnrealEd prefabs to meshes. Start by");
     LabelDescriptionWelcome2 = MakeLabel(TabSheetPrefab, "LabelDescriptionWelcome2",
                                          "specifying the UnrealEd prefab you want to convert.");
     CreatePanelPrefab();
@@ -172,9 +170,9 @@ void TFormMain::CreatePanelPrefab() {
     PanelPrefab = MakePanel(TabSheetPrefab, "PanelPrefab");
     LabelPrefab = MakeLabel(PanelPrefab, "LabelPrefab", "Prefab", true);
     BevelPrefab = MakeBevel(PanelPrefab, "BevelPrefab");
-    LabelDescriptionPrefab = MakeLabel(
-        PanelPrefab, "LabelDescriptionPrefab",
-        "Enter the name of a prefab file, or drag-and-drop it onto this edit field.");
+    LabelDescriptionPrefab =
+        MakeLabel(PanelPrefab, "LabelDescriptionPrefab",
+                  "Enter the name of a prefab file, or drag-and-drop it onto this edit field.");
     EditPrefab = MakeEdit(PanelPrefab, "EditPrefab");
     EditPrefab->installEventFilter(this);
     connect(EditPrefab, &QLineEdit::textChanged, this, [this] { EditPrefabChange(); });
@@ -278,9 +276,9 @@ void TFormMain::CreatePageMesh() {
     PanelMesh = MakePanel(TabSheetMesh, "PanelMesh");
     LabelMesh = MakeLabel(PanelMesh, "LabelMesh", "Mesh", true);
     BevelMesh = MakeBevel(PanelMesh, "BevelMesh");
-    LabelDescriptionMesh1 = MakeLabel(
-        PanelMesh, "LabelDescriptionMesh1",
-        "You can either just export the prefab as a model for further editing, or you");
+    LabelDescriptionMesh1 =
+        MakeLabel(PanelMesh, "LabelDescriptionMesh1",
+                  "You can either just export the prefab as a model for further editing, or you");
     LabelDescriptionMesh2 =
         MakeLabel(PanelMesh, "LabelDescriptionMesh2",
                   "can let Polyforge create a ready-to-use decoration for you.");
@@ -305,13 +303,12 @@ void TFormMain::CreateExportKinds() {
     LabelDescriptionModel1 =
         MakeLabel(PanelMesh, "LabelDescriptionModel1",
                   "If you select this option, Polyforge will just place the model and");
-    LabelDescriptionModel2 =
-        MakeLabel(PanelMesh, "LabelDescriptionModel2",
-                  "UnrealScript source files in a subdirectory named '%s'");
-    LabelDescriptionModel3 = MakeLabel(PanelMesh, "LabelDescriptionModel3",
-                                       "under your Unreal Tournament directory.");
-    RadioButtonExportDecoration = MakeRadio(PanelMesh, "RadioButtonExportDecoration",
-                                            "Create a ready-to-use decoration");
+    LabelDescriptionModel2 = MakeLabel(PanelMesh, "LabelDescriptionModel2",
+                                       "UnrealScript source files in a subdirectory named '%s'");
+    LabelDescriptionModel3 =
+        MakeLabel(PanelMesh, "LabelDescriptionModel3", "under your Unreal Tournament directory.");
+    RadioButtonExportDecoration =
+        MakeRadio(PanelMesh, "RadioButtonExportDecoration", "Create a ready-to-use decoration");
     RadioButtonExportDecoration->setChecked(true);
     LabelDescriptionDecoration1 =
         MakeLabel(PanelMesh, "LabelDescriptionDecoration1",
@@ -328,22 +325,22 @@ void TFormMain::CreatePageDone() {
     TabSheetDone->setObjectName(QStringLiteral("TabSheetDone"));
     LabelDone = MakeLabel(TabSheetDone, "LabelDone", "Congrats!", true);
     PanelDoneModel = MakePanel(TabSheetDone, "PanelDoneModel");
-    LabelDoneModel1 = MakeLabel(
-        PanelDoneModel, "LabelDoneModel1",
-        "Your prefab has been successfully converted to an Unreal mesh. You can");
-    LabelDoneModel2 = MakeLabel(
-        PanelDoneModel, "LabelDoneModel2",
-        "now modify and animate it using a modeling application of your choice, or");
-    LabelDoneModel3 = MakeLabel(
-        PanelDoneModel, "LabelDoneModel3",
-        "you can add UnrealScript code to its class to give it in-game functionality.");
+    LabelDoneModel1 =
+        MakeLabel(PanelDoneModel, "LabelDoneModel1",
+                  "Your prefab has been successfully converted to an Unreal mesh. You can");
+    LabelDoneModel2 =
+        MakeLabel(PanelDoneModel, "LabelDoneModel2",
+                  "now modify and animate it using a modeling application of your choice, or");
+    LabelDoneModel3 =
+        MakeLabel(PanelDoneModel, "LabelDoneModel3",
+                  "you can add UnrealScript code to its class to give it in-game functionality.");
     PanelDoneDecoration = MakePanel(TabSheetDone, "PanelDoneDecoration");
     LabelDoneDecoration1 =
         MakeLabel(PanelDoneDecoration, "LabelDoneDecoration1",
                   "Your prefab has been successfully converted to a ready-to-use Unreal");
-    LabelDoneDecoration2 = MakeLabel(
-        PanelDoneDecoration, "LabelDoneDecoration2",
-        "decoration. Simply load the package in the Actor browser; you'll find the");
+    LabelDoneDecoration2 =
+        MakeLabel(PanelDoneDecoration, "LabelDoneDecoration2",
+                  "decoration. Simply load the package in the Actor browser; you'll find the");
     LabelDoneDecoration3 = MakeLabel(PanelDoneDecoration, "LabelDoneDecoration3",
                                      "converted prefab in the 'Decoration' subtree.");
     CreateFileList();
@@ -354,9 +351,9 @@ void TFormMain::CreatePageDone() {
 void TFormMain::CreateFileList() {
     LabelFiles = MakeLabel(TabSheetDone, "LabelFiles", "Created Files", true);
     BevelFiles = MakeBevel(TabSheetDone, "BevelFiles");
-    LabelDescriptionFiles1 = MakeLabel(
-        TabSheetDone, "LabelDescriptionFiles1",
-        "Polyforge has created the following files for you, all located under your");
+    LabelDescriptionFiles1 =
+        MakeLabel(TabSheetDone, "LabelDescriptionFiles1",
+                  "Polyforge has created the following files for you, all located under your");
     LabelDescriptionFiles2 =
         MakeLabel(TabSheetDone, "LabelDescriptionFiles2", "Unreal Tournament base directory:");
     LabelCaptionFileModel = MakeLabel(TabSheetDone, "LabelCaptionFileModel", "Model:", true);
@@ -366,15 +363,14 @@ void TFormMain::CreateFileList() {
         MakeFileEdit(TabSheetDone, "EditFileModel2", "MyPrefab\\Models\\MyPrefab_d.3d");
     LabelCaptionFileCode = MakeLabel(TabSheetDone, "LabelCaptionFileCode", "Code:", true);
     EditFileCode = MakeFileEdit(TabSheetDone, "EditFileCode", "MyPrefab\\Classes\\MyPrefab.uc");
-    LabelCaptionFilePackage =
-        MakeLabel(TabSheetDone, "LabelCaptionFilePackage", "Package:", true);
+    LabelCaptionFilePackage = MakeLabel(TabSheetDone, "LabelCaptionFilePackage", "Package:", true);
     EditFilePackage = MakeFileEdit(TabSheetDone, "EditFilePackage", "System\\MyPrefab.u");
     LabelDescriptionPackage1 =
         MakeLabel(TabSheetDone, "LabelDescriptionPackage1",
                   "You only have to bundle %s.u with your map release; or check");
-    LabelDescriptionPackage2 = MakeLabel(
-        TabSheetDone, "LabelDescriptionPackage2",
-        "the documentation for how to embed the decorations into your map file.");
+    LabelDescriptionPackage2 =
+        MakeLabel(TabSheetDone, "LabelDescriptionPackage2",
+                  "the documentation for how to embed the decorations into your map file.");
 }
 
 void TFormMain::CreateCredits() {
@@ -479,9 +475,10 @@ void TFormMain::InitializeHeader() {
         style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, StringGridTextures);
     const QFontMetrics metrics(font());
     int textWidth = KStatusDesignWidth - scrollBar - 12;
-    for (const char* key :
-         {"LabelStatusTexture(Found)", "LabelStatusTexture(Missing)", "LabelStatusTexture(Multiple)"})
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(LocalizeText(this, key, QString())));
+    for (const char* key : {"LabelStatusTexture(Found)", "LabelStatusTexture(Missing)",
+                            "LabelStatusTexture(Multiple)"})
+        textWidth =
+            std::max(textWidth, metrics.horizontalAdvance(LocalizeText(this, key, QString())));
     const int statusWidth = std::min(headerWidth / 3, textWidth + scrollBar + 12);
     const int side = (headerWidth - statusWidth) / 2;
     HeaderControlTextures->resizeSection(0, side);

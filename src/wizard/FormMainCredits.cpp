@@ -1,11 +1,10 @@
 // Page three's credits: two centred lines, and the e-mail address in the first as a link
 // that underlines while the mouse is over it.
 
-#include "wizard/FormMain.h"
-
 #include "platform/QtText.h"
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
+#include "wizard/FormMain.h"
 
 #include <QTimer>
 #include <QUrl>

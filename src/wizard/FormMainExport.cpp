@@ -2,18 +2,17 @@
 // two writes the mesh and class files and, for a decoration, has the compile window build
 // the package; page three names the files made. The preview shows the mesh meanwhile.
 
-#include "wizard/FormMain.h"
-
-#include "Version.h"
 #include "app/ChosenSkins.h"
 #include "app/GameFolder.h"
 #include "app/Names.h"
 #include "compile/ClassFiles.h"
 #include "platform/QtText.h"
 #include "support/Errors.h"
+#include "Version.h"
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"
+#include "wizard/FormMain.h"
 #include "wizard/FormPreview.h"
 #include "wizard/LocalizeForm.h"
 
@@ -25,8 +24,6 @@
 #include <QRadioButton>
 
 namespace polyforge {
-
-namespace fs = std::filesystem;
 
 void TFormMain::EditExportChange(QObject* Sender) {
     const bool valid = IsIdentifierName(ToUtf8(EditExportClass->text())) &&
@@ -58,8 +55,8 @@ bool TFormMain::NextOnPageOne() {
     const std::string className =
         MakeIdentifier(ExtractBaseName(ToUtf8(EditPrefab->text())), "Deco");
     EditExportClass->setText(FromUtf8(className));
-    EditExportPackage->setText(FromUtf8(
-        IsIdentifierName(FOptions.DefaultPackage) ? FOptions.DefaultPackage : className));
+    EditExportPackage->setText(
+        FromUtf8(IsIdentifierName(FOptions.DefaultPackage) ? FOptions.DefaultPackage : className));
     EditExportChange(EditExportPackage);
     SetPageIndex(1);
     // An open preview follows the texture choices just made.
@@ -102,8 +99,8 @@ bool TFormMain::CompileDecoration(const std::string& Package) {
     job.PackagePaths = FPackagePaths;
     job.CompilerPath = FOptions.CompilerPath;
     job.PackageName = Package;
-    job.EditPackages = CollectEditPackages(
-        ResolveGamePath(ResolveGamePath(FUnrealDirectory, Package), "Classes"));
+    job.EditPackages =
+        CollectEditPackages(ResolveGamePath(ResolveGamePath(FUnrealDirectory, Package), "Classes"));
     return compile->Compile(job) == mrOk;
 }
 
@@ -144,7 +141,8 @@ void TFormMain::ShowDonePage() {
     EditFileModel1->setText(models + QStringLiteral("_a.3d"));
     EditFileModel2->setText(models + QStringLiteral("_d.3d"));
     EditFilePackage->setText(QStringLiteral("System") + separator + package + QStringLiteral(".u"));
-    LabelDescriptionPackage1->SetCaption(FillPlaceholders(Text("LabelDescriptionPackage1"), package));
+    LabelDescriptionPackage1->SetCaption(
+        FillPlaceholders(Text("LabelDescriptionPackage1"), package));
 }
 
 } // namespace polyforge

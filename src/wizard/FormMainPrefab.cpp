@@ -1,13 +1,12 @@
 // Page one, the prefab: the five ways a prefab comes in (typed, Enter, Browse, a drop, the
 // command line), and how the page shows a file it cannot read.
 
-#include "wizard/FormMain.h"
-
 #include "mesh/MeshErrors.h"
 #include "platform/QtText.h"
 #include "support/Errors.h"
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
+#include "wizard/FormMain.h"
 #include "wizard/FormPreview.h"
 #include "wizard/TextureGrid.h"
 
@@ -27,7 +26,8 @@ QString TFormMain::ShownPath(const QString& File) const {
     const QString absolute = QFileInfo(File).absoluteFilePath();
     const QString relative = QDir(FromPath(FUnrealDirectory)).relativeFilePath(absolute);
     const bool outside = relative == QLatin1String("..") ||
-                         relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative);
+                         relative.startsWith(QLatin1String("../")) ||
+                         QDir::isAbsolutePath(relative);
     return QDir::toNativeSeparators(outside ? absolute : relative);
 }
 

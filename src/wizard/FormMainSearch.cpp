@@ -1,11 +1,10 @@
 // Page one, the texture search: a run on a thread of its own per prefab, its progress, and
 // its end, which fills the table or says why it could not.
 
-#include "wizard/FormMain.h"
-
 #include "platform/QtText.h"
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
+#include "wizard/FormMain.h"
 #include "wizard/LocalizeForm.h"
 #include "wizard/SearchRun.h"
 
@@ -16,8 +15,6 @@
 #include <QPushButton>
 
 namespace polyforge {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -74,8 +71,8 @@ void TFormMain::LaunchSearchRun(TSearchRun& Run) {
         } catch (...) {
             run->Failure = FailureReason(std::current_exception());
         }
-        QMetaObject::invokeMethod(this, [this, id] { TextureSearchDone(id); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id] { TextureSearchDone(id); }, Qt::QueuedConnection);
     };
     Run.Thread = FContext.StartSearchThread ? FContext.StartSearchThread(work) : std::thread(work);
 }

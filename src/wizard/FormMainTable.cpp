@@ -1,16 +1,16 @@
 // Page one, the texture table: its rows filled from the search, how it draws and answers
 // the mouse and keys, and the package menu that changes a row's choice.
 
-#include "wizard/FormMain.h"
-
 #include "platform/QtText.h"
 #include "support/TextCase.h"
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
+#include "wizard/FormMain.h"
 #include "wizard/LocalizeForm.h"
 #include "wizard/PackageMenu.h"
 #include "wizard/TextureGrid.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,8 +20,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
-
-#include <algorithm>
 
 namespace polyforge {
 
@@ -98,8 +96,8 @@ TSkinPackages* TFormMain::CurrentEntry() {
     return &FSkinPackages[static_cast<std::size_t>(row)];
 }
 
-void TFormMain::StringGridTexturesDrawCell(QPainter& Canvas, const QRect& Cell, int Row,
-                                           int Column, bool Focused) {
+void TFormMain::StringGridTexturesDrawCell(QPainter& Canvas, const QRect& Cell, int Row, int Column,
+                                           bool Focused) {
     const QPalette& colours = StringGridTextures->palette();
     Canvas.fillRect(Cell, colours.color(Focused ? QPalette::Highlight : QPalette::Base));
     QColor pen = colours.color(Focused ? QPalette::HighlightedText : QPalette::Text);
