@@ -126,7 +126,8 @@ void TFormCompile::ConnectSession(TCompileSession& Session) {
     };
     Session.OnOutput = [this](const std::string& Text) {
         MemoOutput->moveCursor(QTextCursor::End);
-        MemoOutput->insertPlainText(QString::fromLocal8Bit(Text.data(), static_cast<qsizetype>(Text.size())));
+        MemoOutput->insertPlainText(
+            QString::fromLocal8Bit(Text.data(), static_cast<qsizetype>(Text.size())));
         MemoOutput->verticalScrollBar()->setValue(MemoOutput->verticalScrollBar()->maximum());
     };
     Session.OnError = [this](const std::string& Text) { ShowError(Text); };

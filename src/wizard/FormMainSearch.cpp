@@ -69,7 +69,12 @@ void TFormMain::LaunchSearchRun(TSearchRun& Run) {
             else
                 run->Search.Execute();
         } catch (...) {
-            run->Failure = FailureReason(std::current_exception());
+            // Marked first without memory: the reason may not fit when memory ran out.
+            run->Failure.emplace();
+            try {
+                *run->Failure = FailureReason(std::current_exception());
+            } catch (...) {
+            }
         }
         QMetaObject::invokeMethod(
             this, [this, id] { TextureSearchDone(id); }, Qt::QueuedConnection);

@@ -545,7 +545,8 @@ TEST_F(Road, Latin1TextureNamesShowAsWritten) {
 // the second.
 TEST_F(Road, CandidatesDifferingOnlyInCaseAreTwoChoices) {
     std::error_code error;
-    fs::copy_file(Game() / "Textures" / "CrateTex.utx", Game() / "Textures" / "cratetex.utx", error);
+    fs::copy_file(Game() / "Textures" / "CrateTex.utx", Game() / "Textures" / "cratetex.utx",
+                  error);
     if (error)
         GTEST_SKIP() << "the file system does not tell the two names apart";
     Enter(QStringLiteral("Maps/Crate.t3d"));
@@ -576,14 +577,16 @@ TEST_F(Road, AFailedSearchIsReportedAndEnterTriesAgain) {
         const char* Failure;
         bool AtStart;
         const char* Message;
-    } cases[] = {{"no thread", true, "Unable to search the texture packages: Resource temporarily unavailable"},
+    } cases[] = {{"no thread", true,
+                  "Unable to search the texture packages: Resource temporarily unavailable"},
                  {"no memory", false, "Unable to search the texture packages: std::bad_alloc"}};
     for (const auto& failure : cases) {
         SCOPED_TRACE(failure.Failure);
         int failuresLeft = 1;
         StartSearchThread = [&](std::function<void()> Work) {
             if (failure.AtStart && failuresLeft-- > 0)
-                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again));
             return std::thread(std::move(Work));
         };
         RunTextureSearch = [&](TTextureSearch& Search) {
@@ -623,11 +626,12 @@ TEST(PackageMenu, PicturesCentredInOneColumnAndCaptionsAligned) {
     int Top = 0;
     std::vector<TMenuItemLayout> Layouts;
     for (const QSize& Picture : Pictures) {
-        const QSize Size = MeasureMenuItem(100, 13, true, Picture, ThumbnailWidth, Check.width(), QSize(50, 20));
+        const QSize Size =
+            MeasureMenuItem(100, 13, true, Picture, ThumbnailWidth, Check.width(), QSize(50, 20));
         EXPECT_EQ(Size.width(), 100 + 64 + 12 + 16);
         EXPECT_EQ(Size.height(), std::max(13 + 6, Picture.height() + 12));
-        Layouts.push_back(LayoutMenuItem(QRect(0, Top, Size.width(), Size.height()), 13, true, Picture,
-                                         ThumbnailWidth, Check));
+        Layouts.push_back(LayoutMenuItem(QRect(0, Top, Size.width(), Size.height()), 13, true,
+                                         Picture, ThumbnailWidth, Check));
         Top += Size.height();
     }
     for (std::size_t I = 0; I < Layouts.size(); ++I) {
@@ -643,9 +647,11 @@ TEST(PackageMenu, PicturesCentredInOneColumnAndCaptionsAligned) {
     }
     EXPECT_EQ(Layouts[1].Picture.left() - Layouts[0].Picture.left(), 16);
     // A fixed item: its caption right of the check mark column, the proposed height kept.
-    EXPECT_EQ(MeasureMenuItem(40, 13, false, QSize(), ThumbnailWidth, 12, QSize(50, 22)), QSize(52, 22));
-    EXPECT_EQ(LayoutMenuItem(QRect(0, 0, 52, 22), 13, false, QSize(), ThumbnailWidth, Check).Caption,
-              QPoint(16, 3));
+    EXPECT_EQ(MeasureMenuItem(40, 13, false, QSize(), ThumbnailWidth, 12, QSize(50, 22)),
+              QSize(52, 22));
+    EXPECT_EQ(
+        LayoutMenuItem(QRect(0, 0, 52, 22), 13, false, QSize(), ThumbnailWidth, Check).Caption,
+        QPoint(16, 3));
 }
 
 } // namespace
