@@ -20,6 +20,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace polyforge {
@@ -78,8 +79,8 @@ TEST(LanguageFiles, TheInternationalFileIsTheTemplateOfTheCode) {
     }
 }
 
-// The translations shipped beside the program.
-const char* const KTranslations[] = {"de", "fr", "es", "pt", "pl", "ru"};
+// The languages shipped beside the program: English, then the translations.
+const char* const KLanguages[] = {"int", "de", "fr", "es", "pt", "pl", "ru"};
 
 bool HasLetters(const std::string& Text) {
     return std::any_of(Text.begin(), Text.end(),
@@ -89,7 +90,16 @@ bool HasLetters(const std::string& Text) {
 TEST(LanguageFiles, EveryTranslationHasEveryKeyWithItsPlaceholdersAndLineBreaks) {
     const TEntries International = ParseEntries(ReadFile(KLanguageDir / "polyforge-int.lang"));
     ASSERT_EQ(International.size(), 3u);
-    for (const char* Code : KTranslations) {
+    std::set<std::string> Files;
+    for (const auto& Entry : fs::directory_iterator(KLanguageDir))
+        Files.insert(Entry.path().filename().string());
+    std::set<std::string> Shipped;
+    for (const char* Code : KLanguages)
+        Shipped.insert(std::string("polyforge-") + Code + ".lang");
+    EXPECT_EQ(Files, Shipped) << "a language file this test does not know";
+    for (const char* Code : KLanguages) {
+        if (std::string(Code) == "int")
+            continue;
         SCOPED_TRACE(Code);
         const std::string Text =
             ReadFile(KLanguageDir / (std::string("polyforge-") + Code + ".lang"));
@@ -222,7 +232,7 @@ TEST_P(LanguageFit, EveryTextFitsItsControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLanguages, LanguageFit,
-                         ::testing::Values("int", "de", "fr", "es", "pt", "pl", "ru"),
+                         ::testing::ValuesIn(KLanguages),
                          [](const auto& Info) { return std::string(Info.param); });
 
 TEST(LanguageFiles, ValuesSurviveTheirEscapes) {
