@@ -163,7 +163,8 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
     Form.WaitForTextureSearch();
     // The table with the focus, as after a click: its current cell shows.
     QApplication::setActiveWindow(&Form);
-    (void)QTest::qWaitForWindowActive(&Form);
+    // Without a window manager the window is never made active: wait briefly, not the 5 s.
+    (void)QTest::qWaitForWindowActive(&Form, 300);
     Form.StringGridTextures->setFocus();
     Form.StringGridTextures->setCurrentCell(0, 1);
     QTest::qWait(50);
