@@ -175,10 +175,16 @@ std::uint8_t LanguageIdFromLocaleName(std::string_view LocaleName) {
     return 0;
 }
 
+std::string LanguageCodeOfSetting(std::string_view Setting) {
+    // The language part of a locale name ("pt_BR", "pt-BR", "ru_RU.UTF-8"), in lower case as
+    // the file names have it; a plain code stays as it is.
+    return LowerCase(Setting.substr(0, Setting.find_first_of("_-.@")));
+}
+
 std::string GetLanguageCode(std::uint8_t LanguageId) {
     if (LanguageId == 0) {
         if (!LanguageOverride().empty())
-            return LanguageOverride();
+            return LanguageCodeOfSetting(LanguageOverride());
         LanguageId = UserLanguageId();
     }
     for (const auto& [id, code] : KLanguageCodes)

@@ -22,6 +22,10 @@ void SetUserLanguageId(std::uint8_t PrimaryLanguageId);
 // 0 for a name it does not know.
 std::uint8_t LanguageIdFromLocaleName(std::string_view LocaleName);
 
+// The code of a "Language" setting: a code as it stands ("de", "int"), or the language of a
+// locale name ("pt_BR" and "PT-br" give "pt"), in lower case.
+std::string LanguageCodeOfSetting(std::string_view Setting);
+
 // The code that selects a language file: with 0 the override of SetLanguage when set,
 // else the user's language; any other value is mapped itself. Unknown ids give "int".
 std::string GetLanguageCode(std::uint8_t LanguageId);

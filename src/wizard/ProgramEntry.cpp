@@ -3,14 +3,19 @@
 #include "Version.h"
 #include "platform/QtSettings.h"
 #include "platform/LogLocation.h"
+#include "platform/QtText.h"
 #include "platform/UserLanguage.h"
+#include "support/Localization.h"
 #include "support/SysTools.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"
 #include "wizard/FormMain.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +115,24 @@ void MessageHandler(QtMsgType Type, const QMessageLogContext& Context, const QSt
 
 } // namespace
 
+bool LoadQtTranslation(QTranslator& Translator, const std::filesystem::path& Executable,
+                       const std::string& Code) {
+    if (Code.empty() || Code == "int")
+        return false;
+    // A language without a file of its own shows the wizard in English: Qt's dialogs too.
+    if (FindLanguageFile(Executable, Code) != LanguageFileName(Executable, Code))
+        return false;
+    // The locale's own names first: "pt" is Brazilian, found as qtbase_pt_BR.qm.
+    const QLocale Locale(FromUtf8(Code));
+    if (Locale.language() == QLocale::C)
+        return false;
+    for (const QString& Folder : {FromPath(Executable.parent_path()),
+                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)})
+        if (Translator.load(Locale, QStringLiteral("qtbase"), QStringLiteral("_"), Folder))
+            return true;
+    return false;
+}
+
 int RunWizard(int argc, char** argv) {
     TCommandLine Line;
     if (const int Status = ParseCommandLine(argc, argv, Line); Status >= 0)
@@ -131,6 +154,9 @@ int RunWizard(int argc, char** argv) {
     GCreatingApplication = false;
     QApplication::setApplicationDisplayName(QStringLiteral("Polyforge"));
     ApplySystemLanguage();
+    QTranslator QtTexts;
+    if (LoadQtTranslation(QtTexts, ExecutablePath(), GetLanguageCode(0)))
+        QApplication::installTranslator(&QtTexts);
     // A failed build sends the user to the log: it must be one that can be written.
     UseChosenLogFile();
 

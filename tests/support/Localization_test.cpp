@@ -35,6 +35,38 @@ TEST(LanguageCode, OverrideWinsOverTheUserLanguage) {
     EXPECT_EQ(GetLanguageCode(0), "int");
 }
 
+TEST(LanguageCode, ASettingWrittenAsALocaleNameSelectsItsLanguage) {
+    const struct {
+        const char* Setting;
+        const char* Code;
+    } cases[] = {{"de", "de"},    {"int", "int"},  {"pt_BR", "pt"},       {"pt-BR", "pt"},
+                 {"PT", "pt"},    {"pl_PL", "pl"}, {"ru_RU.UTF-8", "ru"}, {"fr_CA", "fr"},
+                 {"es-419", "es"}, {"sr", "sr"}};
+    SetUserLanguageId(7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Setting);
+        SetLanguage(c.Setting);
+        EXPECT_EQ(GetLanguageCode(0), c.Code);
+    }
+    SetLanguage("");
+    SetUserLanguageId(0);
+}
+
+TEST(LanguageCode, SystemLocalesOfTheShippedLanguages) {
+    const struct {
+        const char* Locale;
+        const char* Code;
+    } cases[] = {{"de_AT", "de"}, {"fr_FR", "fr"}, {"fr_BE", "fr"}, {"es_ES", "es"},
+                 {"es_MX", "es"}, {"es_AR", "es"}, {"pt_BR", "pt"}, {"pt_PT", "pt"},
+                 {"pl_PL", "pl"}, {"ru_RU", "ru"}, {"en_GB", "int"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Locale);
+        SetUserLanguageId(LanguageIdFromLocaleName(c.Locale));
+        EXPECT_EQ(GetLanguageCode(0), c.Code);
+    }
+    SetUserLanguageId(0);
+}
+
 TEST(LanguageCode, LocaleNames) {
     const struct {
         const char* Name;

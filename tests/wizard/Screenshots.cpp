@@ -1,8 +1,10 @@
 // Pictures of the wizard's window as the real program shows it, page by page, for the README
 // and for review; and a picture of the whole screen to see that the real program showed one.
 //
-//   polyforge-screenshots --game DIR --program FILE --language CODE --prefab FILE --out DIR
+//   polyforge-screenshots --game DIR --program FILE --language CODE --prefab FILE --out DIR [--brief]
 //   polyforge-screenshots --grab-screen FILE
+//
+// --brief takes pages one and two and Qt's own dialogs only.
 //
 // Ends with status 1 when a picture could not be written or is all one colour.
 
@@ -12,6 +14,7 @@
 #include "wizard/FormMain.h"
 #include "wizard/FormPreview.h"
 #include "wizard/PackageMenu.h"
+#include "wizard/ProgramEntry.h"
 #include "wizard/TextureGrid.h"
 
 #include "support/Localization.h"
@@ -19,7 +22,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -30,6 +35,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QTranslator>
 
 #include <cstdio>
 #include <filesystem>
@@ -82,6 +88,31 @@ QPixmap GrabWithMenu(QWidget* Form, QWidget* Menu) {
     return Picture;
 }
 
+// Qt's own dialogs as the wizard shows them: the prefab's file dialog and a question with
+// Qt's Yes and No buttons.
+bool ShootQtDialogs(TFormMain& Form, const QString& Prefix) {
+    bool Ok = true;
+    if (auto* Open = Form.findChild<QFileDialog*>(QStringLiteral("OpenDialogPrefab"))) {
+        Open->open();
+        if (!QTest::qWaitForWindowExposed(Open))
+            return false;
+        QTest::qWait(100);
+        Ok &= Save(Open->grab(), Prefix + "open.png");
+        Open->reject();
+    }
+    const QString Question = QString::fromStdString(FormatText(
+        Localize("FormCompile", "MessageErrorCompileClass", ""), {"Crate", "Unexpected 'end'", "12"}));
+    QMessageBox Box(QMessageBox::Critical, QStringLiteral("Polyforge"), Question,
+                    QMessageBox::Yes | QMessageBox::No, &Form);
+    Box.show();
+    if (!QTest::qWaitForWindowExposed(&Box))
+        return false;
+    QTest::qWait(50);
+    Ok &= Save(Box.grab(), Prefix + "question.png");
+    Box.hide();
+    return Ok;
+}
+
 bool CopyFolder(const QString& From, const QString& To) {
     std::error_code Error;
     std::filesystem::copy(From.toStdString(), To.toStdString(),
@@ -90,8 +121,11 @@ bool CopyFolder(const QString& From, const QString& To) {
 }
 
 int ShootPages(const QString& Game, const QString& Program, const QString& Language,
-               const QString& Prefab, const QString& Out) {
+               const QString& Prefab, const QString& Out, bool Brief) {
     SetLanguage(Language.toStdString());
+    QTranslator QtTexts;
+    if (LoadQtTranslation(QtTexts, Program.toStdString(), GetLanguageCode(0)))
+        QApplication::installTranslator(&QtTexts);
     // A copy of the game folder: the pages write into it.
     QTemporaryDir Scratch;
     const QString Copy = Scratch.path() + "/Game";
@@ -120,7 +154,8 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
     }
     bool Ok = true;
     const QString Prefix = Out + "/" + Language + "-";
-    Ok &= Save(Form.grab(), Prefix + "start.png");
+    if (!Brief)
+        Ok &= Save(Form.grab(), Prefix + "start.png");
 
     Form.EditPrefab->setFocus();
     Form.EditPrefab->setText(QDir::toNativeSeparators("Maps/Crate.t3d"));
@@ -128,21 +163,27 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
     Form.WaitForTextureSearch();
     // The table with the focus, as after a click: its current cell shows.
     QApplication::setActiveWindow(&Form);
-    (void)QTest::qWaitForWindowActive(&Form);
+    // Without a window manager the window is never made active: wait briefly, not the 5 s.
+    (void)QTest::qWaitForWindowActive(&Form, 300);
     Form.StringGridTextures->setFocus();
     Form.StringGridTextures->setCurrentCell(0, 1);
     QTest::qWait(50);
     Ok &= Save(Form.grab(), Prefix + "page1.png");
 
-    Form.ShowPackageMenu();
-    QTest::qWait(100);
-    Ok &= Save(GrabWithMenu(&Form, Form.PopupMenuTextures), Prefix + "menu.png");
-    Form.PopupMenuTextures->hide();
+    if (!Brief) {
+        Form.ShowPackageMenu();
+        QTest::qWait(100);
+        Ok &= Save(GrabWithMenu(&Form, Form.PopupMenuTextures), Prefix + "menu.png");
+        Form.PopupMenuTextures->hide();
+    }
 
     Form.ButtonNextClick();
     Form.EditExportPackage->setText("SampleCrate");
     QTest::qWait(50);
     Ok &= Save(Form.grab(), Prefix + "page2.png");
+    Ok &= ShootQtDialogs(Form, Prefix);
+    if (Brief)
+        return Ok ? 0 : 1;
 
     Form.ButtonPreviewClick();
     if (!Form.FormPreview() || !QTest::qWaitForWindowExposed(Form.FormPreview())) {
@@ -195,10 +236,10 @@ int main(int argc, char** argv) {
         return GrabScreen(Value("--grab-screen"));
     if (Value("--game").isEmpty() || Value("--out").isEmpty() || Value("--prefab").isEmpty()) {
         std::fputs("usage: polyforge-screenshots --game DIR --program FILE --language CODE "
-                   "--prefab FILE --out DIR | --grab-screen FILE\n",
+                   "--prefab FILE --out DIR [--brief] | --grab-screen FILE\n",
                    stderr);
         return 2;
     }
     return ShootPages(Value("--game"), Value("--program"), Value("--language"), Value("--prefab"),
-                      Value("--out"));
+                      Value("--out"), Arguments.contains(QStringLiteral("--brief")));
 }
