@@ -20,6 +20,12 @@ constexpr std::uint8_t kKindMasked = 3;
 constexpr std::uint8_t kKindModulated = 4;
 constexpr std::uint8_t kKindWeapon = 8;
 
+// The game draws masked, translucent and modulated triangles from both sides, as it does the
+// two-sided ones; only normal triangles (and unknown kinds, drawn as normal) are culled.
+bool DrawnFromBehind(std::uint8_t Kind) {
+    return Kind >= kKindTwoSided && Kind <= kKindModulated;
+}
+
 // Screen positions snap to 1/256 pixel, so edge functions in doubles are exact and the
 // top-left rule draws a pixel on a shared edge exactly once.
 constexpr double kSnap = 256.0;
@@ -591,7 +597,7 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
             // The front side, as the editor's polygons have it: the normal (V1 - V0) x (V2 - V0).
             const TVector toEye = Sub(Add(centre, eye.Position), ToVector(FWorld[t.Vertex[0]]));
             const bool front = Dot(t.Normal, toEye) > 0;
-            if (!front && t.Kind != kKindTwoSided)
+            if (!front && !DrawnFromBehind(t.Kind))
                 continue;
             // A back face is lit by its own side: the reversed normal.
             const double facing = Dot(t.UnitNormal, eye.Light);

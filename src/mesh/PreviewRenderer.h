@@ -18,7 +18,8 @@
 //    8-bit texture transparent), 4 modulated (multiplies, mid grey keeps the background);
 //    8 (the weapon triangle) is never drawn, other values draw as normal;
 //  - the front of a triangle is the side of its normal (V1 - V0) x (V2 - V0), the editor's
-//    polygon normal; back faces are culled unless two-sided;
+//    polygon normal; back faces of normal triangles are culled, those of two-sided,
+//    translucent, masked and modulated ones drawn, whatever flags the high bits hold;
 //  - a light from the viewer's upper left shades each triangle by its normal; 0x10 (unlit)
 //    triangles and modulated ones go without it;
 //  - opaque and masked triangles are drawn first with the depth buffer; translucent and

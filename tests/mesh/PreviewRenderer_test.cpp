@@ -143,13 +143,18 @@ TEST(PreviewRenderer, MaskedTexelShowsTheBackground) {
     }
 }
 
-TEST(PreviewRenderer, BackFaceShowsNothingUnlessTwoSided) {
+TEST(PreviewRenderer, OnlyNormalTrianglesAreCulledFromBehind) {
     const TPreviewOptions options;
+    // Masked, translucent and modulated faces show from behind with any flags above the kind
+    // (0x92: translucent, unlit, not smoothed, as a glass pane); normal ones and unknown kinds
+    // do not, flags or none.
     const struct {
         std::uint8_t Type;
         bool Away, Shown;
-    } cases[] = {{kUnlit, false, true}, {kUnlit, true, false}, {1 | kUnlit, true, true}, {2 | kUnlit, true, false},
-                 {3 | kUnlit, true, false}};
+    } cases[] = {{kUnlit, false, true}, {kUnlit, true, false}, {0x80, true, false},     {0xD0, true, false},
+                 {1 | kUnlit, true, true}, {2 | kUnlit, true, true}, {0x92, true, true}, {3, true, true},
+                 {3 | 0xC0, true, true},   {4, true, true},          {4 | 0x50, true, true}, {5 | kUnlit, true, false},
+                 {2 | kUnlit, false, true}, {4, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Type) + (c.Away ? " away" : " facing"));
         const TPreviewImage image = Render(QuadMesh(c.Type, 0, c.Away), {FlatTexture({200, 10, 10})}, options);
