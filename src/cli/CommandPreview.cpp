@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -68,10 +69,21 @@ struct TPreviewCommand {
     std::optional<TMeshFormat> Format;
 };
 
-bool ParseSize(const std::string& Text, std::int32_t& Width, std::int32_t& Height) {
+// Why Text is no picture size (empty when it is one): WxH, each side 1 to the renderer's
+// largest. Larger pictures are refused outright: their time grows with the pixels.
+std::string ParseSize(const std::string& Text, std::int32_t& Width, std::int32_t& Height) {
+    const std::string largest = std::to_string(TPreviewRenderer::MaxSide);
     const auto x = Text.find('x');
-    return x != std::string::npos && ParseNumber(Text.substr(0, x), 1, TPreviewRenderer::MaxSide, Width) &&
-           ParseNumber(Text.substr(x + 1), 1, TPreviewRenderer::MaxSide, Height);
+    const auto side = [](const std::string& Part, std::int32_t& Value) {
+        return ParseNumber(Part, 0, std::numeric_limits<int>::max(), Value);
+    };
+    if (x == std::string::npos || !side(Text.substr(0, x), Width) || !side(Text.substr(x + 1), Height))
+        return "--size takes WxH (for example 512x512), not '" + Text + "'";
+    if (Width > TPreviewRenderer::MaxSide || Height > TPreviewRenderer::MaxSide)
+        return "--size " + Text + " is too large: at most " + largest + " pixels a side";
+    if (Width < 1 || Height < 1)
+        return "--size " + Text + " has an empty side: at least 1 pixel a side";
+    return {};
 }
 
 bool ParseView(const std::string& Text, TPreviewCommand& Command) {
@@ -91,7 +103,7 @@ int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
     TArguments args = Args;
     std::string error;
     if (!TakeTextureOptions(args, Command.Textures, error))
-        return UsageError("preview", error, kUsage);
+        return UsageError("preview", error);
     TOptionParser parser;
     for (const char* name : {"game", "mesh", "output", "size", "view", "format"})
         parser.AddValue(name);
@@ -99,7 +111,7 @@ int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
         parser.AddFlag(name);
     parser.AddShort('o', "output");
     if (!parser.Parse(args, error))
-        return UsageError("preview", error, kUsage);
+        return UsageError("preview", error);
     if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
         return status;
     Command.Mesh = parser.Value("mesh").value_or("");
@@ -107,32 +119,34 @@ int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
     const auto& positional = parser.Positional();
     if (Command.Mesh.empty()) {
         if (positional.size() != 1)
-            return UsageError("preview", positional.empty() ? "no prefab given" : "more than one prefab given", kUsage);
+            return UsageError("preview", positional.empty() ? "no prefab given" : "more than one prefab given");
         if (Command.Game.empty())
-            return UsageError("preview", "a prefab needs --game DIR", kUsage);
+            return UsageError("preview", "a prefab needs --game DIR");
         Command.Prefab = positional[0];
     } else {
         if (!positional.empty() || !Command.Game.empty() || !Command.Textures.empty() || parser.Has("collision"))
-            return UsageError("preview", "--mesh takes no prefab, --game, --texture or --collision", kUsage);
+            return UsageError("preview", "--mesh takes no prefab, --game, --texture or --collision");
         if (AnimationFileFor(Command.Mesh).empty())
-            return UsageError("preview", "'" + Command.Mesh.string() + "' is not a data file (NAME_d.3d)", kUsage);
+            return UsageError("preview", "'" + Command.Mesh.string() + "' is not a data file (NAME_d.3d)");
     }
     Command.Output = parser.Value("output").value_or("");
     if (Command.Output.empty())
-        return UsageError("preview", "-o VIEW.png is required", kUsage);
+        return UsageError("preview", "-o VIEW.png is required");
     if (!IsPngName(Command.Output.string()))
         return UsageError("preview", "-o takes a file name ending in .png, not '" +
-                                         Command.Output.string() + "'", kUsage);
-    if (const auto size = parser.Value("size"); size && !ParseSize(*size, Command.Width, Command.Height))
-        return UsageError("preview", "--size takes WxH, each 1 to " + std::to_string(TPreviewRenderer::MaxSide), kUsage);
+                                         Command.Output.string() + "'");
+    if (const auto size = parser.Value("size")) {
+        if (const std::string problem = ParseSize(*size, Command.Width, Command.Height); !problem.empty())
+            return UsageError("preview", problem);
+    }
     if (const auto view = parser.Value("view"); view && !ParseView(*view, Command))
-        return UsageError("preview", "--view takes front, side, top, three-quarter or sheet", kUsage);
+        return UsageError("preview", "--view takes front, side, top, three-quarter or sheet");
     if (Command.Sheet && (Command.Width < 2 || Command.Height < 2))
-        return UsageError("preview", "a sheet needs at least 2x2 pixels", kUsage);
+        return UsageError("preview", "a sheet needs at least 2x2 pixels");
     if (const auto format = parser.Value("format")) {
         TMeshFormat f{};
         if (!ParseMeshFormat(*format, f))
-            return UsageError("preview", "--format takes unreal or deusex", kUsage);
+            return UsageError("preview", "--format takes unreal or deusex");
         Command.Format = f;
     }
     Command.Options.Wireframe = parser.Has("wireframe");
