@@ -134,11 +134,11 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     if (!Options.Decoration && (parser.Has("compiler") || Options.SkipFailingClasses))
         return UsageError("convert", "--compiler and --skip-failing-classes need --decoration");
     Options.ClassName = parser.Value("class").value_or(MakeIdentifier(ExtractBaseName(Options.Prefab), "Deco"));
-    if (const std::string problem = NameProblem(Options.ClassName, "class name"); !problem.empty())
-        return UsageError("convert", problem);
+    if (const TNameCheck check = CheckName(Options.ClassName, "class name"); !check.Ok())
+        return UsageError("convert", check.Message);
     Options.Package = parser.Value("package").value_or(Options.ClassName);
-    if (const std::string problem = NameProblem(Options.Package, "package name"); !problem.empty())
-        return UsageError("convert", problem);
+    if (const TNameCheck check = CheckName(Options.Package, "package name"); !check.Ok())
+        return UsageError("convert", check.Message);
     Options.Out = out && !out->empty() ? fs::path(*out) : ResolveGamePath(Options.Game, Options.Package);
     Options.ParentClass = parser.Value("parent").value_or(Options.ParentClass);
     if (!IsQualifiedName(Options.ParentClass))
