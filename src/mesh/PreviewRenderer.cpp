@@ -433,7 +433,10 @@ TPreviewCamera PreviewViewCamera(TPreviewView View) {
     switch (View) {
     case pvFront: break;
     case pvSide: c.Yaw = 90; break;
-    case pvTop: c.Pitch = 90; break;
+    case pvTop:
+        c.Yaw = 180;
+        c.Pitch = 90;
+        break;
     case pvThreeQuarter:
         c.Yaw = 45;
         c.Pitch = 30;
@@ -534,23 +537,25 @@ void TPreviewRenderer::ClearSkins() {
         t = {};
 }
 
-void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
+bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
                               std::int32_t Height, TPreviewImage& Image) {
     if (Width < 1 || Height < 1 || Width > MaxSide || Height > MaxSide) {
         Image = {};
-        return;
+        return true;
     }
     Image.Width = Width;
     Image.Height = Height;
     Image.Rgba.resize(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4);
-    Render(Camera, Options, Width, Height, Image.Rgba.data(), static_cast<std::size_t>(Width) * 4);
+    return Render(Camera, Options, Width, Height, Image.Rgba.data(), static_cast<std::size_t>(Width) * 4);
 }
 
-void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
+bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
                               std::int32_t Height, std::uint8_t* Pixels, std::size_t Stride) {
     if (Width < 1 || Height < 1 || Width > MaxSide || Height > MaxSide || Pixels == nullptr ||
         Stride < static_cast<std::size_t>(Width) * 4)
-        return;
+        return true;
+    if (Stopped())
+        return false;
     const std::uint8_t background[4] = {Options.Background.R, Options.Background.G, Options.Background.B, 255};
     for (std::int32_t x = 0; x < Width; ++x)
         std::memcpy(Pixels + 4 * static_cast<std::size_t>(x), background, 4);
@@ -582,6 +587,8 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
     FDrawn.assign(Options.Wireframe ? FTriangles.size() : 0, 0);
     for (const bool blendPass : {false, true}) {
         for (std::size_t ti = 0; ti < FTriangles.size(); ++ti) {
+            if (Stopped())
+                return false;
             const TTriangle& t = FTriangles[ti];
             const bool blend = t.Kind == kKindTranslucent || t.Kind == kKindModulated;
             if (blend != blendPass)
@@ -642,6 +649,8 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
         for (std::size_t ti = 0; ti < FTriangles.size(); ++ti) {
             if (!FDrawn[ti])
                 continue;
+            if (Stopped())
+                return false;
             const TTriangle& t = FTriangles[ti];
             for (int c = 0; c < 3; ++c) {
                 const std::uint16_t from = t.Vertex[c], to = t.Vertex[(c + 1) % 3];
@@ -679,6 +688,7 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
                      false);
         }
     }
+    return true;
 }
 
 } // namespace polyforge
