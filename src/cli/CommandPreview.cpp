@@ -155,21 +155,13 @@ int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
     return -1;
 }
 
-// The four views in a 2 x 2 sheet: front and side above, top and three-quarter below.
 TPreviewImage RenderSheet(TPreviewRenderer& Renderer, const TPreviewCommand& Command) {
     TPreviewImage sheet;
     sheet.Width = Command.Width;
     sheet.Height = Command.Height;
     sheet.Rgba.assign(static_cast<std::size_t>(sheet.Width) * static_cast<std::size_t>(sheet.Height) * 4, 0);
-    const std::int32_t left = Command.Width / 2, top = Command.Height / 2;
-    const TPreviewView views[4] = {pvFront, pvSide, pvTop, pvThreeQuarter};
-    for (int i = 0; i < 4; ++i) {
-        const std::int32_t x = i % 2 ? left : 0, y = i / 2 ? top : 0;
-        const std::int32_t w = i % 2 ? Command.Width - left : left, h = i / 2 ? Command.Height - top : top;
-        const std::size_t stride = static_cast<std::size_t>(sheet.Width) * 4;
-        Renderer.Render(PreviewViewCamera(views[i]), Command.Options, w, h,
-                        sheet.Rgba.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, stride);
-    }
+    RenderPreviewSheet(Renderer, Command.Options, 1.0, sheet.Width, sheet.Height, sheet.Rgba.data(),
+                       static_cast<std::size_t>(sheet.Width) * 4);
     return sheet;
 }
 
