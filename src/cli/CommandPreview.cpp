@@ -10,6 +10,7 @@
 
 #include "app/GameFolder.h"
 #include "app/MeshPreview.h"
+#include "app/PreviewLabels.h"
 #include "app/PngFile.h"
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
@@ -47,7 +48,7 @@ constexpr const char* kUsage =
     "  --size WxH                picture size, 1 to 8192 a side (default 512x512); the whole\n"
     "                            sheet with --view sheet\n"
     "  --view VIEW               front, side, top, three-quarter (default), or sheet: the four\n"
-    "                            views in one picture\n"
+    "                            views in one picture, each with its name\n"
     "  --wireframe               the edges of the triangles over the textures\n"
     "  --bilinear                bilinear texture filtering instead of the nearest texel\n"
     "  --collision               with a prefab: the outline of the collision cylinder\n"
@@ -160,8 +161,9 @@ TPreviewImage RenderSheet(TPreviewRenderer& Renderer, const TPreviewCommand& Com
     sheet.Width = Command.Width;
     sheet.Height = Command.Height;
     sheet.Rgba.assign(static_cast<std::size_t>(sheet.Width) * static_cast<std::size_t>(sheet.Height) * 4, 0);
-    RenderPreviewSheet(Renderer, Command.Options, 1.0, sheet.Width, sheet.Height, sheet.Rgba.data(),
-                       static_cast<std::size_t>(sheet.Width) * 4);
+    const auto stride = static_cast<std::size_t>(sheet.Width) * 4;
+    RenderPreviewSheet(Renderer, Command.Options, 1.0, sheet.Width, sheet.Height, sheet.Rgba.data(), stride);
+    LabelPreviewSheet(sheet.Rgba.data(), stride, sheet.Width, sheet.Height);
     return sheet;
 }
 
