@@ -34,7 +34,8 @@ TSheetCell PreviewSheetCell(int Index, std::int32_t Width, std::int32_t Height);
 
 // Draws the sheet into Pixels (Height rows of Width RGBA pixels, Stride bytes apart), each
 // view at Zoom; false when the renderer's stop flag ended it.
-bool RenderPreviewSheet(TPreviewRenderer& Renderer, const TPreviewOptions& Options, double Zoom, std::int32_t Width,
-                        std::int32_t Height, std::uint8_t* Pixels, std::size_t Stride);
+bool RenderPreviewSheet(TPreviewRenderer& Renderer, const TPreviewOptions& Options, double Zoom,
+                        std::int32_t Width, std::int32_t Height, std::uint8_t* Pixels,
+                        std::size_t Stride);
 
 } // namespace polyforge

@@ -62,10 +62,14 @@ TNameFault NameFault(const std::string& Text) {
 TNameCheck CheckName(const std::string& Text, const std::string& What) {
     TNameCheck check{NameFault(Text), {}};
     switch (check.Fault) {
-    case nfNone: break;
-    case nfEmpty: check.Message = "no " + What + " given"; break;
+    case nfNone:
+        break;
+    case nfEmpty:
+        check.Message = "no " + What + " given";
+        break;
     case nfNotIdentifier:
-        check.Message = "'" + Text + "' is not a valid " + What + " (letters, digits and _, not starting with a digit)";
+        check.Message = "'" + Text + "' is not a valid " + What +
+                        " (letters, digits and _, not starting with a digit)";
         break;
     case nfReservedWord:
         check.Message = "'" + Text + "' is a reserved word of UnrealScript; choose another " + What;

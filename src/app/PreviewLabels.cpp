@@ -38,13 +38,14 @@ const TGlyph& GlyphOf(char C) {
     return C == '-' ? KDash : KBlank;
 }
 
-void FillBlock(std::uint8_t* Pixels, std::size_t Stride, std::int32_t Width, std::int32_t Height, std::int32_t X,
-               std::int32_t Y, std::int32_t Side, std::uint8_t Value) {
+void FillBlock(std::uint8_t* Pixels, std::size_t Stride, std::int32_t Width, std::int32_t Height,
+               std::int32_t X, std::int32_t Y, std::int32_t Side, std::uint8_t Value) {
     const std::int32_t x0 = std::max(X, 0), x1 = std::min(X + Side, Width);
     const std::int32_t y0 = std::max(Y, 0), y1 = std::min(Y + Side, Height);
     for (std::int32_t y = y0; y < y1; ++y)
         for (std::int32_t x = x0; x < x1; ++x) {
-            std::uint8_t* p = Pixels + static_cast<std::size_t>(y) * Stride + static_cast<std::size_t>(x) * 4;
+            std::uint8_t* p =
+                Pixels + static_cast<std::size_t>(y) * Stride + static_cast<std::size_t>(x) * 4;
             p[0] = p[1] = p[2] = Value;
             p[3] = 255;
         }
@@ -52,33 +53,37 @@ void FillBlock(std::uint8_t* Pixels, std::size_t Stride, std::int32_t Width, std
 
 } // namespace
 
-void DrawPreviewLabel(std::uint8_t* Pixels, std::size_t Stride, std::int32_t Width, std::int32_t Height,
-                      std::int32_t X, std::int32_t Y, const std::string& Text, std::int32_t Scale) {
+void DrawPreviewLabel(std::uint8_t* Pixels, std::size_t Stride, std::int32_t Width,
+                      std::int32_t Height, std::int32_t X, std::int32_t Y, const std::string& Text,
+                      std::int32_t Scale) {
     Scale = std::clamp(Scale, 1, 64);
     // The shadow first, one font pixel down and right, then the light letters over it.
     for (const bool shadow : {true, false}) {
         const std::int32_t offset = shadow ? Scale : 0;
         for (std::size_t i = 0; i < Text.size(); ++i) {
             const TGlyph& glyph = GlyphOf(Text[i]);
-            const std::int32_t left = X + static_cast<std::int32_t>(i) * (KGlyphWidth + 1) * Scale + offset;
+            const std::int32_t left =
+                X + static_cast<std::int32_t>(i) * (KGlyphWidth + 1) * Scale + offset;
             if (left >= Width)
                 break;
             for (int row = 0; row < KGlyphHeight; ++row)
                 for (int column = 0; column < KGlyphWidth; ++column)
                     if (glyph[static_cast<std::size_t>(row)] & (0x10 >> column))
-                        FillBlock(Pixels, Stride, Width, Height, left + column * Scale, Y + row * Scale + offset, Scale,
-                                  shadow ? 16 : KLabelLight);
+                        FillBlock(Pixels, Stride, Width, Height, left + column * Scale,
+                                  Y + row * Scale + offset, Scale, shadow ? 16 : KLabelLight);
         }
     }
 }
 
-void LabelPreviewSheet(std::uint8_t* Pixels, std::size_t Stride, std::int32_t Width, std::int32_t Height) {
+void LabelPreviewSheet(std::uint8_t* Pixels, std::size_t Stride, std::int32_t Width,
+                       std::int32_t Height) {
     static const char* const names[4] = {"front", "side", "top", "three-quarter"};
     for (int i = 0; i < 4; ++i) {
         const TSheetCell cell = PreviewSheetCell(i, Width, Height);
         // About one twentieth of the quarter's height, and never wider than the quarter.
         const std::int32_t scale = std::clamp(std::min(cell.Height / 120, cell.Width / 160), 1, 8);
-        DrawPreviewLabel(Pixels + static_cast<std::size_t>(cell.Y) * Stride + static_cast<std::size_t>(cell.X) * 4,
+        DrawPreviewLabel(Pixels + static_cast<std::size_t>(cell.Y) * Stride +
+                             static_cast<std::size_t>(cell.X) * 4,
                          Stride, cell.Width, cell.Height, 4 * scale, 4 * scale, names[i], scale);
     }
 }

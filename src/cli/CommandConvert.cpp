@@ -116,7 +116,8 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
         return status;
     if (parser.Positional().size() != 1)
-        return UsageError("convert", parser.Positional().empty() ? "no prefab given" : "more than one prefab given");
+        return UsageError("convert", parser.Positional().empty() ? "no prefab given"
+                                                                 : "more than one prefab given");
     Options.Prefab = parser.Positional()[0];
     Options.Game = parser.Value("game").value_or("");
     const auto out = parser.Value("out");
@@ -130,7 +131,8 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     Options.Compiler = parser.Value("compiler").value_or("");
     Options.SkipFailingClasses = parser.Has("skip-failing-classes");
     if (Options.Decoration && (Options.Game.empty() || (out && !out->empty())))
-        return UsageError("convert", "--decoration needs --game and builds in the game folder (no --out)");
+        return UsageError("convert",
+                          "--decoration needs --game and builds in the game folder (no --out)");
     if (!Options.Decoration && (parser.Has("compiler") || Options.SkipFailingClasses))
         return UsageError("convert", "--compiler and --skip-failing-classes need --decoration");
     Options.ClassName = parser.Value("class").value_or(MakeIdentifier(ExtractBaseName(Options.Prefab), "Deco"));

@@ -73,9 +73,12 @@ int RunMesh(const TArguments& Args) {
         return status;
     const auto& positional = parser.Positional();
     if (positional.empty() || positional[0] != "info")
-        return UsageError("mesh", positional.empty() ? "no subcommand given" : "unknown subcommand '" + positional[0] + "'");
+        return UsageError("mesh", positional.empty()
+                                      ? "no subcommand given"
+                                      : "unknown subcommand '" + positional[0] + "'");
     if (positional.size() != 2)
-        return UsageError("mesh", positional.size() < 2 ? "no data file given" : "more than one data file given");
+        return UsageError("mesh", positional.size() < 2 ? "no data file given"
+                                                        : "more than one data file given");
     TMeshReadOptions options;
     if (const auto format = parser.Value("format")) {
         TMeshFormat f{};

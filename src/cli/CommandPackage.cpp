@@ -268,11 +268,10 @@ int RunPackage(const TArguments& Args) {
         return UsageError("package", "unknown command '" + command + "'");
     const std::size_t wanted = withObject ? 3 : 2;
     if (positional.size() < wanted || (withObject && positional.size() > wanted))
-        return UsageError("package",
-                          positional.size() < wanted
-                              ? (positional.size() == 1 ? "no package file given"
-                                                        : "no object given")
-                              : "too many arguments");
+        return UsageError(
+            "package", positional.size() < wanted
+                           ? (positional.size() == 1 ? "no package file given" : "no object given")
+                           : "too many arguments");
     if (command != "texture" && (parser.Has("output") || parser.Has("mip")))
         return UsageError("package", "-o and --mip belong to 'texture'");
     int mip = 0;

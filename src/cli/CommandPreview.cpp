@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
-#include <limits>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -78,7 +78,8 @@ std::string ParseSize(const std::string& Text, std::int32_t& Width, std::int32_t
     const auto side = [](const std::string& Part, std::int32_t& Value) {
         return ParseNumber(Part, 0, std::numeric_limits<int>::max(), Value);
     };
-    if (x == std::string::npos || !side(Text.substr(0, x), Width) || !side(Text.substr(x + 1), Height))
+    if (x == std::string::npos || !side(Text.substr(0, x), Width) ||
+        !side(Text.substr(x + 1), Height))
         return "--size takes WxH (for example 512x512), not '" + Text + "'";
     if (Width > TPreviewRenderer::MaxSide || Height > TPreviewRenderer::MaxSide)
         return "--size " + Text + " is too large: at most " + largest + " pixels a side";
@@ -120,15 +121,18 @@ int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
     const auto& positional = parser.Positional();
     if (Command.Mesh.empty()) {
         if (positional.size() != 1)
-            return UsageError("preview", positional.empty() ? "no prefab given" : "more than one prefab given");
+            return UsageError("preview", positional.empty() ? "no prefab given"
+                                                            : "more than one prefab given");
         if (Command.Game.empty())
             return UsageError("preview", "a prefab needs --game DIR");
         Command.Prefab = positional[0];
     } else {
         if (!positional.empty() || !Command.Game.empty() || !Command.Textures.empty() || parser.Has("collision"))
-            return UsageError("preview", "--mesh takes no prefab, --game, --texture or --collision");
+            return UsageError("preview",
+                              "--mesh takes no prefab, --game, --texture or --collision");
         if (AnimationFileFor(Command.Mesh).empty())
-            return UsageError("preview", "'" + Command.Mesh.string() + "' is not a data file (NAME_d.3d)");
+            return UsageError("preview",
+                              "'" + Command.Mesh.string() + "' is not a data file (NAME_d.3d)");
     }
     Command.Output = parser.Value("output").value_or("");
     if (Command.Output.empty())
@@ -137,7 +141,8 @@ int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
         return UsageError("preview", "-o takes a file name ending in .png, not '" +
                                          Command.Output.string() + "'");
     if (const auto size = parser.Value("size")) {
-        if (const std::string problem = ParseSize(*size, Command.Width, Command.Height); !problem.empty())
+        if (const std::string problem = ParseSize(*size, Command.Width, Command.Height);
+            !problem.empty())
             return UsageError("preview", problem);
     }
     if (const auto view = parser.Value("view"); view && !ParseView(*view, Command))
@@ -162,7 +167,8 @@ TPreviewImage RenderSheet(TPreviewRenderer& Renderer, const TPreviewCommand& Com
     sheet.Height = Command.Height;
     sheet.Rgba.assign(static_cast<std::size_t>(sheet.Width) * static_cast<std::size_t>(sheet.Height) * 4, 0);
     const auto stride = static_cast<std::size_t>(sheet.Width) * 4;
-    RenderPreviewSheet(Renderer, Command.Options, 1.0, sheet.Width, sheet.Height, sheet.Rgba.data(), stride);
+    RenderPreviewSheet(Renderer, Command.Options, 1.0, sheet.Width, sheet.Height, sheet.Rgba.data(),
+                       stride);
     LabelPreviewSheet(sheet.Rgba.data(), stride, sheet.Width, sheet.Height);
     return sheet;
 }

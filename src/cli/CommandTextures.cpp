@@ -64,9 +64,8 @@ int ParseOptions(const TArguments& Args, TOptions& Options) {
         return Status;
     Options.Verbose = Parser.Has("verbose");
     if (Parser.Positional().size() != 1)
-        return UsageError(
-            "textures",
-            Parser.Positional().empty() ? "no prefab given" : "more than one prefab given");
+        return UsageError("textures", Parser.Positional().empty() ? "no prefab given"
+                                                                  : "more than one prefab given");
     Options.Prefab = Parser.Positional()[0];
     Options.Game = Parser.Value("game").value_or("");
     if (Options.Game.empty())

@@ -537,8 +537,8 @@ void TPreviewRenderer::ClearSkins() {
         t = {};
 }
 
-bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
-                              std::int32_t Height, TPreviewImage& Image) {
+bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options,
+                              std::int32_t Width, std::int32_t Height, TPreviewImage& Image) {
     if (Width < 1 || Height < 1 || Width > MaxSide || Height > MaxSide) {
         Image = {};
         return true;
@@ -546,11 +546,13 @@ bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
     Image.Width = Width;
     Image.Height = Height;
     Image.Rgba.resize(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4);
-    return Render(Camera, Options, Width, Height, Image.Rgba.data(), static_cast<std::size_t>(Width) * 4);
+    return Render(Camera, Options, Width, Height, Image.Rgba.data(),
+                  static_cast<std::size_t>(Width) * 4);
 }
 
-bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
-                              std::int32_t Height, std::uint8_t* Pixels, std::size_t Stride) {
+bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options,
+                              std::int32_t Width, std::int32_t Height, std::uint8_t* Pixels,
+                              std::size_t Stride) {
     if (Width < 1 || Height < 1 || Width > MaxSide || Height > MaxSide || Pixels == nullptr ||
         Stride < static_cast<std::size_t>(Width) * 4)
         return true;

@@ -22,7 +22,8 @@ TCredits LocalizeCredits(const TCredits& Credits, const std::filesystem::path& E
         return result;
     ReadLanguageSection(file, "FormMain");
     if (Credits.Line1 == POLYFORGE_STOCK_CREDIT_LINE1)
-        result.Line1 = FormatText(Localize("FormMain", "Credit1", FormMainDefault("Credit1")), {POLYFORGE_VERSION});
+        result.Line1 = FormatText(Localize("FormMain", "Credit1", FormMainDefault("Credit1")),
+                                  {POLYFORGE_VERSION});
     if (Credits.Line2 == POLYFORGE_STOCK_CREDIT_LINE2)
         result.Line2 = Localize("FormMain", "Credit2", FormMainDefault("Credit2"));
     return result;

@@ -26,16 +26,19 @@ namespace {
 
 constexpr int KFontHeight = 11; // Tahoma 8 pt
 constexpr TPreviewView KViews[] = {pvFront, pvSide, pvTop, pvThreeQuarter};
-constexpr const char* KViewKeys[] = {"ComboBoxView(Front)", "ComboBoxView(Side)", "ComboBoxView(Top)",
-                                     "ComboBoxView(ThreeQuarter)", "ComboBoxView(Sheet)"};
+constexpr const char* KViewKeys[] = {"ComboBoxView(Front)", "ComboBoxView(Side)",
+                                     "ComboBoxView(Top)", "ComboBoxView(ThreeQuarter)",
+                                     "ComboBoxView(Sheet)"};
 
 } // namespace
 
 TPreviewPane::TPreviewPane(QWidget* Parent)
-    : QWidget(Parent), FWorker([this](const QImage& Frame, std::uint64_t Number, const TPreviewRequest& Request) {
+    : QWidget(Parent),
+      FWorker([this](const QImage& Frame, std::uint64_t Number, const TPreviewRequest& Request) {
           // Queued to the window's thread; dropped with the pane if it is gone by then.
           QMetaObject::invokeMethod(
-              this, [this, Frame, Number, Request] { FrameFinished(Frame, Number, Request); }, Qt::QueuedConnection);
+              this, [this, Frame, Number, Request] { FrameFinished(Frame, Number, Request); },
+              Qt::QueuedConnection);
       }) {
     setObjectName(QStringLiteral("ViewPreview"));
     setMinimumSize(160, 120);
@@ -56,12 +59,15 @@ TPreviewRequest TPreviewPane::Wanted() const {
     request.Camera = Camera;
     request.Options = Options;
     request.Sheet = Sheet;
-    request.Width = std::clamp(static_cast<int>(width() * ratio), 1, int{TPreviewRenderer::MaxSide});
-    request.Height = std::clamp(static_cast<int>(height() * ratio), 1, int{TPreviewRenderer::MaxSide});
+    request.Width =
+        std::clamp(static_cast<int>(width() * ratio), 1, int{TPreviewRenderer::MaxSide});
+    request.Height =
+        std::clamp(static_cast<int>(height() * ratio), 1, int{TPreviewRenderer::MaxSide});
     return request;
 }
 
-void TPreviewPane::FrameFinished(const QImage& Frame, std::uint64_t Number, const TPreviewRequest& Request) {
+void TPreviewPane::FrameFinished(const QImage& Frame, std::uint64_t Number,
+                                 const TPreviewRequest& Request) {
     // An older frame that finished late still beats an older picture; never a newer one.
     if (Number <= FShown)
         return;
@@ -80,7 +86,8 @@ void TPreviewPane::paintEvent(QPaintEvent*) {
     QPainter Painter(this);
     const QRect Area = rect();
     if (FPicture.isNull()) {
-        Painter.fillRect(Area, QColor(Options.Background.R, Options.Background.G, Options.Background.B));
+        Painter.fillRect(Area,
+                         QColor(Options.Background.R, Options.Background.G, Options.Background.B));
         return;
     }
     // While a new size is drawn, the last frame stretched to the window.
@@ -94,7 +101,8 @@ void TPreviewPane::DrawSheetLabels(QPainter& Painter) const {
     Painter.setFont(font());
     for (int i = 0; i < 4 && i < SheetLabels.size(); ++i) {
         const TSheetCell cell = PreviewSheetCell(i, width(), height());
-        const QRect box(cell.X + margin, cell.Y + margin, cell.Width - 2 * margin, cell.Height - 2 * margin);
+        const QRect box(cell.X + margin, cell.Y + margin, cell.Width - 2 * margin,
+                        cell.Height - 2 * margin);
         // A dark shadow keeps the label readable over any texture.
         Painter.setPen(QColor(0, 0, 0));
         Painter.drawText(box.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, SheetLabels[i]);
@@ -237,7 +245,8 @@ void TFormPreview::ShowView(int Index) {
         ComboBoxView->removeItem(KCustomIndex);
     ComboBoxView->setCurrentIndex(FChosenView);
     ViewPreview->Sheet = FChosenView == KSheetIndex;
-    ViewPreview->Camera = PreviewViewCamera(ViewPreview->Sheet ? pvThreeQuarter : KViews[FChosenView]);
+    ViewPreview->Camera =
+        PreviewViewCamera(ViewPreview->Sheet ? pvThreeQuarter : KViews[FChosenView]);
     ViewPreview->update();
 }
 

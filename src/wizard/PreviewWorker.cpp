@@ -6,8 +6,7 @@
 
 namespace polyforge {
 
-TPreviewWorker::TPreviewWorker(TFrameEvent OnFrame)
-    : FOnFrame(std::move(OnFrame)) {
+TPreviewWorker::TPreviewWorker(TFrameEvent OnFrame) : FOnFrame(std::move(OnFrame)) {
     FRenderer.SetStopFlag(&FStop);
     FThread = std::thread([this] { Run(); });
 }
@@ -66,10 +65,11 @@ void TPreviewWorker::Run() {
         {
             const std::lock_guard<std::mutex> guard(FRendererLock);
             const auto stride = static_cast<std::size_t>(frame.bytesPerLine());
-            finished = request.Sheet ? RenderPreviewSheet(FRenderer, request.Options, request.Camera.Zoom,
-                                                          request.Width, request.Height, frame.bits(), stride)
-                                     : FRenderer.Render(request.Camera, request.Options, request.Width,
-                                                        request.Height, frame.bits(), stride);
+            finished = request.Sheet
+                           ? RenderPreviewSheet(FRenderer, request.Options, request.Camera.Zoom,
+                                                request.Width, request.Height, frame.bits(), stride)
+                           : FRenderer.Render(request.Camera, request.Options, request.Width,
+                                              request.Height, frame.bits(), stride);
         }
         if (finished)
             FOnFrame(frame, number, request);

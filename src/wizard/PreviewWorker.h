@@ -29,7 +29,8 @@ class TPreviewWorker {
 public:
     // OnFrame gets each finished frame with the number of the request it answers and that
     // request, on the worker's thread (a window posts it to its own).
-    using TFrameEvent = std::function<void(const QImage& Frame, std::uint64_t Number, const TPreviewRequest& Request)>;
+    using TFrameEvent = std::function<void(const QImage& Frame, std::uint64_t Number,
+                                           const TPreviewRequest& Request)>;
     explicit TPreviewWorker(TFrameEvent OnFrame);
     // Stops the frame in progress and waits for the thread.
     ~TPreviewWorker();

@@ -30,20 +30,26 @@ TEST(Names, CheckNameRefusesWhatTheCompilerWouldNotTake) {
         {"Classic", nfNone, ""},
         {longest, nfNone, ""},
         {"", nfEmpty, "no class name given"},
-        {"class", nfReservedWord, "'class' is a reserved word of UnrealScript; choose another class name"},
-        {"DEFAULT", nfReservedWord, "'DEFAULT' is a reserved word of UnrealScript; choose another class name"},
-        {"self", nfReservedWord, "'self' is a reserved word of UnrealScript; choose another class name"},
-        {"None", nfReservedWord, "'None' is a reserved word of UnrealScript; choose another class name"},
+        {"class", nfReservedWord,
+         "'class' is a reserved word of UnrealScript; choose another class name"},
+        {"DEFAULT", nfReservedWord,
+         "'DEFAULT' is a reserved word of UnrealScript; choose another class name"},
+        {"self", nfReservedWord,
+         "'self' is a reserved word of UnrealScript; choose another class name"},
+        {"None", nfReservedWord,
+         "'None' is a reserved word of UnrealScript; choose another class name"},
         {"defaultproperties", nfReservedWord,
          "'defaultproperties' is a reserved word of UnrealScript; choose another class name"},
-        {longest + "b", nfTooLong, "'" + longest + "b' is longer than 63 characters, the engine's limit for a name"},
+        {longest + "b", nfTooLong,
+         "'" + longest + "b' is longer than 63 characters, the engine's limit for a name"},
         {"3Crate", nfNotIdentifier,
          "'3Crate' is not a valid class name (letters, digits and _, not starting with a digit)"},
         {"3 Tall", nfNotIdentifier,
          "'3 Tall' is not a valid class name (letters, digits and _, not starting with a digit)"},
         // Not an identifier is told before too long.
         {longest + "-", nfNotIdentifier,
-         "'" + longest + "-' is not a valid class name (letters, digits and _, not starting with a digit)"},
+         "'" + longest +
+             "-' is not a valid class name (letters, digits and _, not starting with a digit)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);

@@ -13,9 +13,12 @@ namespace {
 struct TCanvas {
     std::int32_t Width, Height;
     std::vector<std::uint8_t> Rgba;
-    TCanvas(std::int32_t W, std::int32_t H) : Width(W), Height(H), Rgba(static_cast<std::size_t>(W * H) * 4, 100) {}
+    TCanvas(std::int32_t W, std::int32_t H)
+        : Width(W), Height(H), Rgba(static_cast<std::size_t>(W * H) * 4, 100) {}
     std::uint8_t At(std::int32_t X, std::int32_t Y) const {
-        return Rgba[(static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(X)) * 4];
+        return Rgba[(static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width) +
+                     static_cast<std::size_t>(X)) *
+                    4];
     }
     std::size_t Stride() const { return static_cast<std::size_t>(Width) * 4; }
 };
@@ -34,7 +37,8 @@ std::vector<std::string> Rows(const TCanvas& C) {
 
 TEST(PreviewLabels, LettersScaleAndCastAShadow) {
     TCanvas canvas(8, 10);
-    DrawPreviewLabel(canvas.Rgba.data(), canvas.Stride(), canvas.Width, canvas.Height, 1, 1, "t", 1);
+    DrawPreviewLabel(canvas.Rgba.data(), canvas.Stride(), canvas.Width, canvas.Height, 1, 1, "t",
+                     1);
     const std::vector<std::string> expected = {
         "........", ".#####..", "..s#sss.", "...#s...", "...#s...",
         "...#s...", "...#s...", "...#s...", "....s...", "........",
@@ -45,8 +49,8 @@ TEST(PreviewLabels, LettersScaleAndCastAShadow) {
     TCanvas big(14, 6);
     DrawPreviewLabel(big.Rgba.data(), big.Stride(), big.Width, big.Height, -2, -4, "?-", 2);
     const std::vector<std::string> dash = {
-        "..............", "..............", "..........####", "..........####",
-        "............ss", "............ss",
+        "..............", "..............", "..........####",
+        "..........####", "............ss", "............ss",
     };
     EXPECT_EQ(Rows(big), dash);
 }

@@ -80,20 +80,27 @@ TEST_F(Conventions, UsageErrorsPointToTheHelp) {
         std::string Message;
         std::string Help; // the command the hint names
     } cases[] = {
-        {{"convert", Sample(), "--colour"}, "polyforge-cli convert: unknown option '--colour'", "convert"},
-        {{"convert", Sample(), "--out"}, "polyforge-cli convert: option '--out' needs a value", "convert"},
+        {{"convert", Sample(), "--colour"},
+         "polyforge-cli convert: unknown option '--colour'",
+         "convert"},
+        {{"convert", Sample(), "--out"},
+         "polyforge-cli convert: option '--out' needs a value",
+         "convert"},
         {{"textures", "--bogus"}, "polyforge-cli textures: unknown option '--bogus'", "textures"},
         {{"package", "info"}, "polyforge-cli package: no package file given", "package"},
-        {{"package", "textures", "x.utx", "--mip"}, "polyforge-cli package textures: option '--mip' needs a value",
+        {{"package", "textures", "x.utx", "--mip"},
+         "polyforge-cli package textures: option '--mip' needs a value",
          "package textures"},
         {{"mesh", "-x"}, "polyforge-cli mesh: unknown option '-x'", "mesh"},
         {{"preview", "--mesh", "Crate_d.3d", "-o", "x.png", "--size", "9000x10"},
-         "polyforge-cli preview: --size 9000x10 is too large: at most 8192 pixels a side", "preview"},
+         "polyforge-cli preview: --size 9000x10 is too large: at most 8192 pixels a side",
+         "preview"},
         {{"nosuch"}, "polyforge-cli: unknown command 'nosuch'", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
-        const TCliRun r = Run(c.Args[0], std::vector<std::string>(c.Args.begin() + 1, c.Args.end()));
+        const TCliRun r =
+            Run(c.Args[0], std::vector<std::string>(c.Args.begin() + 1, c.Args.end()));
         EXPECT_EQ(r.Status, 2);
         EXPECT_EQ(r.Out, "");
         const std::string hint = "Try 'polyforge-cli " + (c.Help.empty() ? "" : c.Help + " ") +

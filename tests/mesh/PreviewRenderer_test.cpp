@@ -153,9 +153,10 @@ TEST(PreviewRenderer, OnlyNormalTrianglesAreCulledFromBehind) {
     const struct {
         std::uint8_t Type;
         bool Away, Shown;
-    } cases[] = {{kUnlit, false, true}, {kUnlit, true, false}, {0x80, true, false},     {0xD0, true, false},
-                 {1 | kUnlit, true, true}, {2 | kUnlit, true, true}, {0x92, true, true}, {3, true, true},
-                 {3 | 0xC0, true, true},   {4, true, true},          {4 | 0x50, true, true}, {5 | kUnlit, true, false},
+    } cases[] = {{kUnlit, false, true},     {kUnlit, true, false},    {0x80, true, false},
+                 {0xD0, true, false},       {1 | kUnlit, true, true}, {2 | kUnlit, true, true},
+                 {0x92, true, true},        {3, true, true},          {3 | 0xC0, true, true},
+                 {4, true, true},           {4 | 0x50, true, true},   {5 | kUnlit, true, false},
                  {2 | kUnlit, false, true}, {4, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Type) + (c.Away ? " away" : " facing"));
@@ -255,7 +256,8 @@ void AddMarker(TMeshFile& Mesh, const std::array<std::int32_t, 3>& Centre, std::
         for (const auto& corners : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
             TMeshFileTriangle t;
             for (int c = 0; c < 3; ++c)
-                t.Vertex[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(first + corners[static_cast<std::size_t>(c)]);
+                t.Vertex[static_cast<std::size_t>(c)] =
+                    static_cast<std::uint16_t>(first + corners[static_cast<std::size_t>(c)]);
             t.Type = 1 | kUnlit;
             t.TextureNum = Slot;
             Mesh.Triangles.push_back(t);
@@ -270,9 +272,9 @@ void AddMarker(TMeshFile& Mesh, const std::array<std::int32_t, 3>& Centre, std::
 TEST(PreviewRenderer, NamedViewsShowTheAxesAsTheEditorDoes) {
     TMeshFile mesh;
     mesh.Format = mfDeusEx;
-    AddMarker(mesh, {200, 0, 0}, 0);      // +X
-    AddMarker(mesh, {0, 200, 0}, 1);      // +Y
-    AddMarker(mesh, {0, 0, 200}, 2);      // +Z
+    AddMarker(mesh, {200, 0, 0}, 0);        // +X
+    AddMarker(mesh, {0, 200, 0}, 1);        // +Y
+    AddMarker(mesh, {0, 0, 200}, 2);        // +Z
     AddMarker(mesh, {-200, -200, -200}, 3); // keeps the centre near the origin
     // Screen direction of each marker from the picture's centre: -1 left or up, 1 right or
     // down, 0 on the centre line.
@@ -299,7 +301,9 @@ TEST(PreviewRenderer, NamedViewsShowTheAxesAsTheEditorDoes) {
                         ++n;
                     }
             ASSERT_GT(n, 0);
-            const auto side = [](double At) { return At < kSide * 0.4 ? -1 : At > kSide * 0.6 ? 1 : 0; };
+            const auto side = [](double At) {
+                return At < kSide * 0.4 ? -1 : At > kSide * 0.6 ? 1 : 0;
+            };
             EXPECT_EQ(side(sx / n), c.X[m]);
             EXPECT_EQ(side(sy / n), c.Y[m]);
         }

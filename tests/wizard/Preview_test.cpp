@@ -35,9 +35,11 @@ TMeshFile StackedSquares(int Count) {
         mesh.Vertices.push_back({-200, y, 200});
         mesh.Vertices.push_back({-200, y, -200});
         mesh.Vertices.push_back({200, y, -200});
-        for (const auto& c : {std::array<std::uint16_t, 3>{0, 1, 2}, std::array<std::uint16_t, 3>{0, 2, 3}}) {
+        for (const auto& c :
+             {std::array<std::uint16_t, 3>{0, 1, 2}, std::array<std::uint16_t, 3>{0, 2, 3}}) {
             TMeshFileTriangle t;
-            t.Vertex = {static_cast<std::uint16_t>(first + c[0]), static_cast<std::uint16_t>(first + c[1]),
+            t.Vertex = {static_cast<std::uint16_t>(first + c[0]),
+                        static_cast<std::uint16_t>(first + c[1]),
                         static_cast<std::uint16_t>(first + c[2])};
             t.Type = 1; // two-sided: drawn from every view
             t.TextureNum = static_cast<std::uint8_t>(i % 8);
@@ -51,8 +53,8 @@ TMeshFile StackedSquares(int Count) {
 
 void Drag(TPreviewPane* Pane, QPoint From, QPoint To) {
     QTest::mousePress(Pane, Qt::LeftButton, {}, From);
-    QMouseEvent Move(QEvent::MouseMove, QPointF(To), Pane->mapToGlobal(QPointF(To)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent Move(QEvent::MouseMove, QPointF(To), Pane->mapToGlobal(QPointF(To)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Pane, &Move);
     QTest::mouseRelease(Pane, Qt::LeftButton, {}, To);
 }
@@ -103,8 +105,8 @@ TEST_F(Preview, FramesAreDrawnOffTheWindowThreadAndTheLatestIsShown) {
     Camera.Yaw = 30.0;
     const QImage& Shown = Pane->Picture();
     QImage Expected(Shown.width(), Shown.height(), QImage::Format_RGBA8888);
-    ASSERT_TRUE(Alone.Render(Camera, Pane->Options, Expected.width(), Expected.height(), Expected.bits(),
-                             static_cast<std::size_t>(Expected.bytesPerLine())));
+    ASSERT_TRUE(Alone.Render(Camera, Pane->Options, Expected.width(), Expected.height(),
+                             Expected.bits(), static_cast<std::size_t>(Expected.bytesPerLine())));
     EXPECT_EQ(Shown, Expected);
     Form.hide();
 }
@@ -132,7 +134,8 @@ TEST_F(Preview, ViewBoxShowsSheetAndCustom) {
     Alone.SetMesh(Mesh);
     const QImage& Shown = Pane->Picture();
     QImage Expected(Shown.width(), Shown.height(), QImage::Format_RGBA8888);
-    ASSERT_TRUE(RenderPreviewSheet(Alone, Pane->Options, 1.0, Expected.width(), Expected.height(), Expected.bits(),
+    ASSERT_TRUE(RenderPreviewSheet(Alone, Pane->Options, 1.0, Expected.width(), Expected.height(),
+                                   Expected.bits(),
                                    static_cast<std::size_t>(Expected.bytesPerLine())));
     EXPECT_EQ(Shown, Expected);
     // The labels are painted over it, near white, in each quarter's corner (the mesh and the
@@ -172,8 +175,10 @@ TEST_F(Preview, ViewBoxShowsSheetAndCustom) {
 // In German the title, the views, the sheet's labels and the credits are German; credits a
 // build was configured with stay as they are.
 TEST_F(Preview, GermanViewsLabelsAndCredits) {
-    fs::copy_file(KLanguageDir / "polyforge-de.lang", Fixture.ProgramFolder() / "polyforge-de.lang");
-    fs::copy_file(KLanguageDir / "polyforge-int.lang", Fixture.ProgramFolder() / "polyforge-int.lang");
+    fs::copy_file(KLanguageDir / "polyforge-de.lang",
+                  Fixture.ProgramFolder() / "polyforge-de.lang");
+    fs::copy_file(KLanguageDir / "polyforge-int.lang",
+                  Fixture.ProgramFolder() / "polyforge-int.lang");
     const TCredits Stock = StockCredits();
     EXPECT_EQ(LocalizeCredits(Stock, Fixture.ProgramFile()).Line1, Stock.Line1)
         << "the built-in text is the stock line";
@@ -182,13 +187,15 @@ TEST_F(Preview, GermanViewsLabelsAndCredits) {
     SetLanguage("de");
     TFormPreview Form(nullptr, Fixture.ProgramFile());
     EXPECT_EQ(Form.windowTitle(), QString::fromUtf8("Polyforge-Vorschau"));
-    EXPECT_EQ(Form.ViewPreview->SheetLabels, QStringList({"Vorne", "Seite", "Oben", "Dreiviertel"}));
+    EXPECT_EQ(Form.ViewPreview->SheetLabels,
+              QStringList({"Vorne", "Seite", "Oben", "Dreiviertel"}));
     EXPECT_EQ(Form.ComboBoxView->itemText(TFormPreview::KSheetIndex), "Alle vier");
     Form.ViewDragged();
     EXPECT_EQ(Form.ComboBoxView->currentText(), "Eigene");
 
     const TCredits German = LocalizeCredits(Stock, Fixture.ProgramFile());
-    EXPECT_EQ(German.Line1.find("Polyforge " POLYFORGE_VERSION ": UnrealEd-Prefabs"), 0u) << German.Line1;
+    EXPECT_EQ(German.Line1.find("Polyforge " POLYFORGE_VERSION ": UnrealEd-Prefabs"), 0u)
+        << German.Line1;
     EXPECT_EQ(German.Line2.rfind("Von den Polyforge-Entwicklern", 0), 0u) << German.Line2;
     const TCredits Own{"Lamps by Ann", "Free to use", "ann@example.org"};
     const TCredits Kept = LocalizeCredits(Own, Fixture.ProgramFile());
