@@ -166,9 +166,15 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
     Preview->ComboBoxViewChange();
     Ok &= WaitForFrame();
     Ok &= Save(Preview->grab(), Prefix + "preview-sheet.png");
-    Preview->ButtonResetClick();
+    // After a drag the view box says "Custom".
     Preview->ComboBoxView->setCurrentIndex(pvThreeQuarter);
     Preview->ComboBoxViewChange();
+    Preview->ViewPreview->Camera.Yaw += 40;
+    Preview->ViewPreview->Camera.Pitch -= 15;
+    Preview->ViewDragged();
+    Ok &= WaitForFrame();
+    Ok &= Save(Preview->grab(), Prefix + "preview-custom.png");
+    Preview->ButtonResetClick();
     Preview->hide();
 
     Form.RadioButtonExportModel->setChecked(true);
