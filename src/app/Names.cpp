@@ -43,16 +43,47 @@ bool IsReservedWord(const std::string& Text) {
     return false;
 }
 
-std::string NameProblem(const std::string& Text, const std::string& What) {
+namespace {
+
+TNameFault NameFault(const std::string& Text) {
+    if (Text.empty())
+        return nfEmpty;
     if (!IsIdentifierName(Text))
-        return "'" + Text + "' is not a valid " + What +
-               " (letters, digits and _, not starting with a digit)";
+        return nfNotIdentifier;
     if (IsReservedWord(Text))
-        return "'" + Text + "' is a reserved word of UnrealScript; choose another " + What;
+        return nfReservedWord;
     if (Text.size() > kMaxNameLength)
-        return "'" + Text + "' is longer than " + std::to_string(kMaxNameLength) +
-               " characters, the engine's limit for a name";
-    return {};
+        return nfTooLong;
+    return nfNone;
+}
+
+} // namespace
+
+TNameCheck CheckName(const std::string& Text, const std::string& What) {
+    TNameCheck check{NameFault(Text), {}};
+    switch (check.Fault) {
+    case nfNone:
+        break;
+    case nfEmpty:
+        check.Message = "no " + What + " given";
+        break;
+    case nfNotIdentifier:
+        check.Message = "'" + Text + "' is not a valid " + What +
+                        " (letters, digits and _, not starting with a digit)";
+        break;
+    case nfReservedWord:
+        check.Message = "'" + Text + "' is a reserved word of UnrealScript; choose another " + What;
+        break;
+    case nfTooLong:
+        check.Message = "'" + Text + "' is longer than " + std::to_string(kMaxNameLength) +
+                        " characters, the engine's limit for a name";
+        break;
+    }
+    return check;
+}
+
+std::string NameProblem(const std::string& Text, const std::string& What) {
+    return CheckName(Text, What).Message;
 }
 
 bool IsIdentifierName(const std::string& Text) {

@@ -2,6 +2,7 @@
 // Name helpers for class and package names proposed from a prefab's file name.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace polyforge {
@@ -16,8 +17,28 @@ constexpr std::size_t kMaxNameLength = 63;
 // to case: the compiler takes none of them as a class or package name.
 bool IsReservedWord(const std::string& Text);
 
-// Why the game's compiler would not take Text as the name of a class or package ("'class' is
-// a reserved word of UnrealScript"); empty when it would. What names the name in the text.
+// What is wrong with a class or package name, for both fronts: the command line prints the
+// message, the wizard shows a hint of its own for the fault.
+enum TNameFault : std::uint8_t {
+    nfNone,          // the game's compiler takes it
+    nfEmpty,         // no name at all
+    nfNotIdentifier, // not letters, digits and "_" starting with a letter or "_"
+    nfReservedWord,  // a word of the language ("class", "default", ...)
+    nfTooLong        // more than kMaxNameLength characters
+};
+
+struct TNameCheck {
+    TNameFault Fault = nfNone;
+    std::string Message; // empty for nfNone
+    bool Ok() const { return Fault == nfNone; }
+};
+
+// Whether the game's compiler would take Text as the name of a class or package, and if not
+// why ("'class' is a reserved word of UnrealScript; choose another class name"). What names
+// the name in the message.
+TNameCheck CheckName(const std::string& Text, const std::string& What);
+
+// CheckName's message alone; empty when the name is good.
 std::string NameProblem(const std::string& Text, const std::string& What);
 
 // The file name without folder (either separator) and without its last extension.

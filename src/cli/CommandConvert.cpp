@@ -112,48 +112,48 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     std::string error;
     TArguments args = Args;
     if (!TakeTextureOptions(args, Options.Textures, error) || !parser.Parse(args, error))
-        return UsageError("convert", error, kUsage);
+        return UsageError("convert", error);
     if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
         return status;
     if (parser.Positional().size() != 1)
-        return UsageError("convert", parser.Positional().empty() ? "no prefab given" : "more than one prefab given",
-                          kUsage);
+        return UsageError("convert", parser.Positional().empty() ? "no prefab given"
+                                                                 : "more than one prefab given");
     Options.Prefab = parser.Positional()[0];
     Options.Game = parser.Value("game").value_or("");
     const auto out = parser.Value("out");
     if ((!out || out->empty()) && Options.Game.empty())
-        return UsageError("convert", "--out DIR or --game DIR is required", kUsage);
+        return UsageError("convert", "--out DIR or --game DIR is required");
     if (Options.Game.empty() &&
         (parser.Has("package") || !Options.Textures.empty() || parser.Has("verbose")))
-        return UsageError("convert", "--package, --texture and --verbose need --game", kUsage);
+        return UsageError("convert", "--package, --texture and --verbose need --game");
     Options.Verbose = parser.Has("verbose");
     Options.Decoration = parser.Has("decoration");
     Options.Compiler = parser.Value("compiler").value_or("");
     Options.SkipFailingClasses = parser.Has("skip-failing-classes");
     if (Options.Decoration && (Options.Game.empty() || (out && !out->empty())))
-        return UsageError("convert", "--decoration needs --game and builds in the game folder (no --out)",
-                          kUsage);
+        return UsageError("convert",
+                          "--decoration needs --game and builds in the game folder (no --out)");
     if (!Options.Decoration && (parser.Has("compiler") || Options.SkipFailingClasses))
-        return UsageError("convert", "--compiler and --skip-failing-classes need --decoration", kUsage);
+        return UsageError("convert", "--compiler and --skip-failing-classes need --decoration");
     Options.ClassName = parser.Value("class").value_or(MakeIdentifier(ExtractBaseName(Options.Prefab), "Deco"));
-    if (const std::string problem = NameProblem(Options.ClassName, "class name"); !problem.empty())
-        return UsageError("convert", problem, kUsage);
+    if (const TNameCheck check = CheckName(Options.ClassName, "class name"); !check.Ok())
+        return UsageError("convert", check.Message);
     Options.Package = parser.Value("package").value_or(Options.ClassName);
-    if (const std::string problem = NameProblem(Options.Package, "package name"); !problem.empty())
-        return UsageError("convert", problem, kUsage);
+    if (const TNameCheck check = CheckName(Options.Package, "package name"); !check.Ok())
+        return UsageError("convert", check.Message);
     Options.Out = out && !out->empty() ? fs::path(*out) : ResolveGamePath(Options.Game, Options.Package);
     Options.ParentClass = parser.Value("parent").value_or(Options.ParentClass);
     if (!IsQualifiedName(Options.ParentClass))
-        return UsageError("convert", "'" + Options.ParentClass + "' is not a valid class name", kUsage);
+        return UsageError("convert", "'" + Options.ParentClass + "' is not a valid class name");
     Options.Collision = !parser.Has("no-collision");
     const auto format =
         parser.Value("format").value_or(!Options.Game.empty() && IsDeusExDirectory(Options.Game) ? "deusex" : "unreal");
     if (format != "unreal" && format != "deusex")
-        return UsageError("convert", "--format takes unreal or deusex", kUsage);
+        return UsageError("convert", "--format takes unreal or deusex");
     Options.Format = format == "deusex" ? mfDeusEx : mfUnreal;
     const auto origin = parser.Value("origin").value_or("center");
     if (origin != "center" && origin != "prefab")
-        return UsageError("convert", "--origin takes center or prefab", kUsage);
+        return UsageError("convert", "--origin takes center or prefab");
     Options.Origin = origin == "prefab" ? moOrigin : moCenter;
     Options.Banner = parser.Value("banner").value_or(Options.Banner);
     return -1;

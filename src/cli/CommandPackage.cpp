@@ -254,38 +254,36 @@ int RunPackage(const TArguments& Args) {
     parser.AddValue("mip");
     std::string error;
     if (!parser.Parse(Args, error))
-        return UsageError("package", error, kUsage);
+        return UsageError("package", error);
     if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
         return status;
     const auto& positional = parser.Positional();
     if (positional.empty())
-        return UsageError("package", "no command given", kUsage);
+        return UsageError("package", "no command given");
     const std::string& command = positional[0];
     const bool withObject = command == "props" || command == "texture";
     const bool known = withObject || command == "info" || command == "names" ||
                        command == "exports" || command == "imports" || command == "check";
     if (!known)
-        return UsageError("package", "unknown command '" + command + "'", kUsage);
+        return UsageError("package", "unknown command '" + command + "'");
     const std::size_t wanted = withObject ? 3 : 2;
     if (positional.size() < wanted || (withObject && positional.size() > wanted))
-        return UsageError("package",
-                          positional.size() < wanted
-                              ? (positional.size() == 1 ? "no package file given"
-                                                        : "no object given")
-                              : "too many arguments",
-                          kUsage);
+        return UsageError(
+            "package", positional.size() < wanted
+                           ? (positional.size() == 1 ? "no package file given" : "no object given")
+                           : "too many arguments");
     if (command != "texture" && (parser.Has("output") || parser.Has("mip")))
-        return UsageError("package", "-o and --mip belong to 'texture'", kUsage);
+        return UsageError("package", "-o and --mip belong to 'texture'");
     int mip = 0;
     if (command == "texture") {
         const auto output = parser.Value("output");
         if (!output || output->empty())
-            return UsageError("package", "texture needs -o OUT.png", kUsage);
+            return UsageError("package", "texture needs -o OUT.png");
         if (!IsPngName(*output))
             return UsageError("package",
-                              "-o takes a file name ending in .png, not '" + *output + "'", kUsage);
+                              "-o takes a file name ending in .png, not '" + *output + "'");
         if (const auto m = parser.Value("mip"); m && !ParseMip(*m, mip))
-            return UsageError("package", "--mip needs a mip number, not '" + *m + "'", kUsage);
+            return UsageError("package", "--mip needs a mip number, not '" + *m + "'");
     }
 
     RegisterKnownClasses();

@@ -59,22 +59,21 @@ int ParseOptions(const TArguments& Args, TOptions& Options) {
     Parser.AddFlag("verbose");
     std::string Error;
     if (!Parser.Parse(Args, Error))
-        return UsageError("textures", Error, Usage);
+        return UsageError("textures", Error);
     if (const int Status = HelpOrVersion(Parser, Usage); Status >= 0)
         return Status;
     Options.Verbose = Parser.Has("verbose");
     if (Parser.Positional().size() != 1)
-        return UsageError(
-            "textures",
-            Parser.Positional().empty() ? "no prefab given" : "more than one prefab given", Usage);
+        return UsageError("textures", Parser.Positional().empty() ? "no prefab given"
+                                                                  : "more than one prefab given");
     Options.Prefab = Parser.Positional()[0];
     Options.Game = Parser.Value("game").value_or("");
     if (Options.Game.empty())
-        return UsageError("textures", "--game DIR is required", Usage);
+        return UsageError("textures", "--game DIR is required");
     Options.Thumbnails = Parser.Value("thumbnails").value_or("");
     if (Parser.Has("workers")) {
         if (!ParseNumber(*Parser.Value("workers"), 1, 64, Options.Workers))
-            return UsageError("textures", "--workers takes a number from 1 to 64", Usage);
+            return UsageError("textures", "--workers takes a number from 1 to 64");
     }
     return -1;
 }

@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
     }
     const TCommand* found = FindCommand(command);
     if (!found) {
-        std::fprintf(stderr, "polyforge-cli: unknown command '%s'\n", command.c_str());
-        PrintUsage(stderr);
+        std::fprintf(stderr, "polyforge-cli: unknown command '%s'\n%s\n", command.c_str(),
+                     polyforge::cli::TryHelpLine("").c_str());
         return 2;
     }
     const int status = found->Run(polyforge::cli::TArguments(argv + 2, argv + argc));

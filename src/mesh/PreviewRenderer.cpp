@@ -20,6 +20,12 @@ constexpr std::uint8_t kKindMasked = 3;
 constexpr std::uint8_t kKindModulated = 4;
 constexpr std::uint8_t kKindWeapon = 8;
 
+// The game draws masked, translucent and modulated triangles from both sides, as it does the
+// two-sided ones; only normal triangles (and unknown kinds, drawn as normal) are culled.
+bool DrawnFromBehind(std::uint8_t Kind) {
+    return Kind >= kKindTwoSided && Kind <= kKindModulated;
+}
+
 // Screen positions snap to 1/256 pixel, so edge functions in doubles are exact and the
 // top-left rule draws a pixel on a shared edge exactly once.
 constexpr double kSnap = 256.0;
@@ -427,7 +433,10 @@ TPreviewCamera PreviewViewCamera(TPreviewView View) {
     switch (View) {
     case pvFront: break;
     case pvSide: c.Yaw = 90; break;
-    case pvTop: c.Pitch = 90; break;
+    case pvTop:
+        c.Yaw = 180;
+        c.Pitch = 90;
+        break;
     case pvThreeQuarter:
         c.Yaw = 45;
         c.Pitch = 30;
@@ -528,23 +537,27 @@ void TPreviewRenderer::ClearSkins() {
         t = {};
 }
 
-void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
-                              std::int32_t Height, TPreviewImage& Image) {
+bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options,
+                              std::int32_t Width, std::int32_t Height, TPreviewImage& Image) {
     if (Width < 1 || Height < 1 || Width > MaxSide || Height > MaxSide) {
         Image = {};
-        return;
+        return true;
     }
     Image.Width = Width;
     Image.Height = Height;
     Image.Rgba.resize(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4);
-    Render(Camera, Options, Width, Height, Image.Rgba.data(), static_cast<std::size_t>(Width) * 4);
+    return Render(Camera, Options, Width, Height, Image.Rgba.data(),
+                  static_cast<std::size_t>(Width) * 4);
 }
 
-void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
-                              std::int32_t Height, std::uint8_t* Pixels, std::size_t Stride) {
+bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options,
+                              std::int32_t Width, std::int32_t Height, std::uint8_t* Pixels,
+                              std::size_t Stride) {
     if (Width < 1 || Height < 1 || Width > MaxSide || Height > MaxSide || Pixels == nullptr ||
         Stride < static_cast<std::size_t>(Width) * 4)
-        return;
+        return true;
+    if (Stopped())
+        return false;
     const std::uint8_t background[4] = {Options.Background.R, Options.Background.G, Options.Background.B, 255};
     for (std::int32_t x = 0; x < Width; ++x)
         std::memcpy(Pixels + 4 * static_cast<std::size_t>(x), background, 4);
@@ -576,6 +589,8 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
     FDrawn.assign(Options.Wireframe ? FTriangles.size() : 0, 0);
     for (const bool blendPass : {false, true}) {
         for (std::size_t ti = 0; ti < FTriangles.size(); ++ti) {
+            if (Stopped())
+                return false;
             const TTriangle& t = FTriangles[ti];
             const bool blend = t.Kind == kKindTranslucent || t.Kind == kKindModulated;
             if (blend != blendPass)
@@ -591,7 +606,7 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
             // The front side, as the editor's polygons have it: the normal (V1 - V0) x (V2 - V0).
             const TVector toEye = Sub(Add(centre, eye.Position), ToVector(FWorld[t.Vertex[0]]));
             const bool front = Dot(t.Normal, toEye) > 0;
-            if (!front && t.Kind != kKindTwoSided)
+            if (!front && !DrawnFromBehind(t.Kind))
                 continue;
             // A back face is lit by its own side: the reversed normal.
             const double facing = Dot(t.UnitNormal, eye.Light);
@@ -636,6 +651,8 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
         for (std::size_t ti = 0; ti < FTriangles.size(); ++ti) {
             if (!FDrawn[ti])
                 continue;
+            if (Stopped())
+                return false;
             const TTriangle& t = FTriangles[ti];
             for (int c = 0; c < 3; ++c) {
                 const std::uint16_t from = t.Vertex[c], to = t.Vertex[(c + 1) % 3];
@@ -673,6 +690,7 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
                      false);
         }
     }
+    return true;
 }
 
 } // namespace polyforge

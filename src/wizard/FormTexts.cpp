@@ -40,6 +40,9 @@ constexpr TFormText KFormMainTexts[] = {
     {"LabelDescriptionPackage1", "You only have to bundle %s.u with your map release; or check"},
     // The preview.
     {"MessageErrorPreview", "Unable to show the preview: %s"},
+    // The credits of page three, when the build keeps the stock ones (%s: the version).
+    {"Credit1", "Polyforge %s: UnrealEd prefabs made into meshes and decorations."},
+    {"Credit2", "Made by the Polyforge developers. Free for your maps and mods."},
 };
 
 constexpr TFormText KFormPreviewCaptions[] = {
@@ -56,6 +59,8 @@ constexpr TFormText KFormPreviewTexts[] = {
     {"ComboBoxView(Side)", "Side"},
     {"ComboBoxView(Top)", "Top"},
     {"ComboBoxView(ThreeQuarter)", "Three-quarter"},
+    {"ComboBoxView(Sheet)", "All four"},
+    {"ComboBoxView(Custom)", "Custom"},
 };
 
 const char* Find(std::span<const TFormText> Texts, const char* Key) {

@@ -7,6 +7,7 @@
 #include "platform/UserLanguage.h"
 #include "support/Localization.h"
 #include "support/SysTools.h"
+#include "wizard/Credits.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"
 #include "wizard/FormMain.h"
@@ -152,7 +153,8 @@ int RunWizard(int argc, char** argv) {
     GCreatingApplication = true;
     QApplication Application(argc, argv);
     GCreatingApplication = false;
-    QApplication::setApplicationDisplayName(QStringLiteral("Polyforge"));
+    // No display name: the platform would append it to every window's title ("Polyforge
+    // Preview - Polyforge"); each window names the program itself.
     ApplySystemLanguage();
     QTranslator QtTexts;
     if (LoadQtTranslation(QtTexts, ExecutablePath(), GetLanguageCode(0)))
@@ -164,7 +166,8 @@ int RunWizard(int argc, char** argv) {
     const auto GameSettings = OpenGameFolderSettings();
     TFormMain Form(TFormMainContext{*UserSettings,
                                     TGameFolderSetting{*GameSettings, GameFolderValueName()},
-                                    Desktop, ExecutablePath(), Line.Game});
+                                    Desktop, ExecutablePath(), Line.Game,
+                                    LocalizeCredits(BuildCredits(), ExecutablePath())});
     if (!Form.HasGameFolder())
         return 0;
     TFormCompile Compile(&Form, Desktop, ExecutablePath());

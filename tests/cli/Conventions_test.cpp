@@ -72,6 +72,43 @@ TEST_F(Conventions, EveryCommandShowsItsOptionsAndVersion) {
     EXPECT_NE(convertHelp.find("the collision cylinder's size stays"), std::string::npos);
 }
 
+// A usage error is the message and one line that points to the command's help, on standard
+// error, with status 2 and nothing on standard output: the whole help would bury the message.
+TEST_F(Conventions, UsageErrorsPointToTheHelp) {
+    const struct {
+        std::vector<std::string> Args;
+        std::string Message;
+        std::string Help; // the command the hint names
+    } cases[] = {
+        {{"convert", Sample(), "--colour"},
+         "polyforge-cli convert: unknown option '--colour'",
+         "convert"},
+        {{"convert", Sample(), "--out"},
+         "polyforge-cli convert: option '--out' needs a value",
+         "convert"},
+        {{"textures", "--bogus"}, "polyforge-cli textures: unknown option '--bogus'", "textures"},
+        {{"package", "info"}, "polyforge-cli package: no package file given", "package"},
+        {{"package", "textures", "x.utx", "--mip"},
+         "polyforge-cli package textures: option '--mip' needs a value",
+         "package textures"},
+        {{"mesh", "-x"}, "polyforge-cli mesh: unknown option '-x'", "mesh"},
+        {{"preview", "--mesh", "Crate_d.3d", "-o", "x.png", "--size", "9000x10"},
+         "polyforge-cli preview: --size 9000x10 is too large: at most 8192 pixels a side",
+         "preview"},
+        {{"nosuch"}, "polyforge-cli: unknown command 'nosuch'", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        const TCliRun r =
+            Run(c.Args[0], std::vector<std::string>(c.Args.begin() + 1, c.Args.end()));
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Out, "");
+        const std::string hint = "Try 'polyforge-cli " + (c.Help.empty() ? "" : c.Help + " ") +
+                                 "--help' for more information.\n";
+        EXPECT_EQ(r.Err, c.Message + "\n" + hint);
+    }
+}
+
 TEST_F(Conventions, DoubleDashEndsTheOptions) {
     const fs::path dashed = Dir.Path() / "-Crate.t3d";
     fs::copy_file(Sample(), dashed);

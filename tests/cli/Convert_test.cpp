@@ -64,7 +64,10 @@ TEST_F(Convert, WrongUsage) {
         SCOPED_TRACE(args.back());
         const TCliRun r = Run(args);
         EXPECT_EQ(r.Status, 2);
-        EXPECT_NE(r.Err.find("Usage: polyforge-cli convert"), std::string::npos);
+        EXPECT_NE(r.Err.find("\nTry 'polyforge-cli convert --help' for more information.\n"),
+                  std::string::npos)
+            << r.Err;
+        EXPECT_EQ(r.Err.find("Usage:"), std::string::npos) << r.Err;
         EXPECT_EQ(r.Out, "");
     }
     EXPECT_FALSE(fs::exists(Out));

@@ -439,7 +439,8 @@ TEST_F(Road, PreviewShowsTheMeshWithItsTextures) {
     EXPECT_TRUE(Preview->UntexturedSkins().empty());
     TPreviewPane* Pane = Preview->ViewPreview;
     auto Picture = [Pane] {
-        (void)Pane->grab(); // paints now, shown or not
+        (void)Pane->grab(); // paints now, shown or not, and asks for the frame
+        EXPECT_TRUE(QTest::qWaitFor([Pane] { return Pane->Current(); }, 10000));
         return Pane->Picture();
     };
     const QImage First = Picture();

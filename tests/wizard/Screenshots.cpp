@@ -9,6 +9,7 @@
 // Ends with status 1 when a picture could not be written or is all one colour.
 
 #include "app/Settings.h"
+#include "wizard/Credits.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"
 #include "wizard/FormMain.h"
@@ -20,6 +21,7 @@
 #include "support/Localization.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -138,8 +140,10 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
     TMemorySettingsStore User;
     TMemorySettingsStore GameKey;
     TNoDesktop Desktop;
+    // The credits as the program shows them, in the chosen language.
     TFormMain Form(TFormMainContext{User, TGameFolderSetting{GameKey, "GameFolder"}, Desktop,
-                                    Program.toStdString(), Copy.toStdString()});
+                                    Program.toStdString(), Copy.toStdString(),
+                                    LocalizeCredits(BuildCredits(), Program.toStdString())});
     if (!Form.HasGameFolder()) {
         std::fprintf(stderr, "polyforge-screenshots: %s is no game folder\n", qPrintable(Game));
         return 1;
@@ -190,9 +194,29 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
         std::fputs("polyforge-screenshots: the preview did not show\n", stderr);
         return 1;
     }
-    QTest::qWait(50);
-    Ok &= Save(Form.FormPreview()->grab(), Prefix + "preview.png");
-    Form.FormPreview()->hide();
+    // Frames are drawn on the preview's own thread: wait for the one of the view shown.
+    TFormPreview* Preview = Form.FormPreview();
+    const auto WaitForFrame = [Preview] {
+        (void)Preview->grab();
+        return QTest::qWaitFor([Preview] { return Preview->ViewPreview->Current(); }, 10000);
+    };
+    Ok &= WaitForFrame();
+    Ok &= Save(Preview->grab(), Prefix + "preview.png");
+    // The sheet of the four views with their labels.
+    Preview->ComboBoxView->setCurrentIndex(TFormPreview::KSheetIndex);
+    Preview->ComboBoxViewChange();
+    Ok &= WaitForFrame();
+    Ok &= Save(Preview->grab(), Prefix + "preview-sheet.png");
+    // After a drag the view box says "Custom".
+    Preview->ComboBoxView->setCurrentIndex(pvThreeQuarter);
+    Preview->ComboBoxViewChange();
+    Preview->ViewPreview->Camera.Yaw += 40;
+    Preview->ViewPreview->Camera.Pitch -= 15;
+    Preview->ViewDragged();
+    Ok &= WaitForFrame();
+    Ok &= Save(Preview->grab(), Prefix + "preview-custom.png");
+    Preview->ButtonResetClick();
+    Preview->hide();
 
     Form.RadioButtonExportModel->setChecked(true);
     Form.ButtonNextClick();
