@@ -280,7 +280,7 @@ void TFormMain::UpdateTextureStatus() {
 
 bool TFormMain::SelectPackage(TSkinPackages& Entry, const QString& PackageFile) {
     const fs::path File = fs::path(ToUtf8(QFileInfo(PackageFile).absoluteFilePath())).lexically_normal();
-    return polyforge::SelectPackage(Entry, File.string());
+    return polyforge::SelectPackage(Entry, File.string()).Selected();
 }
 
 // The table.
