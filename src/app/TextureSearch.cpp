@@ -6,7 +6,6 @@
 #include <mutex>
 #include <set>
 #include <string_view>
-#include <system_error>
 
 #include "app/GameFolder.h"
 #include "app/HelperThreads.h"
@@ -287,19 +286,11 @@ void TTextureSearch::ReportFilesDone(std::size_t Finished) {
 
 namespace {
 
-// The candidate that is File: the path as the search listed it, else the same file under
-// another spelling (a link, or letter case where the file system ignores it); -1 for none.
-// Never a compare without regard to case: two files may differ in nothing else.
+// The candidate that is File, under its own spelling or another; -1 for none.
 int CandidateIndex(const TSkinPackages& Entry, const std::string& File) {
     for (int index = 0; index < Entry.Count(); ++index)
-        if (Entry.PackageFiles[static_cast<std::size_t>(index)] == File)
+        if (SameFile(Entry.PackageFiles[static_cast<std::size_t>(index)], File))
             return index;
-    for (int index = 0; index < Entry.Count(); ++index) {
-        std::error_code error;
-        if (fs::equivalent(fs::path(Entry.PackageFiles[static_cast<std::size_t>(index)]),
-                           fs::path(File), error))
-            return index;
-    }
     return -1;
 }
 
