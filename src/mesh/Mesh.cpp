@@ -5,7 +5,6 @@
 
 #include "mesh/MeshMath.h"
 #include "packages/Package.h"
-#include "support/Errors.h"
 #include "support/TextCase.h"
 
 namespace polyforge {
@@ -103,10 +102,9 @@ void TMesh::ClearEvents() {
 }
 
 void TMesh::Error(int Code, const std::string& Text) {
-    if (OnError) {
+    // The event only hears of the error: callers catch the same class with or without it.
+    if (OnError)
         OnError(*this, Code, Text);
-        throw EAbort("[" + std::to_string(Code) + "] " + Text);
-    }
     switch (Code) {
     case mcInvalidFile: throw EPrefabInvalidFile(Text);
     case mcInvalidNumber: throw EPrefabInvalidNumber(Text);

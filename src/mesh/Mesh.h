@@ -113,8 +113,8 @@ public:
     void ClearGeometry();
     void ClearEvents();
 
-    // Reports an error: with OnError assigned, calls it and raises EAbort("[code] text");
-    // otherwise raises the exception class of Code. A code without a class returns.
+    // Reports an error: calls OnError when assigned, then raises the exception class of Code
+    // with Text, the same with or without the event. A code without a class returns.
     void Error(int Code, const std::string& Text);
     void Warning(int Code, const std::string& Text);
 
