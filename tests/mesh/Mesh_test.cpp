@@ -230,10 +230,25 @@ TEST(Mesh, AddVertexIsExactAndOrdered) {
     EXPECT_EQ(mesh.AddVertex({-0.0, -0.0, 0}), 1);
     EXPECT_EQ(mesh.AddVertex({1, 2, 3.0000000000000004}), 2);
     EXPECT_EQ(mesh.AddVertex({1, 2, 3}), 0);
-    // A list changed from outside is indexed again.
-    mesh.Vertices.push_back({9, 9, 9});
-    EXPECT_EQ(mesh.AddVertex({9, 9, 9}), 3);
-    EXPECT_EQ(mesh.VertexCount(), 4);
+    EXPECT_EQ(mesh.VertexCount(), 3);
+}
+
+// Every change of the list reaches the lookup, also one that keeps its size.
+TEST(Mesh, AddVertexFollowsEveryChangeOfTheList) {
+    TMesh mesh;
+    EXPECT_EQ(mesh.AddVertex({1, 0, 0}), 0);
+    EXPECT_EQ(mesh.AddVertex({2, 0, 0}), 1);
+    mesh.Vertices = {{1, 0, 0}, {7, 0, 0}};
+    EXPECT_EQ(mesh.AddVertex({7, 0, 0}), 1);
+    EXPECT_EQ(mesh.AddVertex({2, 0, 0}), 2);
+    EXPECT_EQ(mesh.VertexCount(), 3);
+    mesh.Vertices = {{5, 0, 0}, {-0.0, 0, 0}, {5, 0, 0}};
+    EXPECT_EQ(mesh.AddVertex({0, 0, 0}), 1);
+    EXPECT_EQ(mesh.AddVertex({5, 0, 0}), 0);
+    EXPECT_EQ(mesh.AddVertex({1, 0, 0}), 3);
+    mesh.ClearGeometry();
+    EXPECT_EQ(mesh.AddVertex({5, 0, 0}), 0);
+    EXPECT_EQ(mesh.VertexCount(), 1);
 }
 
 TEST(Mesh, AddTriangleRefusesEqualCorners) {
