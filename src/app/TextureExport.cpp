@@ -224,9 +224,9 @@ void TExportRun::OpenPackages() {
         source.Name = source.File.stem().string();
         try {
             source.Package = std::make_unique<TUTPackage>(source.File);
-        } catch (const std::exception& Error) {
+        } catch (const std::exception& error) {
             source.Package.reset();
-            source.Error = OneLine(Error.what());
+            source.Error = OneLine(error.what());
         }
     });
 }
@@ -279,8 +279,8 @@ void TExportRun::PlanPackage(std::size_t Index, std::map<std::string, std::strin
                 continue;
             }
             FUnits.push_back(std::move(unit));
-        } catch (const std::exception& Error) {
-            result(ekSkipped, object, "damaged: " + OneLine(Error.what()));
+        } catch (const std::exception& error) {
+            result(ekSkipped, object, "damaged: " + OneLine(error.what()));
         }
     }
 }
@@ -325,9 +325,9 @@ void TExportRun::WriteUnit(TUnit& Unit) {
         try {
             MakeFolder(picture.File.parent_path());
             SavePngFile(picture.Bitmap, picture.File, {picture.Palette.get(), masked});
-        } catch (const std::exception& Error) {
+        } catch (const std::exception& error) {
             result.Kind = ekFailed;
-            result.Text = OneLine(Error.what());
+            result.Text = OneLine(error.what());
         }
         Unit.Results.push_back(std::move(result));
     }
@@ -346,9 +346,9 @@ void TExportRun::ReadTexture(TUnit& Unit, std::vector<TPicture>& Pictures, bool&
         TUTObjectRead read(object);
         if (CopyMips(Unit, source, *texture, Pictures))
             Masked = VarToBoolean(object.Properties().GetPropertyValue("bMasked"));
-    } catch (const std::exception& Error) {
+    } catch (const std::exception& error) {
         Pictures.clear();
-        AddResult(Unit, source, ekSkipped, "damaged: " + OneLine(Error.what()));
+        AddResult(Unit, source, ekSkipped, "damaged: " + OneLine(error.what()));
     }
 }
 

@@ -85,9 +85,9 @@ void FindInFile(TSearchReader& Reader, const fs::path& Path, std::size_t File,
                 Jobs.push_back({File, Result.Finds.size(), index});
             Result.Finds.push_back({entry, nullptr});
         }
-    } catch (const std::exception& Error) {
+    } catch (const std::exception& error) {
         // Not a package, or damaged tables: the file is passed over, and said so.
-        Result.Failure = Error.what();
+        Result.Failure = error.what();
         if (Result.Failure.empty())
             Result.Failure = "unknown error";
     }
@@ -312,8 +312,8 @@ TPackageSelection SelectPackage(TSkinPackages& Entry, const std::string& Package
         Entry.Thumbnails.push_back(std::move(thumbnail));
         Entry.Selected = Entry.Count() - 1;
         return {};
-    } catch (const std::exception& Error) {
-        const std::string reason = Error.what();
+    } catch (const std::exception& error) {
+        const std::string reason = error.what();
         return {srUnreadable, reason.empty() ? "unknown error" : reason};
     }
 }
