@@ -14,8 +14,8 @@
 #include "support/TextCase.h"
 
 #include <algorithm>
-#include <functional>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,7 +45,8 @@ public:
         : FGameFolder(GameFolder), FPackagePaths(PackagePaths) {}
 
     // The palette of an import: GroupPath begins with its package's name.
-    TFoundPalette Find(const fs::path& Beside, const std::string& GroupPath, const std::string& Name) {
+    TFoundPalette Find(const fs::path& Beside, const std::string& GroupPath,
+                       const std::string& Name) {
         std::lock_guard<std::mutex> Guard(FLock);
         const std::string Key =
             Beside.parent_path().string() + '\n' + LowerCase(GroupPath) + '.' + LowerCase(Name);
@@ -57,7 +58,8 @@ public:
     }
 
 private:
-    TFoundPalette Look(const fs::path& Beside, const std::string& GroupPath, const std::string& Name) {
+    TFoundPalette Look(const fs::path& Beside, const std::string& GroupPath,
+                       const std::string& Name) {
         const std::size_t Dot = GroupPath.find('.');
         const std::string PackageName = GroupPath.substr(0, Dot);
         const std::string Group = Dot == std::string::npos ? "" : GroupPath.substr(Dot + 1);
@@ -302,15 +304,14 @@ void TExportRun::WriteUnits() {
             ++reported;
         }
     };
-    FHelpers.ParallelFor(
-        FUnits.size(), FWorkers,
-        [&](std::size_t Index, TParallelWork&) {
-            if (FUnits[Index].Export >= 0)
-                WriteUnit(FUnits[Index]);
-            std::lock_guard<std::mutex> guard(doneLock);
-            done[Index] = 1;
-        },
-        {reportReady});
+    FHelpers.ParallelFor(FUnits.size(), FWorkers,
+                         [&](std::size_t Index, TParallelWork&) {
+                             if (FUnits[Index].Export >= 0)
+                                 WriteUnit(FUnits[Index]);
+                             std::lock_guard<std::mutex> guard(doneLock);
+                             done[Index] = 1;
+                         },
+                         {reportReady});
     reportReady();
 }
 
@@ -353,8 +354,8 @@ void TExportRun::ReadTexture(TUnit& Unit, std::vector<TPicture>& Pictures, bool&
 }
 
 // The mips the options ask for, each with its file; false when the texture has none to give.
-bool TExportRun::CopyMips(TUnit& Unit, const TSourcePackage& Source,
-                          TUTObjectClassTexture& Texture, std::vector<TPicture>& Pictures) {
+bool TExportRun::CopyMips(TUnit& Unit, const TSourcePackage& Source, TUTObjectClassTexture& Texture,
+                          std::vector<TPicture>& Pictures) {
     const TUTPropertyList& properties = Texture.Properties();
     const bool compressed = FOptions.Compressed && !Texture.CompMips.empty();
     std::vector<TBitmap>& mips = compressed ? Texture.CompMips : Texture.Mips;
@@ -370,8 +371,8 @@ bool TExportRun::CopyMips(TUnit& Unit, const TSourcePackage& Source,
         return skip("format " + std::to_string(format) + " is not decoded");
     const int32_t count = static_cast<int32_t>(mips.size());
     if (!FOptions.AllMips && FOptions.Mip >= count)
-        return skip("no mip " + std::to_string(FOptions.Mip) + " (it has " +
-                    std::to_string(count) + ")");
+        return skip("no mip " + std::to_string(FOptions.Mip) + " (it has " + std::to_string(count) +
+                    ")");
 
     const int32_t first = FOptions.AllMips ? 0 : FOptions.Mip;
     const int32_t end = FOptions.AllMips ? count : FOptions.Mip + 1;
@@ -388,8 +389,8 @@ bool TExportRun::CopyMips(TUnit& Unit, const TSourcePackage& Source,
         file += MipSuffix(mip);
         // Decoded pixels are taken over (the read ends with this texture); indexes read in
         // place from the object's data are copied, as that data goes.
-        Pictures.push_back({bitmap.Borrowed() ? TBitmap(bitmap) : std::move(bitmap), imported,
-                            std::move(file)});
+        Pictures.push_back(
+            {bitmap.Borrowed() ? TBitmap(bitmap) : std::move(bitmap), imported, std::move(file)});
     }
     return true;
 }
@@ -449,7 +450,8 @@ void TTextureExport::Report(const TTextureExportResult& Result) {
 }
 
 void TTextureExport::Execute() {
-    TExportRun run(FFiles, FOptions, [this](const TTextureExportResult& Result) { Report(Result); });
+    TExportRun run(FFiles, FOptions,
+                   [this](const TTextureExportResult& Result) { Report(Result); });
     run.OpenPackages();
     run.PlanUnits();
     run.WriteUnits();

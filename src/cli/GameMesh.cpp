@@ -88,8 +88,8 @@ void ApplyTextureChoices(std::vector<TSkinPackages>& Entries, const fs::path& Ga
                                                         : "there is no file " + path.string()));
         const TPackageSelection selection = SelectPackage(*entry, path.string());
         if (selection.Result == srUnreadable)
-            throw EMapping(what + path.string() + " is not a package that can be read: " +
-                           OneLine(selection.Reason));
+            throw EMapping(what + path.string() +
+                           " is not a package that can be read: " + OneLine(selection.Reason));
         if (selection.Result == srTextureMissing)
             throw EMapping(what + TextErrorTextureLoadBrowse.Default);
     }

@@ -37,19 +37,18 @@ TEST(ParallelFor, EveryIndexOnceOnItsWorkers) {
         const std::thread::id caller = std::this_thread::get_id();
         std::atomic<bool> workerZeroElsewhere{false};
         int between = 0;
-        helpers.ParallelFor(
-            c.Count, c.Workers,
-            [&](std::size_t Index, TParallelWork& Piece) {
-                ++runs[Index];
-                workers[Index] = Piece.Worker();
-                if ((Piece.Worker() == 0) != (std::this_thread::get_id() == caller))
-                    workerZeroElsewhere = true;
-            },
-            {[&] {
-                 EXPECT_EQ(std::this_thread::get_id(), caller);
-                 ++between;
-             },
-             nullptr});
+        helpers.ParallelFor(c.Count, c.Workers,
+                            [&](std::size_t Index, TParallelWork& Piece) {
+                                ++runs[Index];
+                                workers[Index] = Piece.Worker();
+                                if ((Piece.Worker() == 0) != (std::this_thread::get_id() == caller))
+                                    workerZeroElsewhere = true;
+                            },
+                            {[&] {
+                                 EXPECT_EQ(std::this_thread::get_id(), caller);
+                                 ++between;
+                             },
+                             nullptr});
         for (std::size_t i = 0; i < c.Count; ++i) {
             EXPECT_EQ(runs[i].load(), 1) << i;
             EXPECT_LT(workers[i], c.UsedWorkers) << i;
@@ -117,22 +116,22 @@ TEST(ParallelFor, AThrowingPieceReachesTheCaller) {
             --running;
         };
         try {
-            helpers.ParallelFor(
-                KCount, 4,
-                [&](std::size_t Index, TParallelWork& Piece) {
-                    if (Index == 3 && !c.InBetween) {
-                        if (!c.InHandedJob)
-                            throw std::runtime_error("piece 3 failed");
-                        Piece.HandOver(
-                            [](TParallelWork&) { throw std::runtime_error("piece 3 failed"); });
-                    }
-                    work(Piece);
-                },
-                {[&] {
-                     if (c.InBetween && started.load() > 3)
-                         throw std::runtime_error("piece 3 failed");
-                 },
-                 nullptr});
+            helpers.ParallelFor(KCount, 4,
+                                [&](std::size_t Index, TParallelWork& Piece) {
+                                    if (Index == 3 && !c.InBetween) {
+                                        if (!c.InHandedJob)
+                                            throw std::runtime_error("piece 3 failed");
+                                        Piece.HandOver([](TParallelWork&) {
+                                            throw std::runtime_error("piece 3 failed");
+                                        });
+                                    }
+                                    work(Piece);
+                                },
+                                {[&] {
+                                     if (c.InBetween && started.load() > 3)
+                                         throw std::runtime_error("piece 3 failed");
+                                 },
+                                 nullptr});
             ADD_FAILURE() << "no exception";
         } catch (const std::runtime_error& Error) {
             EXPECT_STREQ(Error.what(), "piece 3 failed");
@@ -155,17 +154,16 @@ TEST(ParallelFor, StopsOnRequest) {
     THelperLease helpers;
     std::atomic<bool> stop{false};
     std::atomic<int> done{0};
-    helpers.ParallelFor(
-        1000, 3,
-        [&](std::size_t, TParallelWork&) {
-            std::this_thread::sleep_for(100us);
-            ++done;
-        },
-        {[&] {
-             if (done.load() >= 5)
-                 stop = true;
-         },
-         &stop});
+    helpers.ParallelFor(1000, 3,
+                        [&](std::size_t, TParallelWork&) {
+                            std::this_thread::sleep_for(100us);
+                            ++done;
+                        },
+                        {[&] {
+                             if (done.load() >= 5)
+                                 stop = true;
+                         },
+                         &stop});
     EXPECT_GE(done.load(), 5);
     EXPECT_LT(done.load(), 1000);
 }

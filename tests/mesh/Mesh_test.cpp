@@ -294,10 +294,14 @@ TEST(Mesh, ErrorRaisesTheClassOfItsCodeWithOrWithoutAnEvent) {
     const struct {
         int Code;
         const char* Raises;
-    } cases[] = {{2000, "EPrefabInvalidFile"}, {2001, "EPrefabInvalidNumber"},
-                 {2002, "EPrefabInvalidVector"}, {2100, "EModelInvalidFile"},
-                 {2200, "EMeshTooManySkins"},    {2201, "EMesh"},
-                 {2202, "EMesh"},                {2203, "EMesh"},
+    } cases[] = {{2000, "EPrefabInvalidFile"},
+                 {2001, "EPrefabInvalidNumber"},
+                 {2002, "EPrefabInvalidVector"},
+                 {2100, "EModelInvalidFile"},
+                 {2200, "EMeshTooManySkins"},
+                 {2201, "EMesh"},
+                 {2202, "EMesh"},
+                 {2203, "EMesh"},
                  {1234, "nothing"}};
     for (const bool withEvent : {false, true}) {
         TMessages errors;

@@ -253,8 +253,8 @@ TEST_F(PrefabReader, ErrorsWithTheirCodesAndTexts) {
     };
     for (const auto& c : cases) {
         for (const bool withEvent : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.Line << (withEvent ? " with" : " without")
-                                            << " an event");
+            SCOPED_TRACE(testing::Message()
+                         << c.Line << (withEvent ? " with" : " without") << " an event");
             const std::string text = std::string("Begin PolyList\nBegin Polygon\n") + c.Line +
                                      "\nEnd Polygon\nEnd PolyList\n";
             int code = 0;
