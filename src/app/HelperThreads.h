@@ -50,7 +50,7 @@ struct TParallelHooks {
     const std::atomic<bool>* Stop = nullptr;
 };
 
-// The workers of a run with Count pieces: never more pieces than workers, at least 1.
+// The workers of a run of Count pieces asking for Workers: at least 1, never more than pieces.
 std::size_t WorkerCount(std::size_t Count, std::size_t Workers);
 
 class THelperThreads {
