@@ -21,7 +21,6 @@
 #include "mesh/Mesh.h"
 #include "packages/Package.h"
 #include "packages/TextureObjects.h"
-#include "support/Errors.h"
 #include "support/TextCase.h"
 
 namespace polyforge::cli {
@@ -213,10 +212,8 @@ int RunConvert(const TArguments& Args) {
         failure = e.what();
     } catch (const ENoTriangles& e) {
         failure = e.what();
-    } catch (const EAbort&) {
-        failure = messages.ErrorMessage();
     } catch (const std::exception& e) {
-        failure = std::string("error: ") + e.what();
+        failure = messages.HasError() ? messages.ErrorMessage() : std::string("error: ") + e.what();
     }
     const int status = messages.Finish("convert", failure);
     ReportUnreadable("convert", options.Game, unreadable, options.Verbose);

@@ -20,7 +20,6 @@
 #include "mesh/MeshFiles.h"
 #include "mesh/MeshReader.h"
 #include "mesh/PreviewRenderer.h"
-#include "support/Errors.h"
 #include "support/TextCase.h"
 
 namespace polyforge::cli {
@@ -218,10 +217,8 @@ int RunPreview(const TArguments& Args) {
         std::printf("%s\n", command.Output.string().c_str());
     } catch (const EMapping& e) {
         failure = e.what();
-    } catch (const EAbort&) {
-        failure = messages.ErrorMessage();
     } catch (const std::exception& e) {
-        failure = OneLine(e.what());
+        failure = messages.HasError() ? messages.ErrorMessage() : OneLine(e.what());
     }
     const int status = messages.Finish("preview", failure);
     ReportUnreadable("preview", command.Game, unreadable, false);

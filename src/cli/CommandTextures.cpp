@@ -125,12 +125,10 @@ int RunTextures(const TArguments& Args) {
         Mesh.ClearEvents();
         Messages.Attach(Mesh, Options.Prefab);
         Mesh.LoadPrefab(Options.Prefab);
-    } catch (const EAbort&) {
-        Messages.PrintWarnings("textures", false);
-        PrintMessage("textures", Messages.ErrorMessage());
-        return 1;
     } catch (const std::exception& E) {
-        PrintMessage("textures", E.what());
+        if (Messages.HasError())
+            Messages.PrintWarnings("textures", false);
+        PrintMessage("textures", Messages.HasError() ? Messages.ErrorMessage() : E.what());
         return 1;
     }
     // Every texture is unresolved before the search; what the prefab left out still counts.

@@ -491,7 +491,7 @@ void TPreviewRenderer::SetMesh(const TMeshFile& Mesh, std::int32_t Frame, const 
         if ((t.Type & kTypeKind) == kKindWeapon || t.Vertex[0] >= frame.size() || t.Vertex[1] >= frame.size() ||
             t.Vertex[2] >= frame.size())
             continue;
-        TTriangle out;
+        TRenderTriangle out;
         out.Vertex = t.Vertex;
         const TVector v0 = ToVector(FWorld[t.Vertex[0]]);
         out.Normal = Cross(Sub(ToVector(FWorld[t.Vertex[1]]), v0), Sub(ToVector(FWorld[t.Vertex[2]]), v0));
@@ -591,7 +591,7 @@ bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
         for (std::size_t ti = 0; ti < FTriangles.size(); ++ti) {
             if (Stopped())
                 return false;
-            const TTriangle& t = FTriangles[ti];
+            const TRenderTriangle& t = FTriangles[ti];
             const bool blend = t.Kind == kKindTranslucent || t.Kind == kKindModulated;
             if (blend != blendPass)
                 continue;
@@ -653,7 +653,7 @@ bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
                 continue;
             if (Stopped())
                 return false;
-            const TTriangle& t = FTriangles[ti];
+            const TRenderTriangle& t = FTriangles[ti];
             for (int c = 0; c < 3; ++c) {
                 const std::uint16_t from = t.Vertex[c], to = t.Vertex[(c + 1) % 3];
                 const TProjected& pa = FProjected[from];

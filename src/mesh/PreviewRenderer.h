@@ -132,7 +132,8 @@ public:
         float MaxU = 0, MaxV = 0;          // Width - 1, Height - 1
         std::vector<std::uint32_t> Texels; // R | G << 8 | B << 16 | A << 24; A 0 for index 0
     };
-    struct TTriangle {
+    // A triangle of the mesh file as the renderer draws it.
+    struct TRenderTriangle {
         std::array<std::uint16_t, 3> Vertex{};
         std::array<float, 3> U{}, V{}; // 0..1 over the texture
         // The front side's normal (V1 - V0) x (V2 - V0) in world units, and its unit length
@@ -155,7 +156,7 @@ private:
 
     const std::atomic<bool>* FStop = nullptr;
     std::vector<TPoint> FWorld;
-    std::vector<TTriangle> FTriangles;
+    std::vector<TRenderTriangle> FTriangles;
     std::array<TTexture, 256> FTextures;
     TVector FCenter;
     double FRadius = 1.0;

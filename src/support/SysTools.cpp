@@ -131,6 +131,13 @@ FindEntryIgnoringCase(const std::filesystem::path& Directory, const std::string&
     return std::nullopt;
 }
 
+bool SameFile(const std::filesystem::path& A, const std::filesystem::path& B) {
+    if (A == B)
+        return true;
+    std::error_code error;
+    return std::filesystem::equivalent(A, B, error) && !error;
+}
+
 bool MatchesMask(const std::string& Name, const std::string& Mask) {
     // Iterative wildcard match with one backtrack point: linear in practice, never recursive.
     std::size_t n = 0, m = 0, starMask = std::string::npos, starName = 0;

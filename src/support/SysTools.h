@@ -41,6 +41,11 @@ std::optional<std::filesystem::path>
 FindEntryIgnoringCase(const std::filesystem::path& Directory, const std::string& Name,
                       const std::function<bool(const std::filesystem::path&)>& Accept = {});
 
+// True when A and B name one file: the same path, or one file reached under two spellings (a
+// link, or letter case where the file system ignores it). Never a compare of names without
+// regard to case, since two files may differ in nothing else.
+bool SameFile(const std::filesystem::path& A, const std::filesystem::path& B);
+
 // True when Name matches the wildcard Mask ("*", "?") without regard to ASCII case.
 bool MatchesMask(const std::string& Name, const std::string& Mask);
 

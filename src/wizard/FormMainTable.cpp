@@ -86,7 +86,7 @@ void TFormMain::UpdateTextureStatus() {
 
 bool TFormMain::SelectPackage(TSkinPackages& Entry, const QString& PackageFile) {
     const fs::path file = ToPath(QFileInfo(PackageFile).absoluteFilePath()).lexically_normal();
-    return polyforge::SelectPackage(Entry, file.string());
+    return polyforge::SelectPackage(Entry, file.string()).Selected();
 }
 
 TSkinPackages* TFormMain::CurrentEntry() {

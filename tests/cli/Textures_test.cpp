@@ -266,6 +266,36 @@ TEST_F(GameFolderCommands, TextureChoicesTakeTheFileAsTexturesPrintsIt) {
     }
 }
 
+// Beside Textures/CrateTex.utx a cratetex.utx of its own, whose EndGrain lies in another
+// group: each --texture loads the very file it names, not one whose name differs only in
+// letter case.
+TEST_F(GameFolderCommands, TextureChoiceLoadsTheFileNamedNotItsNamesake) {
+    const fs::path Lower = Game / "Textures" / "cratetex.utx";
+    if (fs::exists(Lower))
+        GTEST_SKIP() << "the file system does not tell letter case apart";
+    PackageWriter Namesake;
+    AddTextures(Namesake, "Oak", {"EndGrain"});
+    WritePackage(Lower, Namesake);
+    AddModFolder();
+    const struct {
+        std::string File;
+        std::string Skin;
+    } Cases[] = {
+        {"Textures/cratetex.utx", "MultiSkins(2)=Texture'cratetex.Oak.EndGrain'"},
+        {"Textures/CrateTex.utx", "MultiSkins(2)=Texture'CrateTex.Wood.EndGrain'"},
+        {Lower.string(), "MultiSkins(2)=Texture'cratetex.Oak.EndGrain'"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.File);
+        fs::remove_all(Game / "Crate");
+        const TCliRun R =
+            Run("convert", {Sample(), "--game", Game.string(), "--texture", "EndGrain=" + C.File});
+        ASSERT_EQ(R.Status, 0) << R.Err;
+        const std::string Source = ReadWholeFile(Game / "Crate" / "Classes" / "Crate.uc");
+        EXPECT_NE(Source.find(C.Skin), std::string::npos) << Source;
+    }
+}
+
 // The decoration road with the stand-in compiler: the package is listed with the other files;
 // a class that fails is skipped only when asked for, and a failed build exits with 1.
 TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {

@@ -163,7 +163,7 @@ TEST_F(PrefabReader, ErrorsKnowTheirLine) {
     int line = 0;
     Mesh.OnError = [&](TMesh& Sender, int, const std::string&) { line = Sender.ReportLine; };
     EXPECT_THROW(Load("Begin PolyList\r\nBegin Polygon\r\nVertex 0,0,0\r\nPan U=zz V=0\r\n"),
-                 EAbort);
+                 EPrefabInvalidNumber);
     EXPECT_EQ(line, 4);
     EXPECT_EQ(Mesh.ReportLine, 0);
     EXPECT_EQ(MeshMessageText(mcInvalidNumber, "zz"), "'zz' is not a number");
@@ -236,8 +236,8 @@ TEST_F(PrefabReader, FilesWithoutVisiblePolygons) {
     }
 }
 
-// Failures of the number and vector rules: class and text without an event, code and text
-// through OnError.
+// Failures of the number and vector rules: class and text, with or without an event; the
+// event hears the code and the text.
 TEST_F(PrefabReader, ErrorsWithTheirCodesAndTexts) {
     enum TKind { kNumber, kVector };
     const struct {
@@ -252,37 +252,34 @@ TEST_F(PrefabReader, ErrorsWithTheirCodesAndTexts) {
         {"Pan U=0 V=1,5", kNumber, "1,5"},  {"Vertex 1e999,0,0", kVector, "1e999,0,0"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Line);
-        const std::string text = std::string("Begin PolyList\nBegin Polygon\n") + c.Line +
-                                 "\nEnd Polygon\nEnd PolyList\n";
-        Mesh.Clear();
-        Mesh.ClearEvents();
-        try {
-            Load(text);
-            ADD_FAILURE() << "no error";
-        } catch (const EPrefabInvalidNumber& e) {
-            EXPECT_EQ(c.Kind, kNumber);
-            EXPECT_EQ(e.what(), std::string(c.Text));
-        } catch (const EPrefabInvalidVector& e) {
-            EXPECT_EQ(c.Kind, kVector);
-            EXPECT_EQ(e.what(), std::string(c.Text));
+        for (const bool withEvent : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.Line << (withEvent ? " with" : " without") << " an event");
+            const std::string text = std::string("Begin PolyList\nBegin Polygon\n") + c.Line +
+                                     "\nEnd Polygon\nEnd PolyList\n";
+            int code = 0;
+            std::string reported;
+            Mesh.Clear();
+            Mesh.ClearEvents();
+            if (withEvent)
+                Mesh.OnError = [&](TMesh&, int Code, const std::string& Text) {
+                    code = Code, reported = Text;
+                };
+            try {
+                Load(text);
+                ADD_FAILURE() << "no error";
+            } catch (const EPrefabInvalidNumber& e) {
+                EXPECT_EQ(c.Kind, kNumber);
+                EXPECT_EQ(e.what(), std::string(c.Text));
+            } catch (const EPrefabInvalidVector& e) {
+                EXPECT_EQ(c.Kind, kVector);
+                EXPECT_EQ(e.what(), std::string(c.Text));
+            }
+            if (withEvent) {
+                EXPECT_EQ(code, c.Kind == kNumber ? 2001 : 2002);
+                EXPECT_EQ(reported, c.Text);
+            }
         }
-
-        int code = 0;
-        std::string reported;
-        Mesh.Clear();
-        Mesh.OnError = [&](TMesh&, int Code, const std::string& Text) {
-            code = Code, reported = Text;
-        };
-        const int expected = c.Kind == kNumber ? 2001 : 2002;
-        try {
-            Load(text);
-            ADD_FAILURE() << "no error";
-        } catch (const EAbort& e) {
-            EXPECT_EQ(e.what(), "[" + std::to_string(expected) + "] " + c.Text);
-        }
-        EXPECT_EQ(code, expected);
-        EXPECT_EQ(reported, c.Text);
     }
 }
 
