@@ -213,6 +213,7 @@ void TCompileSession::Cancel() {
 bool TCompileSession::Prepare() {
     Result = mrAbort;
     Cancelled = false;
+    FCompilerStarted = false;
     Process.reset();
     Output.clear();
     LineBuffer.clear();
@@ -319,6 +320,7 @@ bool TCompileSession::StartCompiler() {
     FImportProblem.clear();
     FErrorSeen = false;
     try {
+        FCompilerStarted = true;
         Process->Execute();
         return true;
     } catch (const EPipedProcess& e) {
@@ -517,15 +519,24 @@ void TCompileSession::TimerCloseTimer() {
         outcome = DecideSuccess();
     }
     Process.reset();
-    Cleanup();
+    Cleanup(outcome == mrOk);
     Finish(outcome);
 }
 
-void TCompileSession::Cleanup() {
+void TCompileSession::Cleanup(bool Accepted) {
     Remove(MakeIniFile);
-    for (const auto& [package, backup] : FPackageFiles)
-        if (IsFile(backup) && !Exists(package))
+    for (const auto& [package, backup] : FPackageFiles) {
+        if (!Accepted && FCompilerStarted) {
+            // Whatever the compiler left there is not accepted: the package before it comes
+            // back, or none when there was none.
+            if (IsFile(backup))
+                Rename(backup, package);
+            else
+                Remove(package);
+        } else if (IsFile(backup) && !Exists(package)) {
             Rename(backup, package);
+        }
+    }
 }
 
 void TCompileSession::Finish(int Outcome) {

@@ -99,7 +99,8 @@ private:
     enum class TSkip { No, Restarted, Failed };
     TSkip OfferClassSkip();
     int DecideSuccess();
-    void Cleanup();
+    // Puts the old package back unless Accepted; removes the temporary configuration.
+    void Cleanup(bool Accepted = false);
     void Finish(int Outcome);
     std::filesystem::path ResolveErrorFile() const;
     std::filesystem::path SystemDirectory() const;
@@ -115,6 +116,7 @@ private:
     std::string FLineBeforeHistory; // the last non-empty line before a "History" line
     std::string FImportProblem;     // the first import warning or missing-file line
     bool FErrorSeen = false;        // this run printed an error line
+    bool FCompilerStarted = false;  // a package there may be the compiler's
 };
 
 } // namespace polyforge

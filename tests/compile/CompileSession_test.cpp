@@ -203,16 +203,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"Crate", "// fakeucc: failload ..\\Gone\\NoSuchTex.utx\r\n"}},
                   {},
                   mrAbort,
-                  true,
+                  false,
                   {},
                   {"The compiler wasn't able to load the following packages:\r\n\r\n"
                    "\tNoSuchTex.utx\r\n\r\nClose all other applications"}},
-        // Success is printed, but a mesh import failed.
+        // Success is printed, but a mesh import failed: the new package does not stay.
         TScenario{"ExecWarning",
                   {{"Crate", "// fakeucc: execwarning 6 Bad MESH ORIGIN\r\n"}},
                   {},
                   mrAbort,
-                  true,
+                  false,
                   {},
                   {"Crate.uc(6) : ExecWarning, Bad MESH ORIGIN"}},
         TScenario{
@@ -254,15 +254,25 @@ TEST_F(CompileSessionTest, ConfigurationFileAndCommandLine) {
               std::string::npos);
 }
 
+// A build reported as failed always brings the old package back, also when the compiler
+// wrote a new one that is not accepted; a successful one keeps the old as the backup.
 TEST_F(CompileSessionTest, BackupAfterFailureAndAfterSuccess) {
-    for (const bool fails : {true, false}) {
-        SCOPED_TRACE(fails ? "failed build" : "successful build");
+    const struct {
+        const char* Name;
+        const char* Body;
+        int Result;
+    } cases[] = {{"class error", "// fakeucc: error 1 Bad\r\n", mrAbort},
+                 {"import warning", "// fakeucc: execwarning 6 Bad MESH ORIGIN\r\n", mrAbort},
+                 {"failed loading", "// fakeucc: failload ..\\Gone\\NoSuchTex.utx\r\n", mrAbort},
+                 {"success", "", mrOk}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
         WriteAll(System / "MyDecos.u", "old package");
         WriteAll(System / "MyDecos.u.old", "older backup");
-        WriteClass("Crate", fails ? "// fakeucc: error 1 Bad\r\n" : "");
+        WriteClass("Crate", c.Body);
         Errors.clear();
-        EXPECT_EQ(Session.Compile(), fails ? mrAbort : mrOk);
-        if (fails) {
+        EXPECT_EQ(Session.Compile(), c.Result);
+        if (c.Result != mrOk) {
             EXPECT_EQ(ReadAll(System / "MyDecos.u"), "old package");
             EXPECT_FALSE(fs::exists(System / "MyDecos.u.old"));
         } else {
