@@ -77,7 +77,7 @@ public:
     std::filesystem::path MakeIniFile;      // the temporary configuration
     std::filesystem::path BuiltPackageFile; // where the new package was found after success
     bool Cancelled = false;
-    std::string Output; // everything the compiler printed
+    std::string Output; // the end of what the compiler printed (the log has all of it)
     std::string LineBuffer;
     std::string ErrorFile; // as the compiler printed it
     std::string ErrorLine;
@@ -117,6 +117,7 @@ private:
     std::string FImportProblem;     // the first import warning or missing-file line
     bool FErrorSeen = false;        // this run printed an error line
     bool FCompilerStarted = false;  // a package there may be the compiler's
+    bool FLongLine = false;         // the rest of a line too long to read is passed over
 };
 
 } // namespace polyforge

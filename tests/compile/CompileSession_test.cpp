@@ -198,7 +198,17 @@ INSTANTIATE_TEST_SUITE_P(
                   mrAbort,
                   false,
                   {},
-                  {std::string("Compiler error: General protection fault!") + KGeneric}},
+                  {std::string("Compiler error: General protection fault! (ended by signal "
+                               "SIGKILL)") +
+                   KGeneric}},
+        // A compiler killed without a word says so by the signal's name.
+        TScenario{"KilledWithoutAWord",
+                  {{"Crate", "// fakeucc: killed\r\n"}},
+                  {},
+                  mrAbort,
+                  false,
+                  {},
+                  {std::string("Compiler error: ended by signal SIGKILL") + KGeneric}},
         TScenario{"FailedLoadingPackage",
                   {{"Crate", "// fakeucc: failload ..\\Gone\\NoSuchTex.utx\r\n"}},
                   {},
@@ -223,7 +233,15 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             {},
             {"The compiler ended without an error but wrote no package file "
-             "'System\\MyDecos.u'.\r\n\r\nIts last output: Success - 0 error(s), 0 warnings"}}),
+             "'System\\MyDecos.u'.\r\n\r\nIts last output: Success - 0 error(s), 0 warnings"}},
+        // What says Success but is no package is no success either.
+        TScenario{"SuccessWithSomethingElseThanAPackage",
+                  {{"Crate", "// fakeucc: garbage\r\n"}},
+                  {},
+                  mrAbort,
+                  false,
+                  {},
+                  {"The compiler ended without an error but what it wrote to '"}}),
     [](const auto& param) { return std::string(param.param.Name); });
 
 TEST_F(CompileSessionTest, ProgressFigures) {
