@@ -465,6 +465,29 @@ TEST_F(ProcessOutputTest, LinesSplitAcrossChunks) {
     EXPECT_EQ(session.LineBuffer, "Parsing Cra");
 }
 
+// A compiler that prints without end fills neither the memory nor the line buffer: the tail
+// stays for messages, a line too long to be a message is passed over, the next is read.
+TEST_F(ProcessOutputTest, EndlessOutputIsCapped) {
+    const std::string line = "Parsing " + std::string(100, 'x') + "\r\n";
+    std::size_t most = 0;
+    for (int i = 0; i < 20000; ++i) {
+        Session.ProcessOutput(line);
+        most = std::max(most, Session.Output.size());
+    }
+    for (int i = 0; i < 200; ++i) {
+        Session.ProcessOutput(std::string(10000, 'y'));
+        most = std::max(most, Session.Output.size() + Session.LineBuffer.size());
+    }
+    Session.ProcessOutput("Success ends the long line\r\n");
+    EXPECT_EQ(Session.ProgressPosition, 20);
+    Session.ProcessOutput("Success - 0 error(s), 0 warnings\r\n");
+    Session.ProcessOutput("C:\\UT\\Crate.uc(3) : Error, Bad expression\r\n");
+    EXPECT_LE(most, 128u * 1024u);
+    EXPECT_EQ(Session.ProgressPosition, 19); // Success: one short of the end
+    EXPECT_EQ(Session.ErrorMessage, "Bad expression");
+    EXPECT_EQ(Session.Output.substr(Session.Output.size() - 3), "n\r\n");
+}
+
 // The real compiler's console output, cut into pieces.
 TEST_F(ProcessOutputTest, RealTranscripts) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
