@@ -87,6 +87,8 @@ void RemoveTemporaryFiles() noexcept {
 TAtomicFile::TAtomicFile(fs::path FileName)
     : FFileName(std::move(FileName)), FTargetName(FollowLinks(FFileName)) {
     CheckTarget();
+    // A stop signal between making the file and listing it would leave it behind.
+    const TStopSignalsHeld held;
     for (int attempt = 0; attempt < 16 && !FFile; ++attempt) {
         FTempName = FTargetName;
         FTempName += UniqueSuffix();
@@ -134,9 +136,10 @@ void TAtomicFile::Discard() noexcept {
         FFile = nullptr;
     }
     if (!FTempName.empty()) {
-        UnlistTemporary(FTempName.c_str());
+        // Unlisted only once gone, so that a signal in between still removes it.
         std::error_code ec;
         fs::remove(FTempName, ec);
+        UnlistTemporary(FTempName.c_str());
     }
 }
 
