@@ -195,8 +195,10 @@ void TPipedProcess::SignalGroup(bool Kill) {
     if (FJob)
         TerminateJobObject(static_cast<HANDLE>(FJob), 1);
 #else
-    if (FGroup > 0)
-        kill(static_cast<pid_t>(-FGroup), Kill ? SIGKILL : SIGTERM);
+    const int signal = Kill ? SIGKILL : SIGTERM;
+    // Without a group of its own (it could not make one) the program alone is asked.
+    if (FGroup > 0 && kill(static_cast<pid_t>(-FGroup), signal) != 0 && errno == ESRCH && FProcess)
+        kill(static_cast<pid_t>(FGroup), signal);
 #endif
 }
 
