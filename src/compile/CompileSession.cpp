@@ -95,24 +95,24 @@ bool StartsWithPackageTag(const std::filesystem::path& File) {
     return tag == UTPackageTag;
 }
 
+#ifndef _WIN32
 // A signal's name as the user knows it from the shell.
 std::string SignalName(std::uint32_t Signal) {
     static const struct {
         int Number;
         const char* Name;
-    } names[] = {
-#ifndef _WIN32
-        {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"}, {SIGTRAP, "SIGTRAP"}, {SIGBUS, "SIGBUS"},
-        {SIGKILL, "SIGKILL"}, {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGPIPE, "SIGPIPE"},
-        {SIGALRM, "SIGALRM"}, {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"},
-#endif
-        {SIGINT, "SIGINT"},   {SIGILL, "SIGILL"},   {SIGABRT, "SIGABRT"}, {SIGFPE, "SIGFPE"},
-        {SIGSEGV, "SIGSEGV"}, {SIGTERM, "SIGTERM"}};
+    } names[] = {{SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+                 {SIGILL, "SIGILL"},   {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"},
+                 {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},   {SIGKILL, "SIGKILL"},
+                 {SIGUSR1, "SIGUSR1"}, {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+                 {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"},
+                 {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"}};
     for (const auto& [number, name] : names)
         if (static_cast<std::uint32_t>(number) == Signal)
             return name;
     return std::to_string(Signal);
 }
+#endif
 
 std::string Trim(const std::string& text) {
     std::size_t first = 0, last = text.size();
