@@ -46,9 +46,13 @@ std::string DurationText(std::chrono::milliseconds Wait) {
 
 TFolderLock::TFolderLock(const std::filesystem::path& Folder, std::chrono::milliseconds Wait) {
     const auto file = Folder / KLockFileName;
-    HANDLE handle = CreateFileW(file.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE handle = CreateFileW(file.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, share,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    // Another user's lock file may be read-only for this one; reading is enough to lock.
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+        handle = CreateFileW(file.wstring().c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         LockFailed(file, "error " + std::to_string(GetLastError()));
     const auto deadline = std::chrono::steady_clock::now() + Wait;
@@ -80,7 +84,10 @@ TFolderLock::~TFolderLock() {
 
 TFolderLock::TFolderLock(const std::filesystem::path& Folder, std::chrono::milliseconds Wait) {
     const auto file = Folder / KLockFileName;
-    const int descriptor = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int descriptor = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Another user's lock file may be read-only for this one; reading is enough to lock.
+    if (descriptor < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        descriptor = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         LockFailed(file, std::strerror(errno));
     const auto deadline = std::chrono::steady_clock::now() + Wait;

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace polyforge {
 namespace {
@@ -41,6 +43,34 @@ TEST(FolderLock, HoldersTakeTurnsAndAWaitEnds) {
         std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(secondHeld);
     EXPECT_TRUE(fs::is_regular_file(dir.Path() / TFolderLock::KLockFileName));
+}
+
+// A lock file another user made, which this one may only read, still takes part in the turns.
+TEST(FolderLock, AnotherUsersLockFileStillLocks) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to act as another user";
+    testkit::TempDir dir;
+    fs::permissions(dir.Path(), fs::perms::all);
+    const TFolderLock held(dir.Path());
+    fs::permissions(dir.Path() / TFolderLock::KLockFileName, fs::perms(0644));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 3;
+        if (setgid(65534) == 0 && setuid(65534) == 0) {
+            try {
+                const TFolderLock second(dir.Path(), 50ms);
+                status = 1;
+            } catch (const EInOutError& e) {
+                status = std::string(e.what()).find("held its lock file") != std::string::npos ? 0 : 2;
+            }
+        }
+        _exit(status);
+    }
+    int raw = 0;
+    ASSERT_EQ(waitpid(child, &raw, 0), child);
+    EXPECT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << "1: locked twice, 2: could not lock, 3: no plain user";
 }
 
 TEST(FolderLock, AFolderThatIsNotThereIsAnInputOutputError) {
