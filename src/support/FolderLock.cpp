@@ -36,8 +36,8 @@ std::string DurationText(std::chrono::milliseconds Wait) {
 
 [[noreturn]] void StillTaken(const std::filesystem::path& Folder, std::chrono::milliseconds Wait) {
     throw EInOutError("Cannot write into " + Folder.string() + ": another program (another " +
-                      "conversion?) held its lock file " + TFolderLock::KLockFileName + " for " +
-                      DurationText(Wait));
+                      "conversion?) has held " + (Folder / TFolderLock::KLockFileName).string() +
+                      " for " + DurationText(Wait));
 }
 
 } // namespace

@@ -27,8 +27,8 @@ TEST(FolderLock, HoldersTakeTurnsAndAWaitEnds) {
             ADD_FAILURE() << "taken twice";
         } catch (const EInOutError& e) {
             EXPECT_EQ(e.what(), "Cannot write into " + dir.Path().string() +
-                                    ": another program (another conversion?) held its lock file "
-                                    ".polyforge.lock for 50 ms");
+                                    ": another program (another conversion?) has held " +
+                                    (dir.Path() / ".polyforge.lock").string() + " for 50 ms");
         }
         std::thread waiter([&] {
             const TFolderLock second(dir.Path(), 10s);
@@ -62,7 +62,7 @@ TEST(FolderLock, AnotherUsersLockFileStillLocks) {
                 const TFolderLock second(dir.Path(), 50ms);
                 status = 1;
             } catch (const EInOutError& e) {
-                status = std::string(e.what()).find("held its lock file") != std::string::npos ? 0 : 2;
+                status = std::string(e.what()).find("another program") != std::string::npos ? 0 : 2;
             }
         }
         _exit(status);
