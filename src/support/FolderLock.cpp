@@ -58,7 +58,8 @@ TFolderLock::TFolderLock(const std::filesystem::path& Folder, std::chrono::milli
     const auto deadline = std::chrono::steady_clock::now() + Wait;
     for (;;) {
         OVERLAPPED start{};
-        if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start))
+        if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                       &start))
             break;
         const DWORD error = GetLastError();
         if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
