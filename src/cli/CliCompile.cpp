@@ -7,12 +7,14 @@
 #include "compile/CompileSession.h"
 #include "platform/LogLocation.h"
 #include "platform/UserLanguage.h"
+#include "support/StopSignals.h"
 
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -30,10 +32,14 @@ namespace polyforge::cli {
 
 namespace {
 
-volatile std::sig_atomic_t GInterrupted = 0;
+// The stop signal that came during the compilation; 0 while none.
+volatile std::sig_atomic_t GStopSignal = 0;
 
-extern "C" void OnInterrupt(int) {
-    GInterrupted = 1;
+extern "C" void OnStopSignal(int Signal) {
+#ifdef _WIN32
+    std::signal(Signal, OnStopSignal);
+#endif
+    GStopSignal = Signal;
 }
 
 bool IsTerminal(std::FILE* stream) {
@@ -123,27 +129,30 @@ TDecorationResult CompileDecoration(const std::filesystem::path& GameDirectory,
             drawn = true;
         };
 
-    // Ctrl+C stops the compiler through the session, so the old package comes back and no
-    // temporary file stays behind.
-    GInterrupted = 0;
-    const auto previous = std::signal(SIGINT, OnInterrupt);
+    // A stop signal (Ctrl+C, TERM, HUP) stops the compiler through the session, so the old
+    // package comes back and no temporary file stays behind.
+    GStopSignal = 0;
+    std::vector<void (*)(int)> previous;
+    for (const int signal : StopSignals())
+        previous.push_back(std::signal(signal, OnStopSignal));
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (GInterrupted && session.IsActive())
+        if (GStopSignal && session.IsActive())
             session.Cancel();
     });
     watch.start(100);
     const int outcome = session.Compile();
     watch.stop();
-    std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+    for (std::size_t i = 0; i < previous.size(); ++i)
+        std::signal(StopSignals()[i], previous[i] == SIG_ERR ? SIG_DFL : previous[i]);
     if (drawn)
         std::fputs("\n", stderr);
-    result.Interrupted = GInterrupted != 0;
+    result.StopSignal = GStopSignal;
     if (outcome == mrOk) {
         result.Built = true;
         result.PackageFile = session.BuiltPackageFile;
     } else {
-        const std::string reason = GInterrupted ? "Interrupted: the package " : "The package ";
+        const std::string reason = GStopSignal ? "Interrupted: the package " : "The package ";
         result.Message = messages.empty() ? reason + PackageName + ".u was not built." : messages;
     }
     return result;

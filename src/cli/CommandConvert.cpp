@@ -189,7 +189,7 @@ int RunConvert(const TArguments& Args) {
     TMeshMessages messages;
     std::vector<TUnreadableFile> unreadable;
     std::string failure;
-    bool interrupted = false;
+    int stopSignal = 0;
     try {
         if (!options.Game.empty()) {
             LoadWithGameTextures(mesh, options.Prefab, options.Game, options.Textures, messages,
@@ -206,7 +206,7 @@ int RunConvert(const TArguments& Args) {
                 std::printf("%s\n", built.PackageFile.string().c_str());
             else
                 failure = built.Message;
-            interrupted = built.Interrupted;
+            stopSignal = built.StopSignal;
         }
     } catch (const EMapping& e) {
         failure = e.what();
@@ -217,7 +217,7 @@ int RunConvert(const TArguments& Args) {
     }
     const int status = messages.Finish("convert", failure);
     ReportUnreadable("convert", options.Game, unreadable, options.Verbose);
-    return interrupted ? kInterruptedStatus : status;
+    return stopSignal ? StoppedStatus(stopSignal) : status;
 }
 
 } // namespace polyforge::cli

@@ -16,6 +16,7 @@
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
 #include "support/AtomicFile.h"
+#include "support/StopSignals.h"
 
 namespace {
 
@@ -34,10 +35,17 @@ void PrintUsage(std::FILE* out) {
                out);
 }
 
-// Ctrl+C outside a compilation: no half-written file stays, and the status says why it ended.
-extern "C" void OnInterruptExit(int) {
+// A stop signal outside a compilation: no half-written file stays, and the status says why
+// it ended. During the renames of a set of files it waits for the last one.
+extern "C" void OnStopExit(int Signal) {
+#ifdef _WIN32
+    // The handler is reset before it runs; a held signal must find it again.
+    std::signal(Signal, OnStopExit);
+#endif
+    if (polyforge::HoldStopSignal(Signal))
+        return;
     polyforge::RemoveTemporaryFiles();
-    _exit(polyforge::cli::kInterruptedStatus);
+    _exit(polyforge::cli::StoppedStatus(Signal));
 }
 
 // The commands, by name.
@@ -72,7 +80,8 @@ int CheckStandardOutput(const std::string& Command, int Status) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::signal(SIGINT, OnInterruptExit);
+    for (const int signal : polyforge::StopSignals())
+        std::signal(signal, OnStopExit);
     if (argc < 2) {
         PrintUsage(stderr);
         return 2;

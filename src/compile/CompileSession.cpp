@@ -6,7 +6,11 @@
 #include "support/SysTools.h"
 #include "support/TextCase.h"
 
+#include "packages/Package.h"
+
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <QDir>
@@ -55,12 +59,18 @@ constexpr TSessionText KMessageCompileImport{"MessageErrorCompileImport",
 constexpr TSessionText KMessagePackageMissing{"MessageErrorPackageMissing",
     "The compiler ended without an error but wrote no package file 'System\\%s.u'.\\n\\nIts "
     "last output: %s"};
+constexpr TSessionText KMessagePackageInvalid{"MessageErrorPackageInvalid",
+    "The compiler ended without an error but what it wrote to '%s' is not a package."
+    "\\n\\nIts last output: %s"};
+constexpr TSessionText KMessageCompilerSignal{"MessageErrorCompilerSignal",
+    "ended by signal %s"};
 
 // In the order of the language file template.
 constexpr const TSessionText* KSessionTexts[] = {
     &KMessagePackageDelete, &KMessageMakeCreate,    &KMessageCompileClass,
     &KMessagePackageLoad,   &KMessageCompileGeneric, &KMessageCompilerStart,
-    &KMessageClassRename,   &KMessageCompileImport, &KMessagePackageMissing};
+    &KMessageClassRename,   &KMessageCompileImport, &KMessagePackageMissing,
+    &KMessagePackageInvalid, &KMessageCompilerSignal};
 
 std::string Localized(const TSessionText& Text) {
     return Localize(TCompileSession::FormName, Text.Key, Text.Default);
@@ -68,6 +78,41 @@ std::string Localized(const TSessionText& Text) {
 
 // Three letters that tell our temporary files apart.
 constexpr const char* KTempPrefix = "PFx";
+
+// The compiler's output kept in memory (its end is what messages quote; the log has it all),
+// and the longest line that is read for messages.
+constexpr std::size_t KOutputKept = 64 * 1024;
+constexpr std::size_t KLineKept = 16 * 1024;
+
+// Whether File begins with the tag every package begins with.
+bool StartsWithPackageTag(const std::filesystem::path& File) {
+    std::ifstream in(File, std::ios::binary);
+    unsigned char bytes[4] = {};
+    if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes))
+        return false;
+    const std::uint32_t tag = bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+                              static_cast<std::uint32_t>(bytes[3]) << 24;
+    return tag == UTPackageTag;
+}
+
+#ifndef _WIN32
+// A signal's name as the user knows it from the shell.
+std::string SignalName(std::uint32_t Signal) {
+    static const struct {
+        int Number;
+        const char* Name;
+    } names[] = {{SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+                 {SIGILL, "SIGILL"},   {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"},
+                 {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},   {SIGKILL, "SIGKILL"},
+                 {SIGUSR1, "SIGUSR1"}, {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+                 {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"},
+                 {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"}};
+    for (const auto& [number, name] : names)
+        if (static_cast<std::uint32_t>(number) == Signal)
+            return name;
+    return std::to_string(Signal);
+}
+#endif
 
 std::string Trim(const std::string& text) {
     std::size_t first = 0, last = text.size();
@@ -213,9 +258,11 @@ void TCompileSession::Cancel() {
 bool TCompileSession::Prepare() {
     Result = mrAbort;
     Cancelled = false;
+    FCompilerStarted = false;
     Process.reset();
     Output.clear();
     LineBuffer.clear();
+    FLongLine = false;
     ErrorFile.clear();
     ErrorLine.clear();
     ErrorMessage.clear();
@@ -319,6 +366,7 @@ bool TCompileSession::StartCompiler() {
     FImportProblem.clear();
     FErrorSeen = false;
     try {
+        FCompilerStarted = true;
         Process->Execute();
         return true;
     } catch (const EPipedProcess& e) {
@@ -330,6 +378,8 @@ bool TCompileSession::StartCompiler() {
 
 void TCompileSession::ProcessOutput(const std::string& Text) {
     Output += Text;
+    if (Output.size() > KOutputKept)
+        Output.erase(0, Output.size() - KOutputKept);
     if (OnOutput)
         OnOutput(Text);
     LineBuffer += Text;
@@ -342,7 +392,17 @@ void TCompileSession::ProcessOutput(const std::string& Text) {
         while (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty())
+            WriteLog("Compiler: " + line);
+        if (FLongLine)
+            FLongLine = false;
+        else if (!line.empty())
             HandleLine(line);
+    }
+    if (LineBuffer.size() > KLineKept) {
+        // No message is this long: it goes to the log, not into memory.
+        WriteLog("Compiler: " + LineBuffer);
+        LineBuffer.clear();
+        FLongLine = true;
     }
 }
 
@@ -475,10 +535,14 @@ int TCompileSession::DecideSuccess() {
         return mrAbort;
     }
     for (const auto& [package, backup] : FPackageFiles) {
-        if (IsFile(package)) {
-            BuiltPackageFile = package;
-            return mrOk;
+        if (!IsFile(package))
+            continue;
+        if (!StartsWithPackageTag(package)) {
+            ShowError(FormatText(Localized(KMessagePackageInvalid), {package.string(), FLastLine}));
+            return mrAbort;
         }
+        BuiltPackageFile = package;
+        return mrOk;
     }
     ShowError(FormatText(Localized(KMessagePackageMissing),
                          {PackageName, FLastLine}));
@@ -507,6 +571,13 @@ void TCompileSession::TimerCloseTimer() {
             // "History:" tell the reason.
             if (!FErrorSeen && !FLineBeforeHistory.empty())
                 ErrorMessage = FLineBeforeHistory;
+#ifndef _WIN32
+            if (Process->Crashed) {
+                const std::string ended = FormatText(Localized(KMessageCompilerSignal),
+                                                     {SignalName(Process->ExitCode)});
+                ErrorMessage = ErrorMessage.empty() ? ended : ErrorMessage + " (" + ended + ")";
+            }
+#endif
             ShowError(
                 FormatText(Localized(KMessageCompileGeneric),
                            {ErrorMessage, LogFile().string()}));
@@ -517,15 +588,24 @@ void TCompileSession::TimerCloseTimer() {
         outcome = DecideSuccess();
     }
     Process.reset();
-    Cleanup();
+    Cleanup(outcome == mrOk);
     Finish(outcome);
 }
 
-void TCompileSession::Cleanup() {
+void TCompileSession::Cleanup(bool Accepted) {
     Remove(MakeIniFile);
-    for (const auto& [package, backup] : FPackageFiles)
-        if (IsFile(backup) && !Exists(package))
+    for (const auto& [package, backup] : FPackageFiles) {
+        if (!Accepted && FCompilerStarted) {
+            // Whatever the compiler left there is not accepted: the package before it comes
+            // back, or none when there was none.
+            if (IsFile(backup))
+                Rename(backup, package);
+            else
+                Remove(package);
+        } else if (IsFile(backup) && !Exists(package)) {
             Rename(backup, package);
+        }
+    }
 }
 
 void TCompileSession::Finish(int Outcome) {

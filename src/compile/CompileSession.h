@@ -77,7 +77,7 @@ public:
     std::filesystem::path MakeIniFile;      // the temporary configuration
     std::filesystem::path BuiltPackageFile; // where the new package was found after success
     bool Cancelled = false;
-    std::string Output; // everything the compiler printed
+    std::string Output; // the end of what the compiler printed (the log has all of it)
     std::string LineBuffer;
     std::string ErrorFile; // as the compiler printed it
     std::string ErrorLine;
@@ -99,7 +99,8 @@ private:
     enum class TSkip { No, Restarted, Failed };
     TSkip OfferClassSkip();
     int DecideSuccess();
-    void Cleanup();
+    // Puts the old package back unless Accepted; removes the temporary configuration.
+    void Cleanup(bool Accepted = false);
     void Finish(int Outcome);
     std::filesystem::path ResolveErrorFile() const;
     std::filesystem::path SystemDirectory() const;
@@ -115,6 +116,8 @@ private:
     std::string FLineBeforeHistory; // the last non-empty line before a "History" line
     std::string FImportProblem;     // the first import warning or missing-file line
     bool FErrorSeen = false;        // this run printed an error line
+    bool FCompilerStarted = false;  // a package there may be the compiler's
+    bool FLongLine = false;         // the rest of a line too long to read is passed over
 };
 
 } // namespace polyforge

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -328,27 +331,109 @@ TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {
     EXPECT_TRUE(fs::exists(Package));
 }
 
-// Ctrl+C during a compilation stops the compiler, brings the old package back and exits 130.
-TEST_F(GameFolderCommands, InterruptedCompileRestoresThePackage) {
-    AddModFolder();
-    const fs::path Compiler = Game / "System" / "ucc-bin";
-    fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
+// Whether the process works still: not gone and no zombie (whose parent may never reap it).
+bool Working(const fs::path& PidFile) {
+    const std::string pid = ReadWholeFile(PidFile);
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+        return false;
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// The decoration road with an old package in place, and what a build leaves beside it.
+class DecorationBuild : public GameFolderCommands {
+protected:
+    void SetUp() override {
+        GameFolderCommands::SetUp();
+        AddModFolder();
+        fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
+        fs::create_directories(Temporary);
+        const char* previous = std::getenv("TMPDIR");
+        SavedTemp = previous ? std::optional<std::string>(previous) : std::nullopt;
+        setenv("TMPDIR", Temporary.c_str(), 1);
+        ASSERT_EQ(Run(Args[0], {Args.begin() + 1, Args.end()}).Status, 0);
+        Before = ReadWholeFile(Package);
+    }
+    void TearDown() override {
+        if (SavedTemp)
+            setenv("TMPDIR", SavedTemp->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    // The old package is back, alone, and the compiler's configuration is gone.
+    void ExpectOldPackageAlone() {
+        EXPECT_EQ(ReadWholeFile(Package), Before);
+        EXPECT_FALSE(fs::exists(Package.string() + ".old"));
+        EXPECT_TRUE(fs::is_empty(Temporary));
+        for (const auto& entry : fs::directory_iterator(System))
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+
+    const fs::path System = Game / "System";
+    const fs::path Compiler = System / "ucc-bin";
+    const fs::path Package = System / "Boxes.u";
+    const fs::path Temporary = Dir.Path() / "tmp";
     const std::vector<std::string> Args = {"convert",      Sample(),     "--game",
                                            Game.string(),  "--package",  "Boxes",
                                            "--decoration", "--compiler", Compiler.string()};
-    ASSERT_EQ(Run(Args[0], {Args.begin() + 1, Args.end()}).Status, 0);
-    const fs::path Package = Game / "System" / "Boxes.u";
-    const std::string Before = ReadWholeFile(Package);
-    WriteTextFile(Game / "Boxes" / "Classes" / "Slow.uc",
-                  "// fakeucc: hang\r\nclass Slow extends Actor;\r\n");
-    TCliChild Child(Args);
-    ASSERT_GT(Child.Pid(), 0);
-    // The old package is moved aside while the compiler runs.
-    ASSERT_TRUE(WaitFor([&] { return !fs::exists(Package); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kill(Child.Pid(), SIGINT);
-    EXPECT_EQ(Child.Wait(), 130);
-    EXPECT_EQ(ReadWholeFile(Package), Before);
+    std::string Before;
+    std::optional<std::string> SavedTemp;
+};
+
+// Ctrl+C, TERM or HUP during a build stop the compiler and the child it left at work, bring
+// the old package back once all of them have ended, remove the temporaries and exit 128 + the
+// signal.
+TEST_F(DecorationBuild, AStopSignalBringsTheOldPackageBack) {
+    for (const char* marker : {"hang", "child-at-work"}) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(marker) + " " + std::to_string(signal));
+            for (const char* file : {"fakeucc.pid", "fakeucc-child.pid"})
+                fs::remove(System / file);
+            WriteTextFile(Game / "Boxes" / "Classes" / "Slow.uc",
+                          std::string("// fakeucc: ") + marker + "\r\nclass Slow extends Actor;\r\n");
+            const bool child = std::string(marker) == "child-at-work";
+            TCliChild run(Args);
+            ASSERT_GT(run.Pid(), 0);
+            ASSERT_TRUE(WaitFor([&] {
+                return fs::exists(System / "fakeucc.pid") &&
+                       (!child || fs::exists(System / "fakeucc-child.pid"));
+            }));
+            kill(run.Pid(), signal);
+            EXPECT_EQ(run.Wait(), 128 + signal);
+            ExpectOldPackageAlone();
+            EXPECT_FALSE(Working(System / "fakeucc.pid"));
+            if (child) {
+                EXPECT_FALSE(Working(System / "fakeucc-child.pid"));
+            }
+        }
+    }
+}
+
+// A build the compiler calls a success is refused when an import failed or when what it
+// wrote is no package; a compiler killed says by which signal. The old package comes back.
+TEST_F(DecorationBuild, ARejectedBuildBringsTheOldPackageBack) {
+    const struct {
+        const char* Marker;
+        std::string Err;
+    } cases[] = {
+        {"execwarning 6 Bad MESH ORIGIN",
+         "polyforge-cli convert: The compiler could not import everything the package needs:\n"},
+        {"garbage", "polyforge-cli convert: The compiler ended without an error but what it wrote "
+                    "to '" + Package.string() + "' is not a package.\n"},
+        {"killed", "polyforge-cli convert: Compiler error: ended by signal SIGKILL\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Marker);
+        WriteTextFile(Game / "Boxes" / "Classes" / "Odd.uc",
+                      std::string("// fakeucc: ") + c.Marker + "\r\nclass Odd extends Actor;\r\n");
+        const TCliRun r = Run(Args[0], {Args.begin() + 1, Args.end()});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Out.find(Package.string()), std::string::npos) << r.Out;
+        ExpectOldPackageAlone();
+    }
 }
 
 // The compile failure names the log it wrote: beside the program, whose folder is writable.

@@ -198,21 +198,31 @@ INSTANTIATE_TEST_SUITE_P(
                   mrAbort,
                   false,
                   {},
-                  {std::string("Compiler error: General protection fault!") + KGeneric}},
+                  {std::string("Compiler error: General protection fault! (ended by signal "
+                               "SIGKILL)") +
+                   KGeneric}},
+        // A compiler killed without a word says so by the signal's name.
+        TScenario{"KilledWithoutAWord",
+                  {{"Crate", "// fakeucc: killed\r\n"}},
+                  {},
+                  mrAbort,
+                  false,
+                  {},
+                  {std::string("Compiler error: ended by signal SIGKILL") + KGeneric}},
         TScenario{"FailedLoadingPackage",
                   {{"Crate", "// fakeucc: failload ..\\Gone\\NoSuchTex.utx\r\n"}},
                   {},
                   mrAbort,
-                  true,
+                  false,
                   {},
                   {"The compiler wasn't able to load the following packages:\r\n\r\n"
                    "\tNoSuchTex.utx\r\n\r\nClose all other applications"}},
-        // Success is printed, but a mesh import failed.
+        // Success is printed, but a mesh import failed: the new package does not stay.
         TScenario{"ExecWarning",
                   {{"Crate", "// fakeucc: execwarning 6 Bad MESH ORIGIN\r\n"}},
                   {},
                   mrAbort,
-                  true,
+                  false,
                   {},
                   {"Crate.uc(6) : ExecWarning, Bad MESH ORIGIN"}},
         TScenario{
@@ -223,7 +233,15 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             {},
             {"The compiler ended without an error but wrote no package file "
-             "'System\\MyDecos.u'.\r\n\r\nIts last output: Success - 0 error(s), 0 warnings"}}),
+             "'System\\MyDecos.u'.\r\n\r\nIts last output: Success - 0 error(s), 0 warnings"}},
+        // What says Success but is no package is no success either.
+        TScenario{"SuccessWithSomethingElseThanAPackage",
+                  {{"Crate", "// fakeucc: garbage\r\n"}},
+                  {},
+                  mrAbort,
+                  false,
+                  {},
+                  {"The compiler ended without an error but what it wrote to '"}}),
     [](const auto& param) { return std::string(param.param.Name); });
 
 TEST_F(CompileSessionTest, ProgressFigures) {
@@ -254,15 +272,25 @@ TEST_F(CompileSessionTest, ConfigurationFileAndCommandLine) {
               std::string::npos);
 }
 
+// A build reported as failed always brings the old package back, also when the compiler
+// wrote a new one that is not accepted; a successful one keeps the old as the backup.
 TEST_F(CompileSessionTest, BackupAfterFailureAndAfterSuccess) {
-    for (const bool fails : {true, false}) {
-        SCOPED_TRACE(fails ? "failed build" : "successful build");
+    const struct {
+        const char* Name;
+        const char* Body;
+        int Result;
+    } cases[] = {{"class error", "// fakeucc: error 1 Bad\r\n", mrAbort},
+                 {"import warning", "// fakeucc: execwarning 6 Bad MESH ORIGIN\r\n", mrAbort},
+                 {"failed loading", "// fakeucc: failload ..\\Gone\\NoSuchTex.utx\r\n", mrAbort},
+                 {"success", "", mrOk}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
         WriteAll(System / "MyDecos.u", "old package");
         WriteAll(System / "MyDecos.u.old", "older backup");
-        WriteClass("Crate", fails ? "// fakeucc: error 1 Bad\r\n" : "");
+        WriteClass("Crate", c.Body);
         Errors.clear();
-        EXPECT_EQ(Session.Compile(), fails ? mrAbort : mrOk);
-        if (fails) {
+        EXPECT_EQ(Session.Compile(), c.Result);
+        if (c.Result != mrOk) {
             EXPECT_EQ(ReadAll(System / "MyDecos.u"), "old package");
             EXPECT_FALSE(fs::exists(System / "MyDecos.u.old"));
         } else {
@@ -435,6 +463,29 @@ TEST_F(ProcessOutputTest, LinesSplitAcrossChunks) {
     TCompileSession session;
     session.ProcessOutput("Parsing Cra");
     EXPECT_EQ(session.LineBuffer, "Parsing Cra");
+}
+
+// A compiler that prints without end fills neither the memory nor the line buffer: the tail
+// stays for messages, a line too long to be a message is passed over, the next is read.
+TEST_F(ProcessOutputTest, EndlessOutputIsCapped) {
+    const std::string line = "Parsing " + std::string(100, 'x') + "\r\n";
+    std::size_t most = 0;
+    for (int i = 0; i < 20000; ++i) {
+        Session.ProcessOutput(line);
+        most = std::max(most, Session.Output.size());
+    }
+    for (int i = 0; i < 200; ++i) {
+        Session.ProcessOutput(std::string(10000, 'y'));
+        most = std::max(most, Session.Output.size() + Session.LineBuffer.size());
+    }
+    Session.ProcessOutput("Success ends the long line\r\n");
+    EXPECT_EQ(Session.ProgressPosition, 20);
+    Session.ProcessOutput("Success - 0 error(s), 0 warnings\r\n");
+    Session.ProcessOutput("C:\\UT\\Crate.uc(3) : Error, Bad expression\r\n");
+    EXPECT_LE(most, 128u * 1024u);
+    EXPECT_EQ(Session.ProgressPosition, 19); // Success: one short of the end
+    EXPECT_EQ(Session.ErrorMessage, "Bad expression");
+    EXPECT_EQ(Session.Output.substr(Session.Output.size() - 3), "n\r\n");
 }
 
 // The real compiler's console output, cut into pieces.
