@@ -56,15 +56,6 @@ constexpr std::pair<const char*, std::uint8_t> KLocaleLanguages[] = {
     {"fo", 56}, {"hi", 57},
 };
 
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-}
-
-
 // A language file larger than this is read only this far: no translation needs more, and a
 // stray huge file must not take the memory.
 constexpr std::size_t KMaxLanguageFileSize = 4 * 1024 * 1024;
@@ -270,10 +261,19 @@ bool LoadLanguageSection(const std::string& FormName) {
 }
 
 std::string ExpandEscapes(std::string Text) {
-    ReplaceAll(Text, "\\n", "\r\n");
-    ReplaceAll(Text, "\\t", "\t");
-    ReplaceAll(Text, "\\\\", "\\");
-    return Text;
+    // One pass from the left, so an escaped backslash never starts another escape.
+    std::string out;
+    out.reserve(Text.size());
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const char next = i + 1 < Text.size() ? Text[i + 1] : '\0';
+        if (Text[i] != '\\' || (next != 'n' && next != 't' && next != '\\')) {
+            out += Text[i];
+            continue;
+        }
+        out += next == 'n' ? "\r\n" : next == 't' ? "\t" : "\\";
+        ++i;
+    }
+    return out;
 }
 
 std::string Localize(const std::string& Form, const std::string& Key, const std::string& Default) {

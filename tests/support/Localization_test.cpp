@@ -132,14 +132,17 @@ TEST(LanguageFile, MissingFileAddsNothing) {
     EXPECT_EQ(LanguageTable().Count(), before);
 }
 
-TEST(Localize, ExpandsEscapesInOrder) {
+TEST(Localize, ExpandsEscapesLeftToRight) {
     const struct {
         const char* Raw;
         const char* Expected;
     } cases[] = {{"one\\ntwo", "one\r\ntwo"},
                  {"a\\tb", "a\tb"},
                  {"back\\\\slash", "back\\slash"},
-                 {"c:\\\\new", "c:\\\r\new"},
+                 {"c:\\\\new", "c:\\new"},
+                 {"c:\\\\\\new", "c:\\\r\new"},
+                 {"tab\\\\\\\\t", "tab\\\\t"},
+                 {"odd\\x and end\\", "odd\\x and end\\"},
                  {"plain", "plain"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Raw);
