@@ -1,10 +1,12 @@
 #include "support/Localization.h"
 
+#include "support/Errors.h"
+#include "support/ReadOnlyFile.h"
 #include "support/SysTools.h"
 #include "support/TextCase.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdint>
 #include <system_error>
 #include <utility>
 
@@ -127,19 +129,19 @@ std::string Windows1252ToUtf8(std::string_view text) {
 }
 
 // The file's text as UTF-8: kept when it is valid UTF-8 (a byte order mark goes), else read
-// as Windows-1252. Read errors keep what was read before them.
+// as Windows-1252. Empty when the file cannot be read.
 std::string ReadLanguageFileText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    // Only a regular file is read: a device or a FIFO would never end or never answer.
+    std::string content;
+    try {
+        TReadOnlyFile in;
+        in.Open(file);
+        content.resize(static_cast<std::size_t>(
+            std::min<std::uint64_t>(in.Size(), KMaxLanguageFileSize)));
+        in.ReadAt(0, content.data(), content.size());
+    } catch (const EInOutError&) {
         return {};
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    std::string content(error ? KMaxLanguageFileSize
-                              : static_cast<std::size_t>(std::min<std::uintmax_t>(
-                                    size, KMaxLanguageFileSize)),
-                        '\0');
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
-    content.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    }
     if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
         content.erase(0, 3);
     if (IsValidUtf8(content))

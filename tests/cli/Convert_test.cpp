@@ -167,8 +167,8 @@ TEST_F(Convert, FailuresExitWithOne) {
                     " line 4: 'zz' is not a number\n"},
         {crowded, unresolved + "polyforge-cli convert: error 2200: the prefab uses 20 textures; "
                                "a mesh holds at most 8\n"},
-        {missing, "polyforge-cli convert: error: Cannot open file " + missing.string() +
-                      ": No such file or directory\n"},
+        {missing, "polyforge-cli convert: error: Cannot open file \"" + missing.string() +
+                      "\": No such file or directory\n"},
     };
     testkit::WriteTextFile(Dir.Path() / "Empty.t3d", "");
     for (const auto& c : cases) {
