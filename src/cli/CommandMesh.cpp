@@ -78,6 +78,7 @@ int RunMesh(const TArguments& Args) {
     if (positional.size() != 2)
         return UsageError("mesh", positional.size() < 2 ? "no data file given" : "more than one data file given", kUsage);
     TMeshReadOptions options;
+    options.DecodedFrames = 1; // the bounds are frame 0's; the other frames are only counted
     if (const auto format = parser.Value("format")) {
         TMeshFormat f{};
         if (!ParseMeshFormat(*format, f))
