@@ -73,9 +73,7 @@ void TReadOnlyFile::Open(const std::filesystem::path& FileName) {
             FailNotRegular(FileName);
         FailOpen(FileName, error);
     }
-    const int flags = ::fcntl(handle, F_GETFL);
-    if (flags >= 0)
-        (void)::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it has no effect on reads of a regular file.
     KeepName(FFileName, FileName);
     FHandle = handle;
     FSize = static_cast<uint64_t>(info.st_size);
