@@ -60,7 +60,8 @@ std::string ParentClassProblem(const std::string& ParentClass, const std::string
     std::string last;
     for (;;) {
         const auto dot = ParentClass.find('.', start);
-        last = ParentClass.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        last =
+            ParentClass.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         if (std::string problem = NameProblem(last, "parent class name"); !problem.empty())
             return last == ParentClass ? problem : "in '" + ParentClass + "': " + problem;
         if (dot == std::string::npos)

@@ -130,7 +130,8 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
         return UsageError("convert", problem, kUsage);
     Options.Out = out && !out->empty() ? fs::path(*out) : ResolveGamePath(Options.Game, Options.Package);
     Options.ParentClass = parser.Value("parent").value_or(Options.ParentClass);
-    if (const std::string problem = ParentClassProblem(Options.ParentClass, Options.ClassName); !problem.empty())
+    if (const std::string problem = ParentClassProblem(Options.ParentClass, Options.ClassName);
+        !problem.empty())
         return UsageError("convert", problem, kUsage);
     Options.Collision = !parser.Has("no-collision");
     const auto format =

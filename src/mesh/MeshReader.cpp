@@ -5,8 +5,8 @@
 #include "mesh/MeshFiles.h"
 #include "packages/ByteReader.h"
 #include "packages/PackageErrors.h"
-#include "support/ReadOnlyFile.h"
 #include "support/Errors.h"
+#include "support/ReadOnlyFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -45,8 +45,8 @@ std::span<const std::uint8_t> Bytes(std::string_view Text) {
 }
 
 // Whether the animation file's frame size field and length fit Format.
-bool Fits(TMeshFormat Format, std::uint32_t VertexCount, std::uint32_t Frames, std::uint32_t FrameSizeField,
-          std::uint64_t Size, bool Exact) {
+bool Fits(TMeshFormat Format, std::uint32_t VertexCount, std::uint32_t Frames,
+          std::uint32_t FrameSizeField, std::uint64_t Size, bool Exact) {
     const std::uint64_t frameSize = std::uint64_t{VertexCount} * EntrySize(Format);
     if ((frameSize & 0xFFFF) != FrameSizeField)
         return false;
@@ -54,8 +54,9 @@ bool Fits(TMeshFormat Format, std::uint32_t VertexCount, std::uint32_t Frames, s
     return Exact ? Size == need : Size >= need;
 }
 
-TMeshFormat ChooseFormat(std::uint32_t VertexCount, std::uint32_t Frames, std::uint32_t FrameSizeField,
-                         std::uint64_t Size, const TMeshReadOptions& Options, const std::string& Name) {
+TMeshFormat ChooseFormat(std::uint32_t VertexCount, std::uint32_t Frames,
+                         std::uint32_t FrameSizeField, std::uint64_t Size,
+                         const TMeshReadOptions& Options, const std::string& Name) {
     const auto describe = [&] {
         return "frame size " + std::to_string(FrameSizeField) + " and " + std::to_string(Size) +
                " bytes for " + std::to_string(Frames) + " frames of " + std::to_string(VertexCount) +
@@ -95,8 +96,8 @@ void ParseData(TByteReader Data, const std::string& DataName, TMeshFile& Mesh) {
         for (std::size_t c = 0; c < 3; ++c) {
             t.Vertex[c] = Data.ReadWord("triangle vertex");
             if (t.Vertex[c] >= vertices)
-                Fail(DataName, "triangle " + std::to_string(i) + " uses vertex " + std::to_string(t.Vertex[c]) +
-                                   " of " + std::to_string(vertices));
+                Fail(DataName, "triangle " + std::to_string(i) + " uses vertex " +
+                                   std::to_string(t.Vertex[c]) + " of " + std::to_string(vertices));
         }
         t.Type = Data.ReadByte("triangle type");
         t.Color = Data.ReadByte("triangle colour");
@@ -119,13 +120,14 @@ void ParseAnimationHeader(TByteReader Header, std::uint64_t Size, const std::str
     if (Size - kAnimationHeaderSize > Options.MaxAnimationBytes)
         Fail(AnimationName, std::to_string(Size) + " bytes exceed the limit of " +
                                 std::to_string(Options.MaxAnimationBytes));
-    Mesh.Format = ChooseFormat(static_cast<std::uint32_t>(Mesh.VertexCount), frames, frameSizeField, Size,
-                               Options, AnimationName);
+    Mesh.Format = ChooseFormat(static_cast<std::uint32_t>(Mesh.VertexCount), frames, frameSizeField,
+                               Size, Options, AnimationName);
     Mesh.FrameCount = static_cast<std::int32_t>(frames);
 }
 
 // The frames Options asks for, within the file's: the first and how many.
-std::pair<std::int32_t, std::int32_t> ChosenFrames(const TMeshFile& Mesh, const TMeshReadOptions& Options) {
+std::pair<std::int32_t, std::int32_t> ChosenFrames(const TMeshFile& Mesh,
+                                                   const TMeshReadOptions& Options) {
     const std::int32_t first = std::clamp(Options.FirstFrame, 0, Mesh.FrameCount);
     const std::int32_t left = Mesh.FrameCount - first;
     return {first, std::clamp(Options.DecodedFrames.value_or(left), 0, left)};
@@ -138,7 +140,8 @@ std::size_t FrameSize(const TMeshFile& Mesh) {
 // The vertices of the chosen frames from their bytes (ChooseFormat checked the length).
 void ParseFrames(TByteReader Frames, std::int32_t First, std::int32_t Count, TMeshFile& Mesh) {
     Mesh.FirstFrame = First;
-    Mesh.Vertices.resize(static_cast<std::size_t>(Count) * static_cast<std::size_t>(Mesh.VertexCount));
+    Mesh.Vertices.resize(static_cast<std::size_t>(Count) *
+                         static_cast<std::size_t>(Mesh.VertexCount));
     for (auto& v : Mesh.Vertices) {
         if (Mesh.Format == mfDeusEx) {
             const std::uint32_t x = Frames.ReadWord("vertex"), y = Frames.ReadWord("vertex");
@@ -203,9 +206,11 @@ TMeshFile ParseMeshFiles(std::string_view Data, std::string_view Animation, cons
     TMeshFile mesh;
     ReadingFile(DataName, [&] { ParseData(TByteReader(Bytes(Data)), DataName, mesh); });
     ReadingFile(AnimationName, [&] {
-        ParseAnimationHeader(TByteReader(Bytes(Animation)), Animation.size(), AnimationName, Options, mesh);
+        ParseAnimationHeader(TByteReader(Bytes(Animation)), Animation.size(), AnimationName,
+                             Options, mesh);
         const auto [first, count] = ChosenFrames(mesh, Options);
-        const std::size_t at = kAnimationHeaderSize + static_cast<std::size_t>(first) * FrameSize(mesh);
+        const std::size_t at =
+            kAnimationHeaderSize + static_cast<std::size_t>(first) * FrameSize(mesh);
         ParseFrames(TByteReader(Bytes(Animation.substr(at)), at), first, count, mesh);
     });
     return mesh;
@@ -226,10 +231,12 @@ TMeshFile ReadMeshFiles(const std::filesystem::path& DataFile, const std::filesy
     if (file.Size() >= kAnimationHeaderSize)
         file.ReadAt(0, header, sizeof header);
     ReadingFile(animationName, [&] {
-        ParseAnimationHeader(TByteReader(header, sizeof header), file.Size(), animationName, Options, mesh);
+        ParseAnimationHeader(TByteReader(header, sizeof header), file.Size(), animationName,
+                             Options, mesh);
         // Only the chosen frames are read: their size is checked against the file's above.
         const auto [first, count] = ChosenFrames(mesh, Options);
-        const std::uint64_t at = kAnimationHeaderSize + static_cast<std::uint64_t>(first) * FrameSize(mesh);
+        const std::uint64_t at =
+            kAnimationHeaderSize + static_cast<std::uint64_t>(first) * FrameSize(mesh);
         std::vector<std::uint8_t> frames(static_cast<std::size_t>(count) * FrameSize(mesh));
         if (!frames.empty())
             file.ReadAt(at, frames.data(), frames.size());

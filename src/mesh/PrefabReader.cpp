@@ -161,7 +161,8 @@ public:
                 }
             }
             const auto begin = FBlock.begin() + static_cast<std::ptrdiff_t>(FAt);
-            const auto end = std::find_if(begin, FBlock.end(), [](char C) { return C == '\n' || C == '\r'; });
+            const auto end =
+                std::find_if(begin, FBlock.end(), [](char C) { return C == '\n' || C == '\r'; });
             if (Line.size() + static_cast<std::size_t>(end - begin) > kMaxLineLength)
                 return lrTooLong;
             Line.append(begin, end);

@@ -28,7 +28,8 @@ constexpr double kSnap = 256.0;
 // Truncation whose conversion is always defined: NaN gives 0, a value beyond the int range the
 // range's end. A mesh of extreme coordinates or a degenerate view reaches these.
 inline int TruncInt(double A) {
-    constexpr double kLow = std::numeric_limits<int>::min(), kHigh = std::numeric_limits<int>::max();
+    constexpr double kLow = std::numeric_limits<int>::min(),
+                     kHigh = std::numeric_limits<int>::max();
     if (!(A > kLow))
         return A <= kLow ? std::numeric_limits<int>::min() : 0;
     return A < kHigh ? static_cast<int>(A) : std::numeric_limits<int>::max();

@@ -544,7 +544,8 @@ std::string TUTPackage::GetObjectPath(int32_t Levels, int32_t Reference) const {
         }
         if (count == MaxOuterDepth) {
             const bool loops = std::find(visited.begin(), visited.end(), r) != visited.end();
-            throw EUTInvalidData("The outer chain of object reference " + std::to_string(Reference) +
+            throw EUTInvalidData("The outer chain of object reference " +
+                                 std::to_string(Reference) +
                                  (loops ? " loops back on itself"
                                         : " nests deeper than " + std::to_string(MaxOuterDepth)));
         }

@@ -136,8 +136,8 @@ std::string ReadLanguageFileText(const std::filesystem::path& file) {
     try {
         TReadOnlyFile in;
         in.Open(file);
-        content.resize(static_cast<std::size_t>(
-            std::min<std::uint64_t>(in.Size(), KMaxLanguageFileSize)));
+        content.resize(
+            static_cast<std::size_t>(std::min<std::uint64_t>(in.Size(), KMaxLanguageFileSize)));
         in.ReadAt(0, content.data(), content.size());
     } catch (const EInOutError&) {
         return {};

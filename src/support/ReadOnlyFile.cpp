@@ -25,8 +25,7 @@ namespace {
 }
 
 [[noreturn]] void FailNotRegular(const std::filesystem::path& FileName) {
-    throw EInOutError("Cannot open file \"" + FileName.string() +
-                      "\": it is not a regular file");
+    throw EInOutError("Cannot open file \"" + FileName.string() + "\": it is not a regular file");
 }
 
 // Kept for messages. A path copy allocates each component, and most opens are of the file

@@ -61,7 +61,8 @@ TEST(Names, ParentClassProblemRefusesItselfAndReservedParts) {
         {"MyPack.Crate", "Crate",
          "class Crate cannot extend MyPack.Crate, itself; choose another class name or parent "
          "class"},
-        {"none", "Crate", "'none' is a reserved word of UnrealScript; choose another parent class name"},
+        {"none", "Crate",
+         "'none' is a reserved word of UnrealScript; choose another parent class name"},
         {"Engine.", "Crate",
          "in 'Engine.': '' is not a valid parent class name (letters, digits and _, not starting "
          "with a digit)"},

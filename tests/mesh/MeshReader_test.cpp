@@ -199,13 +199,15 @@ TEST(MeshReader, LimitsAndMissingFiles) {
 TEST(MeshReader, OnlyTheChosenFramesAreDecoded) {
     std::string animation = AnimationFile(3, 12, 36);
     for (std::size_t frame = 0; frame < 3; ++frame)
-        PutU16(animation, 4 + 12 * frame + 4 * 2, static_cast<std::uint32_t>(frame + 1)); // X of vertex 2
+        PutU16(animation, 4 + 12 * frame + 4 * 2,
+               static_cast<std::uint32_t>(frame + 1)); // X of vertex 2
     const struct {
         std::int32_t First;
         std::optional<std::int32_t> Count;
         std::int32_t Held; // the first frame held
         std::size_t Vertices;
-    } cases[] = {{0, {}, 0, 9}, {1, 1, 1, 3}, {2, 5, 2, 3}, {3, 1, 3, 0}, {-4, 1, 0, 3}, {0, 0, 0, 0}};
+    } cases[] = {{0, {}, 0, 9}, {1, 1, 1, 3},  {2, 5, 2, 3},
+                 {3, 1, 3, 0},  {-4, 1, 0, 3}, {0, 0, 0, 0}};
     testkit::TempDir dir;
     testkit::WriteTextFile(dir.Path() / "F_d.3d", DataFile(0, 3, 0));
     testkit::WriteTextFile(dir.Path() / "F_a.3d", animation);
@@ -216,13 +218,15 @@ TEST(MeshReader, OnlyTheChosenFramesAreDecoded) {
         options.DecodedFrames = c.Count;
         for (const bool fromFile : {false, true}) {
             const TMeshFile file =
-                fromFile ? ReadMeshFiles(dir.Path() / "F_d.3d", dir.Path() / "F_a.3d", options)
-                         : ParseMeshFiles(DataFile(0, 3, 0), animation, "F_d.3d", "F_a.3d", options);
+                fromFile
+                    ? ReadMeshFiles(dir.Path() / "F_d.3d", dir.Path() / "F_a.3d", options)
+                    : ParseMeshFiles(DataFile(0, 3, 0), animation, "F_d.3d", "F_a.3d", options);
             EXPECT_EQ(file.FrameCount, 3);
             EXPECT_EQ(file.FirstFrame, c.Held);
             EXPECT_EQ(file.Vertices.size(), c.Vertices);
             for (std::int32_t frame = 0; frame < 3; ++frame) {
-                const bool held = frame >= c.Held && (frame - c.Held) * 3 < static_cast<int>(c.Vertices);
+                const bool held =
+                    frame >= c.Held && (frame - c.Held) * 3 < static_cast<int>(c.Vertices);
                 ASSERT_EQ(file.Frame(frame).size(), held ? 3u : 0u) << frame;
                 if (held) {
                     EXPECT_EQ(file.Frame(frame)[2].X, frame + 1);

@@ -382,7 +382,8 @@ TEST_F(PrefabReader, CoordinatesAMeshCannotHoldAreRefused) {
         return "Begin PolyList\nBegin Polygon Flags=" + Flags + "\nVertex 0,0,0\nVertex 64,0,0\n" +
                Vertex + "\nEnd Polygon\nEnd PolyList\n";
     };
-    const char* refused[] = {"1e308,0,0", "0,-1.8e38,0", "0,0,170141183460469231731687303715884105728.1"};
+    const char* refused[] = {"1e308,0,0", "0,-1.8e38,0",
+                             "0,0,170141183460469231731687303715884105728.1"};
     for (const char* vertex : refused) {
         SCOPED_TRACE(vertex);
         int code = 0, line = 0;

@@ -302,7 +302,8 @@ TEST(PreviewRenderer, CylindersAndScalesBeyondTheIntRangeDrawNothingWrong) {
         options.CollisionRadius = odd;
         options.CollisionHeight = odd;
         for (const TPreviewView view : {pvFront, pvTop, pvThreeQuarter}) {
-            TPreviewImage image = Render(QuadMesh(kUnlit), {GridTexture()}, options, PreviewViewCamera(view));
+            TPreviewImage image =
+                Render(QuadMesh(kUnlit), {GridTexture()}, options, PreviewViewCamera(view));
             EXPECT_EQ(image.Width, kSide);
             TPreviewRenderer renderer;
             renderer.SetMesh(QuadMesh(kUnlit), 0, TVector{odd, odd, odd});
