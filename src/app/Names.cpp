@@ -86,6 +86,25 @@ std::string NameProblem(const std::string& Text, const std::string& What) {
     return CheckName(Text, What).Message;
 }
 
+std::string ParentClassProblem(const std::string& ParentClass, const std::string& ClassName) {
+    std::size_t start = 0;
+    std::string last;
+    for (;;) {
+        const auto dot = ParentClass.find('.', start);
+        last =
+            ParentClass.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (std::string problem = NameProblem(last, "parent class name"); !problem.empty())
+            return last == ParentClass ? problem : "in '" + ParentClass + "': " + problem;
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+    if (SameText(last, ClassName))
+        return "class " + ClassName + " cannot extend " + ParentClass +
+               ", itself; choose another class name or parent class";
+    return {};
+}
+
 bool IsIdentifierName(const std::string& Text) {
     if (Text.empty() || !(IsAsciiLetter(Text[0]) || Text[0] == '_'))
         return false;

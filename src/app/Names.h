@@ -41,6 +41,11 @@ TNameCheck CheckName(const std::string& Text, const std::string& What);
 // CheckName's message alone; empty when the name is good.
 std::string NameProblem(const std::string& Text, const std::string& What);
 
+// Why ParentClass (a class name, optionally behind its package: Engine.Decoration) cannot be
+// the class ClassName extends: each part as NameProblem judges it, and never the class itself.
+// Empty when it can.
+std::string ParentClassProblem(const std::string& ParentClass, const std::string& ClassName);
+
 // The file name without folder (either separator) and without its last extension.
 std::string ExtractBaseName(const std::string& FileName);
 

@@ -85,19 +85,6 @@ struct TConvertOptions {
     bool Verbose = false;
 };
 
-// A class name, optionally behind its package: Decoration, Engine.Decoration.
-bool IsQualifiedName(const std::string& Name) {
-    std::size_t start = 0;
-    for (;;) {
-        const auto dot = Name.find('.', start);
-        if (!IsIdentifierName(Name.substr(start, dot == std::string::npos ? std::string::npos : dot - start)))
-            return false;
-        if (dot == std::string::npos)
-            return true;
-        start = dot + 1;
-    }
-}
-
 // -1 when the options are good, else the exit status.
 int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     TOptionParser parser;
@@ -142,8 +129,9 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
         return UsageError("convert", check.Message);
     Options.Out = out && !out->empty() ? fs::path(*out) : ResolveGamePath(Options.Game, Options.Package);
     Options.ParentClass = parser.Value("parent").value_or(Options.ParentClass);
-    if (!IsQualifiedName(Options.ParentClass))
-        return UsageError("convert", "'" + Options.ParentClass + "' is not a valid class name");
+    if (const std::string problem = ParentClassProblem(Options.ParentClass, Options.ClassName);
+        !problem.empty())
+        return UsageError("convert", problem);
     Options.Collision = !parser.Has("no-collision");
     const auto format =
         parser.Value("format").value_or(!Options.Game.empty() && IsDeusExDirectory(Options.Game) ? "deusex" : "unreal");

@@ -80,6 +80,7 @@ int RunMesh(const TArguments& Args) {
         return UsageError("mesh", positional.size() < 2 ? "no data file given"
                                                         : "more than one data file given");
     TMeshReadOptions options;
+    options.DecodedFrames = 1; // the bounds are frame 0's; the other frames are only counted
     if (const auto format = parser.Value("format")) {
         TMeshFormat f{};
         if (!ParseMeshFormat(*format, f))

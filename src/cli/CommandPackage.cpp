@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -105,14 +106,22 @@ std::string Names(const TUTPackage& P) {
     return out;
 }
 
-std::string Exports(TUTPackage& P) {
-    std::string out;
+// Writes each row as it is made through Emit; a row whose names cannot be made is reported
+// (Error) and left out. False when one was.
+bool Exports(TUTPackage& P, const std::function<void(const std::string&)>& Emit,
+             const std::function<void(const std::string&)>& Error) {
+    bool ok = true;
     for (int32_t i = 0; i < P.ExportCount(); ++i) {
         auto& row = *P.GetExport(i);
-        out += TabLine({std::to_string(i), row.GetClassName(), P.GetObjectPath(-1, i + 1),
-                        std::to_string(row.SerialSize), std::to_string(row.SerialOffset)});
+        try {
+            Emit(TabLine({std::to_string(i), row.GetClassName(), P.GetObjectPath(-1, i + 1),
+                          std::to_string(row.SerialSize), std::to_string(row.SerialOffset)}));
+        } catch (const EUTPackage& e) {
+            Error("export " + std::to_string(i) + ": " + OneLine(e.what()));
+            ok = false;
+        }
     }
-    return out;
+    return ok;
 }
 
 std::string Imports(const TUTPackage& P) {
@@ -167,16 +176,16 @@ std::string PropertyLine(const TUTProperty& Property) {
     return EscapeField(name) + "=" + EscapeField(text) + "\n";
 }
 
-std::string Props(TUTPackage& P, const std::string& Object) {
+// Writes each property's line as soon as it is made.
+void Props(TUTPackage& P, const std::string& Object) {
     TUTObject& object = FindExport(P, Object);
     TUTObjectRead read(object);
-    std::string out;
     for (const auto& property : object.Properties()) {
         if (property->PropertyType == ptNone)
             continue;
-        out += PropertyLine(*property);
+        const std::string line = PropertyLine(*property);
+        std::fwrite(line.data(), 1, line.size(), stdout);
     }
-    return out;
 }
 
 void WriteTexture(TUTPackage& P, const std::string& Object, const fs::path& Output, int Mip) {
@@ -290,12 +299,10 @@ int RunPackage(const TArguments& Args) {
     if (withObject) {
         try {
             TUTPackage package(positional[1]);
-            std::string out;
             if (command == "props")
-                out = Props(package, positional[2]);
+                Props(package, positional[2]);
             else
                 WriteTexture(package, positional[2], *parser.Value("output"), mip);
-            std::fwrite(out.data(), 1, out.size(), stdout);
             return 0;
         } catch (const std::exception& e) {
             PrintMessage("package", OneLine(e.what()));
@@ -306,6 +313,10 @@ int RunPackage(const TArguments& Args) {
     int status = 0;
     for (std::size_t i = 1; i < positional.size(); ++i) {
         const std::string& file = positional[i];
+        const auto emit = [&](const std::string& Lines) {
+            const std::string out = several ? WithFile(file, Lines) : Lines;
+            std::fwrite(out.data(), 1, out.size(), stdout);
+        };
         std::string out;
         if (command == "check") {
             bool ok = false;
@@ -319,9 +330,13 @@ int RunPackage(const TArguments& Args) {
                     out = Info(package);
                 else if (command == "names")
                     out = Names(package);
-                else if (command == "exports")
-                    out = Exports(package);
-                else
+                else if (command == "exports") {
+                    const auto report = [&](const std::string& Text) {
+                        PrintMessage("package", EscapeField(file) + ": " + Text);
+                    };
+                    if (!Exports(package, emit, report))
+                        status = 1;
+                } else
                     out = Imports(package);
             } catch (const std::exception& e) {
                 PrintMessage("package", OneLine(e.what()));
@@ -329,9 +344,7 @@ int RunPackage(const TArguments& Args) {
                 continue;
             }
         }
-        if (several)
-            out = WithFile(file, out);
-        std::fwrite(out.data(), 1, out.size(), stdout);
+        emit(out);
     }
     return status;
 }

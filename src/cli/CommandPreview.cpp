@@ -206,6 +206,7 @@ int RunPreview(const TArguments& Args) {
         } else {
             TMeshReadOptions options;
             options.Format = command.Format;
+            options.DecodedFrames = 1; // the frame drawn
             renderer.SetMesh(ReadMeshFiles(command.Mesh, AnimationFileFor(command.Mesh), options));
         }
         TPreviewImage image;

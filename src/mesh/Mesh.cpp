@@ -127,6 +127,8 @@ void TMesh::Error(int Code, const std::string& Text) {
     case mcInvalidFile: throw EPrefabInvalidFile(Text);
     case mcInvalidNumber: throw EPrefabInvalidNumber(Text);
     case mcInvalidVector: throw EPrefabInvalidVector(Text);
+    case mcLineTooLong: throw EPrefabInvalidFile(Text);
+    case mcCoordinateTooLarge: throw EPrefabInvalidVector(Text);
     case mcInvalidModel: throw EModelInvalidFile(Text);
     case mcTooManySkins: throw EMeshTooManySkins(Text);
     case mcTooLarge: throw EMeshTooLarge(Text);

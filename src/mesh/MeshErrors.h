@@ -17,6 +17,8 @@ enum TMeshCode : int {
     mcInvalidFile = 2000,
     mcInvalidNumber = 2001,
     mcInvalidVector = 2002,
+    mcLineTooLong = 2003,        // a prefab line longer than the reader holds
+    mcCoordinateTooLarge = 2004, // a vertex farther out than a mesh's floats can describe
     mcInvalidModel = 2100,
     mcTooManySkins = 2200,
     mcTooLarge = 2201,        // more vertices or triangles than the 16-bit mesh files hold

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace polyforge {
@@ -30,15 +31,30 @@ bool DrawnFromBehind(std::uint8_t Kind) {
 // top-left rule draws a pixel on a shared edge exactly once.
 constexpr double kSnap = 256.0;
 
+// Truncation whose conversion is always defined: NaN gives 0, a value beyond the int range the
+// range's end. A mesh of extreme coordinates or a degenerate view reaches these.
+inline int TruncInt(double A) {
+    constexpr double kLow = std::numeric_limits<int>::min(),
+                     kHigh = std::numeric_limits<int>::max();
+    if (!(A > kLow))
+        return A <= kLow ? std::numeric_limits<int>::min() : 0;
+    return A < kHigh ? static_cast<int>(A) : std::numeric_limits<int>::max();
+}
+
 // Rounding without the library calls the baseline instruction set needs for std::floor and
-// std::ceil; for values within the int range (callers clamp first).
+// std::ceil; NaN and values beyond the int range as TruncInt takes them.
 inline int FloorInt(double A) {
-    const int i = static_cast<int>(A);
-    return i > A ? i - 1 : i;
+    const int i = TruncInt(A);
+    return i > A && i != std::numeric_limits<int>::min() ? i - 1 : i;
 }
 inline int CeilInt(double A) {
-    const int i = static_cast<int>(A);
-    return i < A ? i + 1 : i;
+    const int i = TruncInt(A);
+    return i < A && i != std::numeric_limits<int>::max() ? i + 1 : i;
+}
+
+// U within 0 to High; NaN gives 0.
+inline float ClampCoordinate(float U, float High) {
+    return U > 0.0f ? (U < High ? U : High) : 0.0f;
 }
 
 TVector Sub(const TVector& A, const TVector& B) {
@@ -115,15 +131,15 @@ inline std::uint32_t Lerp(std::uint32_t A, std::uint32_t B, std::uint32_t W) {
 }
 
 inline std::uint32_t Nearest(const TPreviewRenderer::TTexture& T, float U, float V) {
-    const int x = static_cast<int>(std::clamp(U, 0.0f, T.MaxU));
-    const int y = static_cast<int>(std::clamp(V, 0.0f, T.MaxV));
+    const int x = static_cast<int>(ClampCoordinate(U, T.MaxU));
+    const int y = static_cast<int>(ClampCoordinate(V, T.MaxV));
     return T.Texels[static_cast<std::size_t>(y) * static_cast<std::size_t>(T.Width) + static_cast<std::size_t>(x)];
 }
 
 // Texel centres at i + 0.5; the texture repeats, as it does in the game.
 inline std::uint32_t Bilinear(const TPreviewRenderer::TTexture& T, float U, float V) {
-    const float fu = std::clamp(U, 0.0f, static_cast<float>(T.Width)) - 0.5f;
-    const float fv = std::clamp(V, 0.0f, static_cast<float>(T.Height)) - 0.5f;
+    const float fu = ClampCoordinate(U, static_cast<float>(T.Width)) - 0.5f;
+    const float fv = ClampCoordinate(V, static_cast<float>(T.Height)) - 0.5f;
     int x0 = FloorInt(fu), y0 = FloorInt(fv);
     const auto wu = static_cast<std::uint32_t>((fu - static_cast<float>(x0)) * 256.0f);
     const auto wv = static_cast<std::uint32_t>((fv - static_cast<float>(y0)) * 256.0f);

@@ -1,6 +1,7 @@
 #include "packages/Package.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <utility>
 
@@ -520,39 +521,46 @@ TUTImportTableObjectData* TUTPackage::GetImport(int32_t Index) const {
 }
 
 std::string TUTPackage::GetObjectPath(int32_t Levels, int32_t Reference) const {
-    std::string result;
-    int32_t r = Reference;
-    // A chain longer than all rows together must visit a row twice.
-    const std::size_t maxSteps = FExports.size() + FImports.size();
-    std::size_t steps = 0;
-    while (Levels != 0 && r != 0) {
-        int32_t nameIndex;
-        int32_t outer;
+    // Names innermost first, joined once at the end: a path costs time in its length.
+    std::array<const std::string*, MaxOuterDepth> names{};
+    std::array<int32_t, MaxOuterDepth> visited{};
+    std::size_t count = 0;
+    std::size_t length = 0;
+    for (int32_t r = Reference; Levels != 0 && r != 0; --Levels) {
+        int32_t nameIndex = 0;
+        int32_t outer = 0;
         if (r < 0) {
             const auto* row = GetImport(-(r + 1));
             if (!row)
-                return {};
+                break; // an outer outside the tables: what could be named so far is the path
             nameIndex = row->ObjectNameIndex;
             outer = row->PackageIndex;
         } else {
             const auto* row = GetExport(r - 1);
             if (!row)
-                return {};
+                break;
             nameIndex = row->ObjectNameIndex;
             outer = row->PackageIndex;
         }
-        if (++steps > maxSteps)
+        if (count == MaxOuterDepth) {
+            const bool loops = std::find(visited.begin(), visited.end(), r) != visited.end();
             throw EUTInvalidData("The outer chain of object reference " +
-                                 std::to_string(Reference) + " loops back on itself");
-        const std::string& name = NameAt(nameIndex);
-        if (steps == 1) {
-            result = name; // the innermost name; most paths have only this one
-        } else {
-            result.insert(0, 1, '.');
-            result.insert(0, name);
+                                 std::to_string(Reference) +
+                                 (loops ? " loops back on itself"
+                                        : " nests deeper than " + std::to_string(MaxOuterDepth)));
         }
+        visited[count] = r;
+        names[count] = &NameAt(nameIndex);
+        length += names[count]->size() + 1;
+        ++count;
         r = outer;
-        --Levels;
+    }
+    std::string result;
+    result.reserve(length);
+    for (std::size_t i = count; i-- > 0;) {
+        result += *names[i];
+        if (i > 0)
+            result += '.';
     }
     return result;
 }

@@ -169,9 +169,11 @@ public:
     TUTExportTableObjectData* GetExport(int32_t Index) const;
     TUTImportTableObjectData* GetImport(int32_t Index) const;
 
-    // Dotted path of a reference over at most Levels outers (-1: no limit); empty when a
-    // row does not exist. An outer chain that comes back on itself is an EUTInvalidData.
+    // Dotted path of a reference over at most Levels outers (-1: no limit); empty when the
+    // row does not exist, the names up to it when an outer does not. An outer chain deeper
+    // than MaxOuterDepth (one that comes back on itself is) is an EUTInvalidData.
     std::string GetObjectPath(int32_t Levels, int32_t Reference) const;
+    static constexpr std::size_t MaxOuterDepth = 64;
     // Class name of a reference's row ("" for a class, and for 0 or a missing row).
     std::string GetReferenceClassName(int32_t Reference) const;
 

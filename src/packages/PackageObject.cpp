@@ -101,6 +101,7 @@ void TUTObject::ReadObject(bool Interpret) {
     }
     if (Interpret && !FView.empty()) {
         FBuffer = TByteReader(FView, FDataOffset);
+        FDecodedStructMembers = 0;
         InitializeObject();
         InterpretObject();
         FBuffer.Seek(0);

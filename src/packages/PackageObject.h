@@ -54,6 +54,10 @@ public:
     int32_t ReadCount() const { return FReadCount; }
     // The buffered data (empty when not buffered).
     std::span<const uint8_t> Data() const { return FView; }
+    // Struct members decoded by definition for this object's properties since it was last
+    // interpreted. Hostile definitions multiply members, and a cap per value alone would let
+    // many values of one object run on without bound; the decoder counts here against one cap.
+    int32_t& DecodedStructMembers() { return FDecodedStructMembers; }
 
     // Through the export row.
     TUTExportTableObjectData& Row() const;
@@ -98,6 +102,7 @@ private:
     bool FBuffered = false;
     bool FInterpreted = false;
     int32_t FReadCount = 0;
+    int32_t FDecodedStructMembers = 0;
     TUTPropertyList FProperties;
     // The data: in FData, read for this object alone, or in FShared, the package's read
     // ahead, which this object keeps alive while it is buffered.

@@ -63,7 +63,8 @@ void ReadLanguageSection(const std::filesystem::path& File, const std::string& F
 // executable; false when there is no language file.
 bool LoadLanguageSection(const std::string& FormName);
 
-// "\n" becomes CR LF, then "\t" a tab, then "\\" one backslash, each for all occurrences.
+// Read from the left in one pass: "\n" becomes CR LF, "\t" a tab, "\\" one backslash; any
+// other backslash stays as it is.
 std::string ExpandEscapes(std::string Text);
 
 // The text for (window, key): the table's entry or Default, with escapes expanded.

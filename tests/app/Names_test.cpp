@@ -63,6 +63,35 @@ TEST(Names, CheckNameRefusesWhatTheCompilerWouldNotTake) {
         EXPECT_TRUE(IsReservedWord(word)) << word;
 }
 
+TEST(Names, ParentClassProblemRefusesItselfAndReservedParts) {
+    const struct {
+        const char* Parent;
+        const char* Class;
+        std::string Problem;
+    } cases[] = {
+        {"Decoration", "Crate", ""},
+        {"Engine.Decoration", "Crate", ""},
+        {"Decoration", "decoration",
+         "class decoration cannot extend Decoration, itself; choose another class name or parent "
+         "class"},
+        {"MyPack.Crate", "Crate",
+         "class Crate cannot extend MyPack.Crate, itself; choose another class name or parent "
+         "class"},
+        {"none", "Crate",
+         "'none' is a reserved word of UnrealScript; choose another parent class name"},
+        {"Engine.", "Crate",
+         "in 'Engine.': '' is not a valid parent class name (letters, digits and _, not starting "
+         "with a digit)"},
+        {"Engine.Deco-ration", "Crate",
+         "in 'Engine.Deco-ration': 'Deco-ration' is not a valid parent class name (letters, "
+         "digits and _, not starting with a digit)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Parent);
+        EXPECT_EQ(ParentClassProblem(c.Parent, c.Class), c.Problem);
+    }
+}
+
 TEST(Names, ExtractBaseName) {
     EXPECT_EQ(ExtractBaseName("Maps\\Lamp.t3d"), "Lamp");
     EXPECT_EQ(ExtractBaseName("/home/ut/Maps/2fort-gate.t3d"), "2fort-gate");

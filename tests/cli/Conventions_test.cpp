@@ -191,18 +191,63 @@ TEST_F(Conventions, AFailedWriteToStandardOutputIsAnError) {
         << c.Err;
 }
 
-// Ctrl+C while the prefab is being read (here: from a pipe that never ends) exits 130.
+// Whether process Pid holds File open.
+bool HoldsOpen(pid_t Pid, const fs::path& File) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(Pid) + "/fd", error))
+        if (fs::read_symlink(entry.path(), error) == File)
+            return true;
+    return false;
+}
+
+// Ctrl+C while the prefab is being read (here: 16 GiB of blank lines, sparse on disk) exits 130.
 TEST_F(Conventions, InterruptExitsWith130) {
-    const fs::path Fifo = Dir.Path() / "Endless.t3d";
-    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
-    TCliChild child({"convert", Fifo.string(), "--out", (Dir.Path() / "Out").string()});
+    if (!fs::exists("/proc/self/fd"))
+        GTEST_SKIP() << "no /proc";
+    const fs::path Blank = Dir.Path() / "Blank.t3d";
+    {
+        const int out = open(Blank.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(out, 0);
+        constexpr off_t kStep = 256 * 1024;
+        for (off_t at = kStep; at <= (off_t{16} << 30); at += kStep)
+            ASSERT_EQ(pwrite(out, "\n", 1, at - 1), 1);
+        close(out);
+    }
+    TCliChild child({"convert", Blank.string(), "--out", (Dir.Path() / "Out").string()});
     ASSERT_GT(child.Pid(), 0);
-    // A writer can open the pipe without blocking only once the reader has it open.
-    int writer = -1;
-    ASSERT_TRUE(WaitFor([&] { return (writer = open(Fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+    ASSERT_TRUE(WaitFor([&] { return HoldsOpen(child.Pid(), Blank); }));
     kill(child.Pid(), SIGINT);
     EXPECT_EQ(child.Wait(), 130);
-    close(writer);
+    EXPECT_FALSE(fs::exists(Dir.Path() / "Out"));
+}
+
+// What is not a regular file is refused before it is read: a FIFO without a writer and an
+// endless device, as prefab, mesh file and package alike.
+TEST_F(Conventions, OnlyRegularFilesAreRead) {
+    const fs::path Fifo = Dir.Path() / "Endless_d.3d";
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((Dir.Path() / "Endless_a.3d").c_str(), 0600), 0);
+    const fs::path Link = Dir.Path() / "Zero.t3d";
+    fs::create_symlink("/dev/zero", Link);
+    const struct {
+        std::string Command;
+        std::vector<std::string> Args;
+        std::string File;
+    } cases[] = {
+        {"convert", {Fifo.string(), "--out", (Dir.Path() / "Out").string()}, Fifo.string()},
+        {"convert", {Link.string(), "--out", (Dir.Path() / "Out").string()}, Link.string()},
+        {"mesh", {"info", Fifo.string()}, Fifo.string()},
+        {"package", {"exports", Fifo.string()}, Fifo.string()},
+        {"package", {"names", Link.string()}, Link.string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command + " " + c.File);
+        const TCliRun r = Run(c.Command, c.Args);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find("Cannot open file \"" + c.File + "\": it is not a regular file"),
+                  std::string::npos)
+            << r.Err;
+    }
     EXPECT_FALSE(fs::exists(Dir.Path() / "Out"));
 }
 

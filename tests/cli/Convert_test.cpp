@@ -225,6 +225,19 @@ TEST_F(Convert, ClassAndPackageNamesTheCompilerTakes) {
          "'" + longName + "' is longer than 63 characters, the engine's limit for a name"},
         {{"--class", "3Crate"},
          "'3Crate' is not a valid class name (letters, digits and _, not starting with a digit)"},
+        {{"--class", "Decoration"},
+         "class Decoration cannot extend Decoration, itself; choose another class name or parent "
+         "class"},
+        {{"--class", "Lamp", "--parent", "Engine.lamp"},
+         "class Lamp cannot extend Engine.lamp, itself; choose another class name or parent class"},
+        {{"--parent", "static"},
+         "'static' is a reserved word of UnrealScript; choose another parent class name"},
+        {{"--parent", "Engine.class"},
+         "in 'Engine.class': 'class' is a reserved word of UnrealScript; choose another parent "
+         "class name"},
+        {{"--parent", "Engine..Decoration"},
+         "in 'Engine..Decoration': '' is not a valid parent class name (letters, digits and _, "
+         "not starting with a digit)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
@@ -278,8 +291,8 @@ TEST_F(Convert, FailuresExitWithOne) {
                     " line 4: 'zz' is not a number\n"},
         {crowded, unresolved + "polyforge-cli convert: error 2200: the prefab uses 20 textures; "
                                "a mesh holds at most 8\n"},
-        {missing, "polyforge-cli convert: error: Cannot open file " + missing.string() +
-                      ": No such file or directory\n"},
+        {missing, "polyforge-cli convert: error: Cannot open file \"" + missing.string() +
+                      "\": No such file or directory\n"},
     };
     testkit::WriteTextFile(Dir.Path() / "Empty.t3d", "");
     for (const auto& c : cases) {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "cli/RunCli.h"
+#include "testkit/DamagedPackages.h"
 #include "testkit/DefinitionContent.h"
+#include "testkit/PackageBombs.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageWriter.h"
 #include "testkit/PrefabText.h"
@@ -193,6 +195,48 @@ TEST_F(PackageCommand, SeveralFilesPutTheFileFirstOnEachLine) {
     EXPECT_EQ(r.Out.substr(0, r.Out.find('\n') + 1), one + "\tok\t1\n");
     EXPECT_EQ(r.Out.substr(r.Out.rfind('\n', r.Out.size() - 2) + 1), two + "\tok\t2\n");
     EXPECT_NE(r.Out.find("\n" + bad + "\terror\t"), std::string::npos) << r.Out;
+}
+
+// The rows whose names can be made are listed, each other one is reported, and the status is 1.
+TEST_F(PackageCommand, ExportsListsTheGoodRowsAndReportsTheBadOnes) {
+    const auto loop = (Dir.Path() / "Loop.utx").string();
+    testkit::WriteBytes(loop, testkit::DamagedPackage("outer_chain_loop").Bytes);
+    TCliRun r = Run({"exports", loop});
+    EXPECT_EQ(r.Status, 1);
+    // Base, Pal, Rock, Ice and Comp lie on the loop; Lava, Small and Info do not.
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < r.Out.size(); at = r.Out.find('\n', at) + 1)
+        rows.push_back(r.Out.substr(at, r.Out.find('\t', r.Out.find('\t', at) + 1) - at));
+    EXPECT_EQ(rows, (std::vector<std::string>{"4\tFireTexture", "5\tFont", "6\tZoneInfo"}))
+        << r.Out;
+    for (const int index : {0, 1, 2, 3, 7})
+        EXPECT_NE(r.Err.find("polyforge-cli package: " + loop + ": export " +
+                             std::to_string(index) + ": The outer chain of object reference " +
+                             std::to_string(index + 1) + " loops back on itself\n"),
+                  std::string::npos)
+            << index << "\n"
+            << r.Err;
+
+    const auto chain = (Dir.Path() / "Chain.u").string();
+    testkit::OuterChainBomb(16000).Write(chain);
+    r = Run({"exports", chain});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 64);
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 16000 - 64);
+    EXPECT_NE(r.Err.find("export 64: The outer chain of object reference 65 nests deeper than 64"),
+              std::string::npos);
+}
+
+// Values of structs that unfold into millions of members are cut for the object as a whole.
+TEST_F(PackageCommand, PropsOfNestedStructDefinitionsStaySmall) {
+    const auto file = (Dir.Path() / "Structs.u").string();
+    testkit::NestedStructBomb(16, 2, 1000).Write(file);
+    const TCliRun r = Run({"props", file, "Thing0"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1000);
+    EXPECT_EQ(r.Out.rfind("P(0)=(M0=(M0=", 0), 0u);
+    EXPECT_LT(r.Out.size(), 1u << 20);
+    EXPECT_NE(r.Out.find("\nP(999)=()\n"), std::string::npos);
 }
 
 TEST_F(PackageCommand, WrongUseExitsWith2AndFailuresWith1) {

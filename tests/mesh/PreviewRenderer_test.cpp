@@ -379,5 +379,30 @@ TEST(PreviewRenderer, OddCamerasAndMeshesDrawNothingWrong) {
     EXPECT_GT(box.X1 - box.X0, kSide / 3);
 }
 
+// A cylinder and mesh scales that are not finite or far too large reach every float-to-int
+// conversion of the renderer (the sanitizer build reports an undefined one); the picture
+// keeps its size and the mesh beside the cylinder is still drawn where it can be.
+TEST(PreviewRenderer, CylindersAndScalesBeyondTheIntRangeDrawNothingWrong) {
+    for (const double odd : {std::nan(""), HUGE_VAL, 1e300, -1e300, 3e9}) {
+        SCOPED_TRACE(odd);
+        TPreviewOptions options;
+        options.Wireframe = true;
+        options.Bilinear = true;
+        options.CollisionCylinder = true;
+        options.CollisionRadius = odd;
+        options.CollisionHeight = odd;
+        for (const TPreviewView view : {pvFront, pvTop, pvThreeQuarter}) {
+            TPreviewImage image =
+                Render(QuadMesh(kUnlit), {GridTexture()}, options, PreviewViewCamera(view));
+            EXPECT_EQ(image.Width, kSide);
+            TPreviewRenderer renderer;
+            renderer.SetMesh(QuadMesh(kUnlit), 0, TVector{odd, odd, odd});
+            renderer.SetSkin(0, GridTexture());
+            renderer.Render(PreviewViewCamera(view), options, kSide, kSide, image);
+            EXPECT_EQ(image.Height, kSide);
+        }
+    }
+}
+
 } // namespace
 } // namespace polyforge

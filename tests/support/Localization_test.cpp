@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace polyforge {
 namespace {
@@ -164,14 +165,33 @@ TEST(LanguageFile, MissingFileAddsNothing) {
     EXPECT_EQ(LanguageTable().Count(), before);
 }
 
-TEST(Localize, ExpandsEscapesInOrder) {
+// A FIFO without a writer would block and a device never ends: neither is read.
+TEST(LanguageFile, OnlyARegularFileIsRead) {
+    testkit::TempDir dir;
+    const auto fifo = dir.Path() / "p-int.lang";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::size_t before = LanguageTable().Count();
+    ReadLanguageSection(fifo, "FormFifo");
+    ReadLanguageSection("/dev/zero", "FormFifo");
+    EXPECT_EQ(LanguageTable().Count(), before);
+    const auto file = dir.Path() / "q-int.lang";
+    WriteText(file, "[FormLinked]\r\nButtonNext=Weiter\r\n");
+    std::filesystem::create_symlink(file, dir.Path() / "r-int.lang");
+    ReadLanguageSection(dir.Path() / "r-int.lang", "FormLinked");
+    EXPECT_EQ(Localize("FormLinked", "ButtonNext", "default"), "Weiter");
+}
+
+TEST(Localize, ExpandsEscapesLeftToRight) {
     const struct {
         const char* Raw;
         const char* Expected;
     } cases[] = {{"one\\ntwo", "one\r\ntwo"},
                  {"a\\tb", "a\tb"},
                  {"back\\\\slash", "back\\slash"},
-                 {"c:\\\\new", "c:\\\r\new"},
+                 {"c:\\\\new", "c:\\new"},
+                 {"c:\\\\\\new", "c:\\\r\new"},
+                 {"tab\\\\\\\\t", "tab\\\\t"},
+                 {"odd\\x and end\\", "odd\\x and end\\"},
                  {"plain", "plain"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Raw);

@@ -34,6 +34,7 @@
 
 #include <new>
 #include <set>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace polyforge {
@@ -288,11 +289,16 @@ TEST_F(Road, BrowseDropCommandLineAndBadFiles) {
     // Files that are no prefabs say so on the page.
     WriteTextFile(Game() / "Maps" / "Empty.t3d", "");
     WriteTextFile(Game() / "Maps" / "Binary.t3d", std::string("\x00\x01\x02\xff\xfe", 5));
+    // Read on the window's thread: a FIFO would block it and /dev/zero never end.
+    ASSERT_EQ(mkfifo((Game() / "Maps" / "Pipe.t3d").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", Game() / "Maps" / "Zero.t3d");
     const struct {
         const char* Typed;
         const char* Status;
     } Cases[] = {{"Maps/Missing.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
                  {"Maps", "Unable to open file. Please specify an UnrealEd prefab file."},
+                 {"Maps/Pipe.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
+                 {"Maps/Zero.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
                  {"Maps/Empty.t3d", "Invalid file format. Please specify an UnrealEd prefab file."},
                  {"Maps/Binary.t3d", "Invalid file format. Please specify an UnrealEd prefab file."}};
     for (const auto& Case : Cases) {
