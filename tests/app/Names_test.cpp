@@ -79,9 +79,7 @@ TEST(Names, ParentClassProblemRefusesItselfAndReservedParts) {
          "class"},
         {"none", "Crate",
          "'none' is a reserved word of UnrealScript; choose another parent class name"},
-        {"Engine.", "Crate",
-         "in 'Engine.': '' is not a valid parent class name (letters, digits and _, not starting "
-         "with a digit)"},
+        {"Engine.", "Crate", "in 'Engine.': no parent class name given"},
         {"Engine.Deco-ration", "Crate",
          "in 'Engine.Deco-ration': 'Deco-ration' is not a valid parent class name (letters, "
          "digits and _, not starting with a digit)"},

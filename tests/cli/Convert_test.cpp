@@ -236,8 +236,7 @@ TEST_F(Convert, ClassAndPackageNamesTheCompilerTakes) {
          "in 'Engine.class': 'class' is a reserved word of UnrealScript; choose another parent "
          "class name"},
         {{"--parent", "Engine..Decoration"},
-         "in 'Engine..Decoration': '' is not a valid parent class name (letters, digits and _, "
-         "not starting with a digit)"},
+         "in 'Engine..Decoration': no parent class name given"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);

@@ -344,7 +344,7 @@ TEST_F(PrefabReader, LinesLongerThanOneMebibyteAreRefused) {
         SCOPED_TRACE(end == '\n' ? "LF" : "CR");
         Mesh.Clear();
         code = line = 0;
-        EXPECT_THROW(Load(head + std::string(kCap + 1, end == '\n' ? ' ' : 'x') + tail), EAbort);
+        EXPECT_THROW(Load(head + std::string(kCap + 1, end == '\n' ? ' ' : 'x') + tail), EPrefabInvalidFile);
         EXPECT_EQ(code, mcLineTooLong);
         EXPECT_EQ(line, 3);
         EXPECT_EQ(reported, "1048576");
@@ -389,7 +389,7 @@ TEST_F(PrefabReader, CoordinatesAMeshCannotHoldAreRefused) {
         Mesh.OnError = [&](TMesh& Sender, int Code, const std::string& Text) {
             code = Code, line = Sender.ReportLine, reported = Text;
         };
-        EXPECT_THROW(Load(polygon(std::string("Vertex ") + vertex)), EAbort);
+        EXPECT_THROW(Load(polygon(std::string("Vertex ") + vertex)), EPrefabInvalidVector);
         EXPECT_EQ(code, mcCoordinateTooLarge);
         EXPECT_EQ(line, 5);
         EXPECT_EQ(reported, vertex);
