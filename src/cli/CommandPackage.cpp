@@ -288,7 +288,6 @@ int RunPackage(const TArguments& Args) {
             return UsageError("package", "--mip needs a mip number, not '" + *m + "'", kUsage);
     }
 
-    RegisterKnownClasses();
     if (withObject) {
         try {
             TUTPackage package(positional[1]);

@@ -1,6 +1,10 @@
 #pragma once
 // Language files beside the executable and the lookup of every text the user sees by
 // (window, key), with the built-in English text as the default.
+// Thread: the language table and the language choice are unguarded, so only the front's
+// main thread (the one that runs its window or command) sets, reads or looks them up;
+// workers get their texts as keys and defaults and leave the lookup to it. FormatText,
+// ExpandEscapes and the name helpers touch no shared state and are safe anywhere.
 
 #include <cstdint>
 #include <filesystem>

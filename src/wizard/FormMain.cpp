@@ -259,7 +259,6 @@ TFormMain::TFormMain(TFormMainContext Context)
     FMesh = std::make_unique<TMesh>();
     if (!FUnrealDirectory.empty() && IsDeusExDirectory(fs::path(FUnrealDirectory)))
         FMesh->Format = mfDeusEx;
-    RegisterKnownClasses();
     FCheckBitmap = MakeMenuCheckMark(PopupMenuTextures);
     PopupMenuTextures->CheckBitmap = FCheckBitmap;
     FNoThumbnail = BitmapToPixmap(CreateNoThumbnail());

@@ -123,7 +123,6 @@ public:
     // Waits until the running search has ended and its end has been handled.
     void WaitForTextureSearch();
     const std::vector<TSkinPackages>& SkinPackages() const { return FSkinPackages; }
-    const std::string& PrefabName() const { return FPrefabName; }
     // The compile window; one of the main window's own is made when none is given.
     TFormCompile* FormCompile = nullptr;
     // The preview window, once Preview was pressed.

@@ -50,7 +50,6 @@ void WriteFile(const fs::path& File, const std::vector<uint8_t>& Bytes) {
 class TextureSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterKnownClasses();
         PackageWriter Core;
         Core.AddExport("Class", "Object", 0, TObjectData{EmptyPropertyList(Core), {}});
         WriteFile(Game.Path() / "System" / "Core.u", Core.Build());
@@ -375,7 +374,6 @@ TEST(TextureStatus, StatusWordsAndRules) {
 
 TEST(TextureSearchRealFiles, ServerStrippedTexturesStayCandidates) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
-    RegisterKnownClasses();
     const fs::path Stripped = SharedTestData() / "packages" / "UTtech1_serverstripped.utx";
     const fs::path Full = SharedTestData() / "packages" / "Checkers.utx";
     // Two textures of the stripped package: the first one's missing mips must not end the
