@@ -1,6 +1,9 @@
 #pragma once
 // Name helpers for class and package names proposed from a prefab's file name.
 
+// ExtractBaseName, from which the names are proposed, is one of the string helpers.
+#include "support/StringFields.h"
+
 #include <cstddef>
 #include <string>
 
@@ -19,9 +22,6 @@ bool IsReservedWord(const std::string& Text);
 // Why the game's compiler would not take Text as the name of a class or package ("'class' is
 // a reserved word of UnrealScript"); empty when it would. What names the name in the text.
 std::string NameProblem(const std::string& Text, const std::string& What);
-
-// The file name without folder (either separator) and without its last extension.
-std::string ExtractBaseName(const std::string& FileName);
 
 // Keeps only 0-9, A-Z, a-z and "_" of Text; puts Prefix in front when the result is empty
 // or begins with a digit ("3 Tall-Lamp", "Deco" gives "Deco3TallLamp").

@@ -3,6 +3,7 @@
 
 #include "compile/ClassFiles.h"
 #include "support/Localization.h"
+#include "support/StringFields.h"
 #include "support/SysTools.h"
 #include "support/TextCase.h"
 
@@ -69,20 +70,6 @@ std::string Localized(const TSessionText& Text) {
 // Three letters that tell our temporary files apart.
 constexpr const char* KTempPrefix = "PFx";
 
-std::string Trim(const std::string& text) {
-    std::size_t first = 0, last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
-        --last;
-    return text.substr(first, last - first);
-}
-
-// What follows the last "\", "/" or ":".
-std::string FileNamePart(const std::string& text) {
-    const std::size_t at = text.find_last_of("\\/:");
-    return at == std::string::npos ? text : text.substr(at + 1);
-}
 
 bool Exists(const std::filesystem::path& path) {
     std::error_code ec;
@@ -159,7 +146,7 @@ TCompileSession::~TCompileSession() {
 }
 
 std::filesystem::path TCompileSession::SystemDirectory() const {
-    return FindEntryNoCase(UnrealDirectory, "System");
+    return ResolveGamePath(UnrealDirectory, "System");
 }
 
 void TCompileSession::ShowError(const std::string& Text) {
@@ -251,7 +238,7 @@ bool TCompileSession::Prepare() {
         }
     }
 
-    const auto classes = FindEntryNoCase(FindEntryNoCase(UnrealDirectory, PackageName), "Classes");
+    const auto classes = PackageClassesFolder(UnrealDirectory, PackageName);
     ProgressMaximum =
         static_cast<int>(EditPackages.size() + 2 * ListClassFiles(classes).size() + 2);
     SetProgress(0);
@@ -347,7 +334,7 @@ void TCompileSession::ProcessOutput(const std::string& Text) {
 }
 
 void TCompileSession::HandleLine(const std::string& Line) {
-    const std::string trimmed = Trim(Line);
+    const std::string trimmed(Trim(Line));
     if (trimmed.empty())
         return;
     if (StartsWithText(Line, "History"))
@@ -377,7 +364,7 @@ void TCompileSession::HandleLine(const std::string& Line) {
         const std::size_t quote = Line.find(" '");
         std::string file;
         if (quote != std::string::npos && quote + 2 < Line.size())
-            file = FileNamePart(Line.substr(quote + 2, Line.size() - quote - 3));
+            file = ExtractFileName(Line.substr(quote + 2, Line.size() - quote - 3));
         else
             file = Trim(Line.substr(22));
         FailedPackages += "\t" + file + "\r\n";
@@ -438,11 +425,11 @@ std::filesystem::path TCompileSession::ResolveErrorFile() const {
                     return (base / path).lexically_normal();
         }
     }
-    const std::string name = FileNamePart(ErrorFile);
+    const std::string name = ExtractFileName(ErrorFile);
     if (name.empty())
         return {};
-    const auto classes = FindEntryNoCase(FindEntryNoCase(UnrealDirectory, PackageName), "Classes");
-    const auto candidate = FindEntryNoCase(classes, name);
+    const auto classes = PackageClassesFolder(UnrealDirectory, PackageName);
+    const auto candidate = ResolveGamePath(classes, name);
     return IsFile(candidate) ? candidate : std::filesystem::path();
 }
 
@@ -450,7 +437,7 @@ TCompileSession::TSkip TCompileSession::OfferClassSkip() {
     const auto source = ResolveErrorFile();
     if (source.empty())
         return TSkip::No;
-    const std::string className = std::filesystem::path(FileNamePart(ErrorFile)).stem().string();
+    const std::string className = std::filesystem::path(ExtractFileName(ErrorFile)).stem().string();
     const std::string question =
         FormatText(Localized(KMessageCompileClass),
                    {className, ErrorMessage, ErrorLine});

@@ -1,5 +1,6 @@
 #include "support/Localization.h"
 
+#include "support/StringFields.h"
 #include "support/SysTools.h"
 #include "support/TextCase.h"
 
@@ -20,18 +21,6 @@ std::string& LanguageOverride() {
 std::uint8_t& UserLanguageId() {
     static std::uint8_t id = 0;
     return id;
-}
-
-bool IsBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlankOrControl(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlankOrControl(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 // Windows primary language identifiers and the codes of their language files.

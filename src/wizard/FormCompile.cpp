@@ -1,6 +1,7 @@
 #include "wizard/FormCompile.h"
 
 #include "compile/CompilerLocator.h"
+#include "compile/DecorationBuild.h"
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormMain.h"
@@ -86,15 +87,15 @@ void TFormCompile::ShowError(const std::string& Text) {
 int TFormCompile::Compile() {
     FSession = std::make_unique<TCompileSession>();
     TCompileSession& Session = *FSession;
+    TDecorationBuild Build;
+    Build.PackageName = PackageName;
     if (MainForm) {
-        Session.UnrealDirectory = MainForm->UnrealDirectory();
-        Session.PackagePaths = MainForm->PackagePaths();
+        Build.UnrealDirectory = MainForm->UnrealDirectory();
+        Build.PackagePaths = MainForm->PackagePaths();
+        Build.CompilerOverride = MainForm->Options().CompilerPath;
     }
-    Session.PackageName = PackageName;
-    Session.EditPackages = EditPackages;
     try {
-        Session.Compiler = FindCompiler(Session.UnrealDirectory,
-                                        MainForm ? MainForm->Options().CompilerPath : std::string());
+        PrepareDecorationBuild(Session, Build);
     } catch (const ECompilerNotFound& Error) {
         ShowError(Error.what());
         return mrAbort;

@@ -33,7 +33,6 @@ public:
     // Set by the caller before Compile.
     TFormMain* MainForm = nullptr; // the game folder, its search paths and the compiler setting
     std::string PackageName;
-    std::vector<std::string> EditPackages;
 
     // Builds System/<PackageName>.u: mrOk when it was built, else mrAbort. The window shows
     // itself only while the compiler runs; a failure before that is reported without it.

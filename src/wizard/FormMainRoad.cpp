@@ -477,8 +477,6 @@ bool TFormMain::NextOnPageTwo() {
         }
         Compile->MainForm = this;
         Compile->PackageName = Package;
-        Compile->EditPackages =
-            CollectEditPackages(ResolveGamePath(ResolveGamePath(Game, Package), "Classes"));
         if (Compile->Compile() != mrOk)
             return false;
     }
