@@ -27,44 +27,38 @@ namespace polyforge {
 
 namespace {
 
-// A message of the session: its language file key and its built-in text.
-struct TSessionText {
-    const char* Key;
-    const char* Default;
-};
-
-constexpr TSessionText KMessagePackageDelete{"MessageErrorPackageDelete",
+constexpr TLocalText KMessagePackageDelete{"MessageErrorPackageDelete",
     "Unable to delete existing old package file 'System\\%s.u.'\\nClose UnrealEd and Unreal "
     "Tournament before running Polyforge."};
-constexpr TSessionText KMessageMakeCreate{"MessageErrorMakeCreate",
+constexpr TLocalText KMessageMakeCreate{"MessageErrorMakeCreate",
     "Unable to create temporary make file '%s'. Compilation aborted."};
-constexpr TSessionText KMessageCompileClass{"MessageErrorCompileClass",
+constexpr TLocalText KMessageCompileClass{"MessageErrorCompileClass",
     "Error compiling class %s: %s in line %s.\\n\\nDo you want to skip this class and recompile "
     "the package?"};
-constexpr TSessionText KMessagePackageLoad{"MessageErrorPackageLoad",
+constexpr TLocalText KMessagePackageLoad{"MessageErrorPackageLoad",
     "The compiler wasn't able to load the following packages:\\n\\n%s\\nClose all other "
     "applications that are currently using those packages and recompile."};
-constexpr TSessionText KMessageCompileGeneric{"MessageErrorCompileGeneric",
+constexpr TLocalText KMessageCompileGeneric{"MessageErrorCompileGeneric",
     "Compiler error: %s\\n\\nCheck %s for details."};
-constexpr TSessionText KMessageCompilerStart{"MessageErrorCompilerStart",
+constexpr TLocalText KMessageCompilerStart{"MessageErrorCompilerStart",
     "Unable to start the compiler '%s': %s"};
-constexpr TSessionText KMessageClassRename{"MessageErrorClassRename",
+constexpr TLocalText KMessageClassRename{"MessageErrorClassRename",
     "Unable to rename the class file '%s' to '%s'."};
-constexpr TSessionText KMessageCompileImport{"MessageErrorCompileImport",
+constexpr TLocalText KMessageCompileImport{"MessageErrorCompileImport",
     "The compiler could not import everything the package needs:\\n\\n%s\\n\\nThe package was "
     "not accepted."};
-constexpr TSessionText KMessagePackageMissing{"MessageErrorPackageMissing",
+constexpr TLocalText KMessagePackageMissing{"MessageErrorPackageMissing",
     "The compiler ended without an error but wrote no package file 'System\\%s.u'.\\n\\nIts "
     "last output: %s"};
 
 // In the order of the language file template.
-constexpr const TSessionText* KSessionTexts[] = {
+constexpr const TLocalText* KSessionTexts[] = {
     &KMessagePackageDelete, &KMessageMakeCreate,    &KMessageCompileClass,
     &KMessagePackageLoad,   &KMessageCompileGeneric, &KMessageCompilerStart,
     &KMessageClassRename,   &KMessageCompileImport, &KMessagePackageMissing};
 
-std::string Localized(const TSessionText& Text) {
-    return Localize(TCompileSession::FormName, Text.Key, Text.Default);
+std::string Localized(const TLocalText& Text) {
+    return Localize(TCompileSession::FormName, Text);
 }
 
 // Three letters that tell our temporary files apart.
@@ -529,10 +523,10 @@ void TCompileSession::Finish(int Outcome) {
 
 namespace polyforge {
 
-std::vector<std::pair<const char*, const char*>> CompileSessionTexts() {
-    std::vector<std::pair<const char*, const char*>> Texts;
-    for (const TSessionText* Text : KSessionTexts)
-        Texts.emplace_back(Text->Key, Text->Default);
+std::vector<TLocalText> CompileSessionTexts() {
+    std::vector<TLocalText> Texts;
+    for (const TLocalText* Text : KSessionTexts)
+        Texts.push_back(*Text);
     return Texts;
 }
 

@@ -270,6 +270,10 @@ std::string Localize(const std::string& Form, const std::string& Key, const std:
     return ExpandEscapes(value ? *value : Default);
 }
 
+std::string Localize(const std::string& Form, const TLocalText& Text) {
+    return Localize(Form, Text.Key, Text.Default);
+}
+
 std::string FormatText(std::string_view Format, std::initializer_list<std::string_view> Args) {
     std::string out;
     out.reserve(Format.size());

@@ -69,6 +69,16 @@ std::string ExpandEscapes(std::string Text);
 // The text for (window, key): the table's entry or Default, with escapes expanded.
 std::string Localize(const std::string& Form, const std::string& Key, const std::string& Default);
 
+// A text the user sees, by its language file key with its built-in English text (escapes as
+// in a language file): units that do not show it themselves hand it on like this.
+struct TLocalText {
+    const char* Key;
+    const char* Default;
+};
+
+// Localize of Text under the window Form.
+std::string Localize(const std::string& Form, const TLocalText& Text);
+
 // Replaces each "%s" of Format, in order, with the next argument ("%%" is one "%"); a
 // placeholder without argument becomes empty.
 std::string FormatText(std::string_view Format, std::initializer_list<std::string_view> Args);
