@@ -90,7 +90,7 @@ TEST(PackagePaths, SkipsTheInstallerAndUserFiles) {
     EXPECT_EQ(ReadPackagePaths(Game.Path()), DefaultsAnd({"..\\Kept\\*.u"}));
 }
 
-TEST(PackagePaths, TheStockConfigurationAddsNothing) {
+TEST(RealPackagePaths, TheStockConfigurationAddsNothing) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     TempDir Game;
     fs::create_directories(Game.Path() / "System");

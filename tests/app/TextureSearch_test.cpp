@@ -372,7 +372,7 @@ TEST(TextureStatus, StatusWordsAndRules) {
     EXPECT_STREQ(TextStatusTexturesUnresolved.Key, "LabelStatusTextures(Unresolved)");
 }
 
-TEST(TextureSearchRealFiles, ServerStrippedTexturesStayCandidates) {
+TEST(RealTextureSearch, ServerStrippedTexturesStayCandidates) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const fs::path Stripped = SharedTestData() / "packages" / "UTtech1_serverstripped.utx";
     const fs::path Full = SharedTestData() / "packages" / "Checkers.utx";

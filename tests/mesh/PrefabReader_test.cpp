@@ -306,7 +306,9 @@ TEST_F(PrefabReader, MissingFileIsAnInputOutputError) {
     EXPECT_EQ(Mesh.SkinCount(), 1);
 }
 
-TEST_F(PrefabReader, ReadsTheEditorsFiles) {
+using RealPrefabReader = PrefabReader;
+
+TEST_F(RealPrefabReader, ReadsTheEditorsFiles) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const struct {
         const char* File;

@@ -197,7 +197,9 @@ TEST_F(SkinsTest, NewSkinsAreOfferedToTheMeshPackages) {
     EXPECT_EQ(Mesh.PackageCount(), 1);
 }
 
-TEST_F(SkinsTest, RealPackageGivesTheTextureProperties) {
+using RealSkins = SkinsTest;
+
+TEST_F(RealSkins, PackageGivesTheTextureProperties) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const fs::path File = SharedTestData() / "packages" / "Checkers.utx";
     TUTPackage Package(File);
