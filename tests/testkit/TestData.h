@@ -7,7 +7,8 @@
 namespace polyforge::testkit {
 
 // The folder of real files written by the game and its editor, or an empty path when this
-// checkout has none beside it (tests that need it skip).
+// checkout has none beside it (tests that need it skip). The environment variable
+// POLYFORGE_TESTDATA, when set, names the folder instead.
 std::filesystem::path SharedTestData();
 
 // The project's source folder (for committed fixtures and examples).
