@@ -64,7 +64,6 @@ std::string Localized(const TLocalText& Text) {
 // Three letters that tell our temporary files apart.
 constexpr const char* KTempPrefix = "PFx";
 
-
 bool Exists(const std::filesystem::path& path) {
     std::error_code ec;
     return !path.empty() && std::filesystem::exists(path, ec);
