@@ -114,15 +114,6 @@ bool IsIdentifierName(const std::string& Text) {
     return true;
 }
 
-std::string ExtractBaseName(const std::string& FileName) {
-    const auto slash = FileName.find_last_of("/\\:");
-    std::string name = slash == std::string::npos ? FileName : FileName.substr(slash + 1);
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    return name;
-}
-
 std::string MakeIdentifier(const std::string& Text, const std::string& Prefix) {
     std::string result;
     for (char c : Text)

@@ -1,6 +1,9 @@
 #pragma once
 // Name helpers for class and package names proposed from a prefab's file name.
 
+// ExtractBaseName, from which the names are proposed, is one of the string helpers.
+#include "support/StringFields.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,9 +48,6 @@ std::string NameProblem(const std::string& Text, const std::string& What);
 // the class ClassName extends: each part as NameProblem judges it, and never the class itself.
 // Empty when it can.
 std::string ParentClassProblem(const std::string& ParentClass, const std::string& ClassName);
-
-// The file name without folder (either separator) and without its last extension.
-std::string ExtractBaseName(const std::string& FileName);
 
 // Keeps only 0-9, A-Z, a-z and "_" of Text; puts Prefix in front when the result is empty
 // or begins with a digit ("3 Tall-Lamp", "Deco" gives "Deco3TallLamp").

@@ -3,6 +3,8 @@
 // every skin with a thumbnail of each find, read on a pool of workers, and the rules that
 // decide whether the mapping is complete enough to go on.
 
+#include "support/Localization.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -16,12 +18,6 @@ namespace polyforge {
 
 class TBitmap;
 class TMesh;
-
-// A text for the front ends to localise: the key and the built-in English text.
-struct TLocalText {
-    const char* Key;
-    const char* Default;
-};
 
 inline constexpr TLocalText TextStatusTextureFound{"LabelStatusTexture(Found)", "found"};
 inline constexpr TLocalText TextStatusTextureMissing{"LabelStatusTexture(Missing)", "missing"};

@@ -2,9 +2,9 @@
 
 #include "app/GameFolder.h"
 #include "cli/CliMessages.h"
-#include "compile/ClassFiles.h"
 #include "compile/CompilerLocator.h"
 #include "compile/CompileSession.h"
+#include "compile/DecorationBuild.h"
 #include "platform/LogLocation.h"
 #include "platform/UserLanguage.h"
 #include "support/StopSignals.h"
@@ -94,16 +94,12 @@ TDecorationResult CompileDecoration(const std::filesystem::path& GameDirectory,
 
     TCompileSession session;
     try {
-        session.Compiler = FindCompiler(GameDirectory, CompilerOverride);
+        PrepareDecorationBuild(session, {GameDirectory, ReadPackagePaths(GameDirectory),
+                                         PackageName, CompilerOverride});
     } catch (const ECompilerNotFound& e) {
         result.Message = e.what();
         return result;
     }
-    session.UnrealDirectory = GameDirectory;
-    session.PackagePaths = ReadPackagePaths(GameDirectory);
-    session.PackageName = PackageName;
-    session.EditPackages = CollectEditPackages(
-        FindEntryNoCase(FindEntryNoCase(GameDirectory, PackageName), "Classes"));
 
     const bool progress = IsTerminal(stderr);
     bool drawn = false;

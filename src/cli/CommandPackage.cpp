@@ -295,7 +295,6 @@ int RunPackage(const TArguments& Args) {
             return UsageError("package", "--mip needs a mip number, not '" + *m + "'");
     }
 
-    RegisterKnownClasses();
     if (withObject) {
         try {
             TUTPackage package(positional[1]);

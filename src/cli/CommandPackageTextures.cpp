@@ -112,7 +112,6 @@ int RunPackageTextures(const TArguments& Args) {
         return 1;
     }
 
-    RegisterKnownClasses();
     std::vector<fs::path> Files(Parser.Positional().begin(), Parser.Positional().end());
     TTextureExport Export(std::move(Files), std::move(Options));
     Export.OnResult = Print;

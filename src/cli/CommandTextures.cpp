@@ -117,7 +117,6 @@ int RunTextures(const TArguments& Args) {
         PrintMessage("textures", NotGameFolderText(Options.Game));
         return 1;
     }
-    RegisterKnownClasses();
     TMesh Mesh;
     TMeshMessages Messages;
     try {

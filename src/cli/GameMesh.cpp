@@ -102,7 +102,6 @@ void LoadWithGameTextures(TMesh& Mesh, const std::string& Prefab, const fs::path
                           std::vector<TUnreadableFile>& Unreadable) {
     if (!IsUnrealDirectory(Game))
         throw EMapping(NotGameFolderText(Game));
-    RegisterKnownClasses();
     Mesh.Clear();
     Mesh.ClearEvents();
     Messages.Attach(Mesh, Prefab);

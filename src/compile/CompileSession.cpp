@@ -3,6 +3,7 @@
 
 #include "compile/ClassFiles.h"
 #include "support/Localization.h"
+#include "support/StringFields.h"
 #include "support/SysTools.h"
 #include "support/TextCase.h"
 
@@ -30,50 +31,44 @@ namespace polyforge {
 
 namespace {
 
-// A message of the session: its language file key and its built-in text.
-struct TSessionText {
-    const char* Key;
-    const char* Default;
-};
-
-constexpr TSessionText KMessagePackageDelete{"MessageErrorPackageDelete",
+constexpr TLocalText KMessagePackageDelete{"MessageErrorPackageDelete",
     "Unable to delete existing old package file 'System\\%s.u.'\\nClose UnrealEd and Unreal "
     "Tournament before running Polyforge."};
-constexpr TSessionText KMessageMakeCreate{"MessageErrorMakeCreate",
+constexpr TLocalText KMessageMakeCreate{"MessageErrorMakeCreate",
     "Unable to create temporary make file '%s'. Compilation aborted."};
-constexpr TSessionText KMessageCompileClass{"MessageErrorCompileClass",
+constexpr TLocalText KMessageCompileClass{"MessageErrorCompileClass",
     "Error compiling class %s: %s in line %s.\\n\\nDo you want to skip this class and recompile "
     "the package?"};
-constexpr TSessionText KMessagePackageLoad{"MessageErrorPackageLoad",
+constexpr TLocalText KMessagePackageLoad{"MessageErrorPackageLoad",
     "The compiler wasn't able to load the following packages:\\n\\n%s\\nClose all other "
     "applications that are currently using those packages and recompile."};
-constexpr TSessionText KMessageCompileGeneric{"MessageErrorCompileGeneric",
+constexpr TLocalText KMessageCompileGeneric{"MessageErrorCompileGeneric",
     "Compiler error: %s\\n\\nCheck %s for details."};
-constexpr TSessionText KMessageCompilerStart{"MessageErrorCompilerStart",
+constexpr TLocalText KMessageCompilerStart{"MessageErrorCompilerStart",
     "Unable to start the compiler '%s': %s"};
-constexpr TSessionText KMessageClassRename{"MessageErrorClassRename",
+constexpr TLocalText KMessageClassRename{"MessageErrorClassRename",
     "Unable to rename the class file '%s' to '%s'."};
-constexpr TSessionText KMessageCompileImport{"MessageErrorCompileImport",
+constexpr TLocalText KMessageCompileImport{"MessageErrorCompileImport",
     "The compiler could not import everything the package needs:\\n\\n%s\\n\\nThe package was "
     "not accepted."};
-constexpr TSessionText KMessagePackageMissing{"MessageErrorPackageMissing",
+constexpr TLocalText KMessagePackageMissing{"MessageErrorPackageMissing",
     "The compiler ended without an error but wrote no package file 'System\\%s.u'.\\n\\nIts "
     "last output: %s"};
-constexpr TSessionText KMessagePackageInvalid{"MessageErrorPackageInvalid",
+constexpr TLocalText KMessagePackageInvalid{"MessageErrorPackageInvalid",
     "The compiler ended without an error but what it wrote to '%s' is not a package."
     "\\n\\nIts last output: %s"};
-constexpr TSessionText KMessageCompilerSignal{"MessageErrorCompilerSignal",
+constexpr TLocalText KMessageCompilerSignal{"MessageErrorCompilerSignal",
     "ended by signal %s"};
 
 // In the order of the language file template.
-constexpr const TSessionText* KSessionTexts[] = {
+constexpr const TLocalText* KSessionTexts[] = {
     &KMessagePackageDelete, &KMessageMakeCreate,    &KMessageCompileClass,
     &KMessagePackageLoad,   &KMessageCompileGeneric, &KMessageCompilerStart,
     &KMessageClassRename,   &KMessageCompileImport, &KMessagePackageMissing,
     &KMessagePackageInvalid, &KMessageCompilerSignal};
 
-std::string Localized(const TSessionText& Text) {
-    return Localize(TCompileSession::FormName, Text.Key, Text.Default);
+std::string Localized(const TLocalText& Text) {
+    return Localize(TCompileSession::FormName, Text);
 }
 
 // Three letters that tell our temporary files apart.
@@ -113,21 +108,6 @@ std::string SignalName(std::uint32_t Signal) {
     return std::to_string(Signal);
 }
 #endif
-
-std::string Trim(const std::string& text) {
-    std::size_t first = 0, last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
-        --last;
-    return text.substr(first, last - first);
-}
-
-// What follows the last "\", "/" or ":".
-std::string FileNamePart(const std::string& text) {
-    const std::size_t at = text.find_last_of("\\/:");
-    return at == std::string::npos ? text : text.substr(at + 1);
-}
 
 bool Exists(const std::filesystem::path& path) {
     std::error_code ec;
@@ -204,7 +184,7 @@ TCompileSession::~TCompileSession() {
 }
 
 std::filesystem::path TCompileSession::SystemDirectory() const {
-    return FindEntryNoCase(UnrealDirectory, "System");
+    return ResolveGamePath(UnrealDirectory, "System");
 }
 
 void TCompileSession::ShowError(const std::string& Text) {
@@ -298,7 +278,7 @@ bool TCompileSession::Prepare() {
         }
     }
 
-    const auto classes = FindEntryNoCase(FindEntryNoCase(UnrealDirectory, PackageName), "Classes");
+    const auto classes = PackageClassesFolder(UnrealDirectory, PackageName);
     ProgressMaximum =
         static_cast<int>(EditPackages.size() + 2 * ListClassFiles(classes).size() + 2);
     SetProgress(0);
@@ -407,7 +387,7 @@ void TCompileSession::ProcessOutput(const std::string& Text) {
 }
 
 void TCompileSession::HandleLine(const std::string& Line) {
-    const std::string trimmed = Trim(Line);
+    const std::string trimmed(Trim(Line));
     if (trimmed.empty())
         return;
     if (StartsWithText(Line, "History"))
@@ -437,7 +417,7 @@ void TCompileSession::HandleLine(const std::string& Line) {
         const std::size_t quote = Line.find(" '");
         std::string file;
         if (quote != std::string::npos && quote + 2 < Line.size())
-            file = FileNamePart(Line.substr(quote + 2, Line.size() - quote - 3));
+            file = ExtractFileName(Line.substr(quote + 2, Line.size() - quote - 3));
         else
             file = Trim(Line.substr(22));
         FailedPackages += "\t" + file + "\r\n";
@@ -498,11 +478,11 @@ std::filesystem::path TCompileSession::ResolveErrorFile() const {
                     return (base / path).lexically_normal();
         }
     }
-    const std::string name = FileNamePart(ErrorFile);
+    const std::string name = ExtractFileName(ErrorFile);
     if (name.empty())
         return {};
-    const auto classes = FindEntryNoCase(FindEntryNoCase(UnrealDirectory, PackageName), "Classes");
-    const auto candidate = FindEntryNoCase(classes, name);
+    const auto classes = PackageClassesFolder(UnrealDirectory, PackageName);
+    const auto candidate = ResolveGamePath(classes, name);
     return IsFile(candidate) ? candidate : std::filesystem::path();
 }
 
@@ -510,7 +490,7 @@ TCompileSession::TSkip TCompileSession::OfferClassSkip() {
     const auto source = ResolveErrorFile();
     if (source.empty())
         return TSkip::No;
-    const std::string className = std::filesystem::path(FileNamePart(ErrorFile)).stem().string();
+    const std::string className = std::filesystem::path(ExtractFileName(ErrorFile)).stem().string();
     const std::string question =
         FormatText(Localized(KMessageCompileClass),
                    {className, ErrorMessage, ErrorLine});
@@ -622,10 +602,10 @@ void TCompileSession::Finish(int Outcome) {
 
 namespace polyforge {
 
-std::vector<std::pair<const char*, const char*>> CompileSessionTexts() {
-    std::vector<std::pair<const char*, const char*>> Texts;
-    for (const TSessionText* Text : KSessionTexts)
-        Texts.emplace_back(Text->Key, Text->Default);
+std::vector<TLocalText> CompileSessionTexts() {
+    std::vector<TLocalText> Texts;
+    for (const TLocalText* Text : KSessionTexts)
+        Texts.push_back(*Text);
     return Texts;
 }
 

@@ -5,6 +5,7 @@
 
 #include "compile/CompilerLocator.h"
 #include "compile/PipedProcess.h"
+#include "support/Localization.h"
 
 #include <filesystem>
 #include <functional>
@@ -24,7 +25,7 @@ inline constexpr int mrAbort = 3;
 
 // The keys of the session's messages with their built-in texts (escapes as in a language
 // file), for the language file template.
-std::vector<std::pair<const char*, const char*>> CompileSessionTexts();
+std::vector<TLocalText> CompileSessionTexts();
 
 class TCompileSession {
 public:

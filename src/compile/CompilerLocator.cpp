@@ -68,11 +68,6 @@ std::string WinePath(const std::filesystem::path& HostPath) {
     return "Z:" + text;
 }
 
-std::filesystem::path FindEntryNoCase(const std::filesystem::path& Directory,
-                                      const std::string& Name) {
-    return FindEntryIgnoringCase(Directory, Name).value_or(Directory / Name);
-}
-
 std::filesystem::path FindWine() {
     const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
     return wine.isEmpty() ? std::filesystem::path() : ToPath(wine);
@@ -100,14 +95,13 @@ TCompilerCommand FindCompiler(const std::filesystem::path& UnrealDirectory,
 
     std::string searched;
     for (const auto& [folder, name] : NativeCompilers()) {
-        const auto candidate = FindEntryNoCase(FindEntryNoCase(UnrealDirectory, folder), name);
+        const auto candidate = ResolveGamePath(ResolveGamePath(UnrealDirectory, folder), name);
         if (IsFile(candidate))
             return CommandFor(candidate, {});
         searched += (searched.empty() ? "" : ", ") + candidate.string();
     }
     if (!windows) {
-        const auto candidate =
-            FindEntryNoCase(FindEntryNoCase(UnrealDirectory, "System"), "ucc.exe");
+        const auto candidate = ResolveGamePath(UnrealDirectory, "System/ucc.exe");
         if (IsFile(candidate) && !Wine.empty())
             return CommandFor(candidate, Wine);
         searched += ", " + candidate.string() +

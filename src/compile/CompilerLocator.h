@@ -34,11 +34,6 @@ struct TCompilerCommand {
 // "/a/b c" as wine's Windows programs see it: "Z:\a\b c".
 std::string WinePath(const std::filesystem::path& HostPath);
 
-// Directory / Name, with Name spelled as on disk when an entry matches it without regard to
-// case (the exact spelling wins); as given when none does.
-std::filesystem::path FindEntryNoCase(const std::filesystem::path& Directory,
-                                      const std::string& Name);
-
 // The wine program on the PATH, or empty.
 std::filesystem::path FindWine();
 

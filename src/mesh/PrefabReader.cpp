@@ -29,14 +29,6 @@ std::string_view TrimLeft(std::string_view S) {
     return S.substr(i);
 }
 
-std::string_view Trim(std::string_view S) {
-    S = TrimLeft(S);
-    std::size_t n = S.size();
-    while (n > 0 && IsBlankOrControl(S[n - 1]))
-        --n;
-    return S.substr(0, n);
-}
-
 std::size_t FindNoCase(std::string_view Text, std::string_view Needle) {
     if (Needle.size() > Text.size())
         return std::string_view::npos;

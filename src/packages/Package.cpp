@@ -286,16 +286,6 @@ const uint8_t* TUTPackage::ReadFileAligned(uint64_t Offset, TByteBuffer& Buffer,
     return Buffer.data() + start;
 }
 
-std::vector<uint8_t> TUTPackage::ReadFileRange(uint64_t Offset, std::size_t Count,
-                                               std::string_view What) {
-    const TStreamOpen open(*this);
-    if (!FileHolds(Offset, Count))
-        ReadFileInto(Offset, nullptr, Count, What); // throws the range error
-    std::vector<uint8_t> bytes(Count);
-    ReadFileInto(Offset, bytes.data(), Count, What);
-    return bytes;
-}
-
 void TUTPackage::ReadFileInto(uint64_t Offset, void* Dest, std::size_t Count,
                               std::string_view What) {
     const TStreamOpen open(*this);

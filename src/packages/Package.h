@@ -143,10 +143,8 @@ public:
     bool FileHolds(uint64_t Offset, uint64_t Count) const {
         return Offset <= FStreamSize && Count <= FStreamSize - Offset;
     }
-    // Copies Count bytes at Offset of the open file; EUTReadError when they are not all
-    // in the file, EInOutError when the read fails.
-    std::vector<uint8_t> ReadFileRange(uint64_t Offset, std::size_t Count, std::string_view What);
-    // The same into Dest, which has room for Count bytes.
+    // Copies Count bytes at Offset of the open file into Dest, which has room for them;
+    // EUTReadError when they are not all in the file, EInOutError when the read fails.
     void ReadFileInto(uint64_t Offset, void* Dest, std::size_t Count, std::string_view What);
     // The same into Buffer (memory kept for reuse when it is too small), sized for them at a
     // start that keeps the copy from the file fast (see ReadAlignment); gives that start.

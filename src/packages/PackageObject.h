@@ -1,13 +1,14 @@
 #pragma once
 // The object behind an export row: its data copied from the file on demand (counted reads,
-// paired by a guard), the optional state frame and the property list, and the registry that
-// picks the class made for each package class name.
+// paired by a guard), the optional state frame and the property list, and the table of known
+// classes that picks the class made for each package class name.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "packages/ByteBuffer.h"
@@ -32,7 +33,7 @@ public:
     TUTObject(const TUTObject&) = delete;
     TUTObject& operator=(const TUTObject&) = delete;
 
-    // The factory of this class for the registry.
+    // The factory of this class for the table of known classes.
     static std::unique_ptr<TUTObject> Create(TUTPackage& Package, int32_t ExportIndex);
 
     // Counts one read; buffers the data once, and interprets it when asked. Errors propagate
@@ -134,10 +135,15 @@ std::unique_ptr<TUTObject> ConstructUTObject(TUTPackage& Package, int32_t Export
     return object;
 }
 
-// Lower-cases the name; replaces the class of an entry of that name or appends one. Call at
-// start-up, before any thread reads packages.
-void RegisterUTObjectClass(const std::string& ClassName, TUTObjectClass ObjectClass);
-// The registered class for a package class name (any case), else TUTObject::Create.
+// One entry of the table of known classes.
+struct TUTKnownClass {
+    std::string_view ClassName;
+    TUTObjectClass ObjectClass;
+};
+
+// The class for a package class name (any case) from the table of known classes (palettes,
+// fonts, textures, type definitions), else TUTObject::Create. The table is made on first use
+// and never changes afterwards, so any thread may ask.
 TUTObjectClass GetUTObjectClass(const std::string& ClassName);
 
 } // namespace polyforge

@@ -680,8 +680,8 @@ struct TKnownEnumValues {
     std::vector<std::string> ValueNames;
 };
 
-std::vector<TKnownEnumValues>& KnownEnums() {
-    static std::vector<TKnownEnumValues> enums = {
+const std::vector<TKnownEnumValues>& KnownEnums() {
+    static const std::vector<TKnownEnumValues> enums = {
         {"ESheerAxis",
          {"SHEER_None", "SHEER_XY", "SHEER_XZ", "SHEER_YX", "SHEER_YZ", "SHEER_ZX",
           "SHEER_ZY"}},
@@ -705,10 +705,6 @@ std::vector<TKnownEnumValues>& KnownEnums() {
 }
 
 } // namespace
-
-void RegisterKnownEnum(const std::string& EnumName, std::vector<std::string> ValueNames) {
-    KnownEnums().push_back({EnumName, std::move(ValueNames)});
-}
 
 std::string GetKnownEnumValueName(std::string_view EnumName, int32_t Value) {
     for (const auto& e : KnownEnums())

@@ -33,9 +33,8 @@ public:
     // Closes the temporary file and renames it to the final name (replacing an older file).
     void Commit();
 
-    // The name asked for, and the file that is replaced (the same unless the name is a link).
+    // The name asked for; the file replaced is its link's target when it is a link.
     const std::filesystem::path& FileName() const { return FFileName; }
-    const std::filesystem::path& TargetName() const { return FTargetName; }
     const std::filesystem::path& TempName() const { return FTempName; }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "support/Errors.h"
 #include "support/ReadOnlyFile.h"
+#include "support/StringFields.h"
 #include "support/SysTools.h"
 #include "support/TextCase.h"
 
@@ -22,18 +23,6 @@ std::string& LanguageOverride() {
 std::uint8_t& UserLanguageId() {
     static std::uint8_t id = 0;
     return id;
-}
-
-bool IsBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlankOrControl(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlankOrControl(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 // Windows primary language identifiers and the codes of their language files.
@@ -287,6 +276,10 @@ std::string ExpandEscapes(std::string Text) {
 std::string Localize(const std::string& Form, const std::string& Key, const std::string& Default) {
     const std::string* value = LanguageTable().Find(Form + "." + Key);
     return ExpandEscapes(value ? *value : Default);
+}
+
+std::string Localize(const std::string& Form, const TLocalText& Text) {
+    return Localize(Form, Text.Key, Text.Default);
 }
 
 std::string FormatText(std::string_view Format, std::initializer_list<std::string_view> Args) {

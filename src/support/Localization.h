@@ -1,6 +1,10 @@
 #pragma once
 // Language files beside the executable and the lookup of every text the user sees by
 // (window, key), with the built-in English text as the default.
+// Thread: the language table and the language choice are unguarded, so only the front's
+// main thread (the one that runs its window or command) sets, reads or looks them up;
+// workers get their texts as keys and defaults and leave the lookup to it. FormatText,
+// ExpandEscapes and the name helpers touch no shared state and are safe anywhere.
 
 #include <cstdint>
 #include <filesystem>
@@ -69,6 +73,16 @@ std::string ExpandEscapes(std::string Text);
 
 // The text for (window, key): the table's entry or Default, with escapes expanded.
 std::string Localize(const std::string& Form, const std::string& Key, const std::string& Default);
+
+// A text the user sees, by its language file key with its built-in English text (escapes as
+// in a language file): units that do not show it themselves hand it on like this.
+struct TLocalText {
+    const char* Key;
+    const char* Default;
+};
+
+// Localize of Text under the window Form.
+std::string Localize(const std::string& Form, const TLocalText& Text);
 
 // Replaces each "%s" of Format, in order, with the next argument ("%%" is one "%"); a
 // placeholder without argument becomes empty.

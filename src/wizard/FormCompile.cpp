@@ -2,6 +2,7 @@
 
 #include "compile/CompilerLocator.h"
 #include "platform/QtText.h"
+#include "compile/DecorationBuild.h"
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
 #include "wizard/LocalizeForm.h"
@@ -86,15 +87,11 @@ void TFormCompile::ShowError(const std::string& Text) {
     FDesktop.ShowError(MessageOwner(), BoxText(Text));
 }
 
-int TFormCompile::Compile(const TCompileJob& Job) {
+int TFormCompile::Compile(const TDecorationBuild& Build) {
     FSession = std::make_unique<TCompileSession>();
     TCompileSession& session = *FSession;
-    session.UnrealDirectory = Job.UnrealDirectory;
-    session.PackagePaths = Job.PackagePaths;
-    session.PackageName = Job.PackageName;
-    session.EditPackages = Job.EditPackages;
     try {
-        session.Compiler = FindCompiler(session.UnrealDirectory, Job.CompilerPath);
+        PrepareDecorationBuild(session, Build);
     } catch (const ECompilerNotFound& Error) {
         ShowError(Error.what());
         return mrAbort;

@@ -4,6 +4,7 @@
 // kept out of sight below its bottom edge.
 
 #include "compile/CompileSession.h"
+#include "compile/DecorationBuild.h"
 
 #include <QDialog>
 
@@ -22,16 +23,6 @@ namespace polyforge {
 class TDesktop;
 class TLabel;
 
-// What one build needs: the game folder with its package search paths and the compiler
-// setting, the package to build and the packages loaded before it.
-struct TCompileJob {
-    std::filesystem::path UnrealDirectory;
-    std::vector<std::string> PackagePaths;
-    std::string CompilerPath; // the user's choice of compiler; empty: the game's own
-    std::string PackageName;
-    std::vector<std::string> EditPackages;
-};
-
 class TFormCompile : public QDialog {
     Q_OBJECT
 
@@ -42,7 +33,7 @@ public:
     // Builds System/<PackageName>.u of the job: mrOk when it was built, else mrAbort. The
     // window shows itself only while the compiler runs; a failure before that is reported
     // without it.
-    int Compile(const TCompileJob& Job);
+    int Compile(const TDecorationBuild& Build);
     void ButtonCancelClick();
 
     // The build of the last Compile, for a look at what it found.

@@ -64,7 +64,6 @@ TFormMain::TFormMain(TFormMainContext Context)
     FMesh = std::make_unique<TMesh>();
     if (!FUnrealDirectory.empty())
         OpenGameFolder();
-    RegisterKnownClasses();
     FCheckBitmap = MakeMenuCheckMark(PopupMenuTextures);
     PopupMenuTextures->CheckBitmap = FCheckBitmap;
     FNoThumbnail = BitmapToPixmap(CreateNoThumbnail());

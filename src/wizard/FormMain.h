@@ -85,7 +85,6 @@ public:
     const std::vector<std::string>& PackagePaths() const { return FPackagePaths; }
     const TOptions& Options() const { return FOptions; }
     TMesh& Mesh() { return *FMesh; }
-    const std::string& PrefabName() const { return FPrefabName; }
     // The window's components in creation order, as the language file pass walks them.
     const std::vector<QObject*>& Components() const { return FComponents; }
     // The prefab named on the command line, loaded when the window is shown.

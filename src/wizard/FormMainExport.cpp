@@ -94,14 +94,12 @@ bool TFormMain::CompileDecoration(const std::string& Package) {
                 std::make_unique<TFormCompile>(this, FContext.Desktop, FContext.ProgramFile);
         compile = FOwnFormCompile.get();
     }
-    TCompileJob job;
-    job.UnrealDirectory = FUnrealDirectory;
-    job.PackagePaths = FPackagePaths;
-    job.CompilerPath = FOptions.CompilerPath;
-    job.PackageName = Package;
-    job.EditPackages =
-        CollectEditPackages(ResolveGamePath(ResolveGamePath(FUnrealDirectory, Package), "Classes"));
-    return compile->Compile(job) == mrOk;
+    TDecorationBuild build;
+    build.UnrealDirectory = FUnrealDirectory;
+    build.PackagePaths = FPackagePaths;
+    build.CompilerOverride = FOptions.CompilerPath;
+    build.PackageName = Package;
+    return compile->Compile(build) == mrOk;
 }
 
 void TFormMain::ButtonPreviewClick() {

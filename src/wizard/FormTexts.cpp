@@ -8,7 +8,7 @@ namespace polyforge {
 
 namespace {
 
-constexpr TFormText KFormMainTexts[] = {
+constexpr TLocalText KFormMainTexts[] = {
     // Page mechanics and page two.
     {"ButtonCancel", "Cancel"},
     {"ButtonClose", "Close"},
@@ -45,7 +45,7 @@ constexpr TFormText KFormMainTexts[] = {
     {"Credit2", "Made by the Polyforge developers. Free for your maps and mods."},
 };
 
-constexpr TFormText KFormPreviewCaptions[] = {
+constexpr TLocalText KFormPreviewCaptions[] = {
     {"LabelView", "View:"},
     {"ButtonReset", "Reset"},
     {"CheckBoxWireframe", "Wireframe"},
@@ -53,7 +53,7 @@ constexpr TFormText KFormPreviewCaptions[] = {
     {"ButtonClose", "Close"},
 };
 
-constexpr TFormText KFormPreviewTexts[] = {
+constexpr TLocalText KFormPreviewTexts[] = {
     {"Caption", "Polyforge Preview"},
     {"ComboBoxView(Front)", "Front"},
     {"ComboBoxView(Side)", "Side"},
@@ -63,25 +63,25 @@ constexpr TFormText KFormPreviewTexts[] = {
     {"ComboBoxView(Custom)", "Custom"},
 };
 
-const char* Find(std::span<const TFormText> Texts, const char* Key) {
-    for (const TFormText& Text : Texts)
+const char* Find(std::span<const TLocalText> Texts, const char* Key) {
+    for (const TLocalText& Text : Texts)
         if (std::strcmp(Text.Key, Key) == 0)
             return Text.Default;
     throw std::logic_error(std::string("no built-in text for ") + Key);
 }
 
-constexpr TFormText KFormCompileCaptions[] = {
+constexpr TLocalText KFormCompileCaptions[] = {
     {"LabelWait", "Please wait while Polyforge compiles your package."},
     {"ButtonCancel", "Cancel"},
 };
 
 } // namespace
 
-std::span<const TFormText> FormCompileCaptions() {
+std::span<const TLocalText> FormCompileCaptions() {
     return KFormCompileCaptions;
 }
 
-std::span<const TFormText> FormMainTexts() {
+std::span<const TLocalText> FormMainTexts() {
     return KFormMainTexts;
 }
 
@@ -89,11 +89,11 @@ const char* FormMainDefault(const char* Key) {
     return Find(KFormMainTexts, Key);
 }
 
-std::span<const TFormText> FormPreviewCaptions() {
+std::span<const TLocalText> FormPreviewCaptions() {
     return KFormPreviewCaptions;
 }
 
-std::span<const TFormText> FormPreviewTexts() {
+std::span<const TLocalText> FormPreviewTexts() {
     return KFormPreviewTexts;
 }
 

@@ -90,14 +90,6 @@ TEST(Names, ParentClassProblemRefusesItselfAndReservedParts) {
     }
 }
 
-TEST(Names, ExtractBaseName) {
-    EXPECT_EQ(ExtractBaseName("Maps\\Lamp.t3d"), "Lamp");
-    EXPECT_EQ(ExtractBaseName("/home/ut/Maps/2fort-gate.t3d"), "2fort-gate");
-    EXPECT_EQ(ExtractBaseName("Box.tar.t3d"), "Box.tar");   // only the last extension goes
-    EXPECT_EQ(ExtractBaseName("C:\\Maps.d\\Lamp"), "Lamp"); // a dot in a folder is no extension
-    EXPECT_EQ(ExtractBaseName(""), "");
-}
-
 TEST(Names, MakeIdentifierGivesTheDefaultClassNames) {
     EXPECT_EQ(MakeIdentifier("3 Tall-Lamp", "Deco"), "Deco3TallLamp");
     EXPECT_EQ(MakeIdentifier(ExtractBaseName("Maps\\2fort-gate.t3d"), "Deco"), "Deco2fortgate");

@@ -51,7 +51,6 @@ void WriteFile(const fs::path& File, const std::vector<uint8_t>& Bytes) {
 class TextureSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterKnownClasses();
         PackageWriter Core;
         Core.AddExport("Class", "Object", 0, TObjectData{EmptyPropertyList(Core), {}});
         WriteFile(Game.Path() / "System" / "Core.u", Core.Build());
@@ -420,9 +419,8 @@ TEST(TextureStatus, StatusWordsAndRules) {
     EXPECT_STREQ(TextStatusTexturesUnresolved.Key, "LabelStatusTextures(Unresolved)");
 }
 
-TEST(TextureSearchRealFiles, ServerStrippedTexturesStayCandidates) {
+TEST(RealTextureSearch, ServerStrippedTexturesStayCandidates) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
-    RegisterKnownClasses();
     const fs::path Stripped = SharedTestData() / "packages" / "UTtech1_serverstripped.utx";
     const fs::path Full = SharedTestData() / "packages" / "Checkers.utx";
     // Two textures of the stripped package: the first one's missing mips must not end the

@@ -408,7 +408,7 @@ TEST_F(PackageTextures, TheSameLinesAndFilesForAnyNumberOfJobs) {
         EXPECT_EQ(ReadWholeFile(Out / Files[I]), Bytes[I]) << Files[I];
 }
 
-TEST(PackageTexturesOfRealPackages, EveryTextureWithMipsBecomesAFile) {
+TEST(RealPackageTextures, EveryTextureWithMipsBecomesAFile) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     TempDir Dir;
     std::vector<std::string> Args = {"textures"};

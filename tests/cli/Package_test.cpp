@@ -32,7 +32,10 @@ protected:
     testkit::TempDir Dir;
 };
 
-TEST_F(PackageCommand, TablesOfARealPackage) {
+// The same over the game's files beside the checkout.
+using RealPackageCommand = PackageCommand;
+
+TEST_F(RealPackageCommand, TablesOfARealPackage) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const auto crypt = Real("Crypt.utx");
     TCliRun r = Run({"info", crypt});
@@ -56,7 +59,7 @@ TEST_F(PackageCommand, TablesOfARealPackage) {
               "0\tNone\t67568656\n1\tInternalTime\t458768\n");
 }
 
-TEST_F(PackageCommand, PropertiesWithStructsArraysAndObjects) {
+TEST_F(RealPackageCommand, PropertiesWithStructsArraysAndObjects) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     TCliRun r = Run({"props", Real("Crypt.utx"), "mask.c_CHNM2"});
     ASSERT_EQ(r.Status, 0) << r.Err;
@@ -67,7 +70,7 @@ TEST_F(PackageCommand, PropertiesWithStructsArraysAndObjects) {
     EXPECT_EQ(r.Out.find("None"), std::string::npos) << r.Out;
 }
 
-TEST_F(PackageCommand, PropertiesNameBytesByTheEnginePackageBesideAMap) {
+TEST_F(RealPackageCommand, PropertiesNameBytesByTheEnginePackageBesideAMap) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const auto map = Dir.Path() / "test_map.unr";
     fs::copy_file(Real("test_map.unr"), map);
@@ -109,7 +112,7 @@ TEST_F(PackageCommand, PropertiesShowStructsByTheirDefinition) {
     EXPECT_EQ(r.Out, "P=(Count=12, Mode=M_On)\nQ=<0c00000001>\n");
 }
 
-TEST_F(PackageCommand, TextureMipBecomesAPng) {
+TEST_F(RealPackageCommand, TextureMipBecomesAPng) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const auto png = Dir.Path() / "mip.png";
     TCliRun r =
@@ -133,7 +136,7 @@ TEST_F(PackageCommand, TextureMipBecomesAPng) {
     EXPECT_EQ(r.Err, "polyforge-cli package: Mask.C_chnm2 has 9 mips; there is no mip 40\n");
 }
 
-TEST_F(PackageCommand, CheckReportsOkOrTheFirstError) {
+TEST_F(RealPackageCommand, CheckReportsOkOrTheFirstError) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     TCliRun r = Run({"check", Real("Engine_469d.u")});
     EXPECT_EQ(r.Status, 0) << r.Err;

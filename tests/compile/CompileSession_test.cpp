@@ -489,7 +489,9 @@ TEST_F(ProcessOutputTest, EndlessOutputIsCapped) {
 }
 
 // The real compiler's console output, cut into pieces.
-TEST_F(ProcessOutputTest, RealTranscripts) {
+using RealProcessOutput = ProcessOutputTest;
+
+TEST_F(RealProcessOutput, Transcripts) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const struct {
         const char* File;

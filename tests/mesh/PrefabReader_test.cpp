@@ -417,7 +417,9 @@ TEST_F(PrefabReader, CoordinatesAMeshCannotHoldAreRefused) {
     EXPECT_EQ(Mesh.PolygonCount, 1);
 }
 
-TEST_F(PrefabReader, ReadsTheEditorsFiles) {
+using RealPrefabReader = PrefabReader;
+
+TEST_F(RealPrefabReader, ReadsTheEditorsFiles) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const struct {
         const char* File;

@@ -38,7 +38,6 @@ int32_t AddFlaggedTexture(PackageWriter& Writer, const std::string& Name, int32_
 
 class SkinsTest : public ::testing::Test {
 protected:
-    void SetUp() override { RegisterKnownClasses(); }
 
     std::string Write(const std::string& Name, const PackageWriter& Writer) {
         return WritePackageFile(Dir, Name, Writer.Build()).string();
@@ -223,7 +222,9 @@ TEST_F(SkinsTest, NewSkinsAreOfferedToTheMeshPackages) {
     EXPECT_EQ(Mesh.PackageCount(), 1);
 }
 
-TEST_F(SkinsTest, RealPackageGivesTheTextureProperties) {
+using RealSkins = SkinsTest;
+
+TEST_F(RealSkins, PackageGivesTheTextureProperties) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const fs::path File = SharedTestData() / "packages" / "Checkers.utx";
     TUTPackage Package(File);

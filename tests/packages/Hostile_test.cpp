@@ -205,7 +205,6 @@ const std::vector<THostileCase>& HostileCases() {
 
 class HostilePackage : public ::testing::TestWithParam<THostileCase> {
 protected:
-    static void SetUpTestSuite() { RegisterKnownClasses(); }
     TempDir Dir;
 };
 
@@ -311,7 +310,6 @@ TEST(HostilePackageFixtures, EveryDamagedFixtureHasAnExpectation) {
 
 class HostileTextures : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterKnownClasses(); }
     TempDir Dir;
 };
 

@@ -127,6 +127,7 @@ TEST(LanguageFile, SectionRules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Key);
         EXPECT_EQ(Localize("FormTestSection", c.Key, "default"), c.Expected);
+        EXPECT_EQ(Localize("FormTestSection", TLocalText{c.Key, "default"}), c.Expected);
     }
     // The empty value removed the entry: no entry ever has an empty value.
     EXPECT_EQ(LanguageTable().Find("formtestsection.labelempty"), nullptr);

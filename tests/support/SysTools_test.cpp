@@ -132,6 +132,28 @@ TEST(FindEntryIgnoringCase, ExactSpellingFirstThenAnyCaseThatIsAccepted) {
     EXPECT_EQ(FindEntryIgnoringCase(dir.Path() / "missing", "x"), std::nullopt);
 }
 
+TEST(ResolveGamePath, ComponentsWithoutRegardToCase) {
+    testkit::TempDir Game;
+    fs::create_directories(Game.Path() / "Textures");
+    Touch(Game.Path() / "Textures" / "Ancient.utx", "x");
+    fs::create_directories(Game.Path() / "system");
+    EXPECT_EQ(ResolveGamePath(Game.Path(), "textures\\ANCIENT.UTX"),
+              Game.Path() / "Textures" / "Ancient.utx");
+    EXPECT_EQ(ResolveGamePath(Game.Path() / "system", "../TEXTURES/"),
+              Game.Path() / "system" / ".." / "Textures");
+    // A component that does not exist keeps its spelling.
+    EXPECT_EQ(ResolveGamePath(Game.Path(), "Music\\Song.umx"), Game.Path() / "Music" / "Song.umx");
+    EXPECT_EQ(ResolveGamePath(Game.Path(), "/tmp"), fs::path("/tmp"));
+}
+
+TEST(ResolveGamePath, PackageClassesFolderSpelledAsOnDisk) {
+    testkit::TempDir Game;
+    fs::create_directories(Game.Path() / "MyDecos" / "classes");
+    EXPECT_EQ(PackageClassesFolder(Game.Path(), "mydecos"), Game.Path() / "MyDecos" / "classes");
+    // Not there yet: as the compiler will look for it.
+    EXPECT_EQ(PackageClassesFolder(Game.Path(), "Other"), Game.Path() / "Other" / "Classes");
+}
+
 TEST(MatchesMask, Wildcards) {
     const struct {
         const char* Name;
