@@ -218,7 +218,13 @@ private:
     int32_t FindRow(const TRows& Rows, std::size_t Start, int Match, const std::string& GroupPath,
                     const std::string& ObjectName, const std::string& ClassName) const;
     void ReadTables();
+    struct TTableLayout;
     void ReadTablesFrom(class TFileWindow& Window);
+    TTableLayout ReadHeader(TFileWindow& Window);
+    void ReadNameTable(TFileWindow& Window, int32_t Count, int32_t Offset);
+    void ReadExportTable(TFileWindow& Window, int32_t Count, int32_t Offset);
+    void ReadImportTable(TFileWindow& Window, int32_t Count, int32_t Offset);
+    void ReadHeritageTable(TFileWindow& Window, int32_t Count, int32_t Offset);
     void Clear();
 
     std::filesystem::path FFileName;
