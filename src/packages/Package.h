@@ -183,6 +183,9 @@ public:
 
     // Reads one tag and value into Property; false after "None" or an unreadable type.
     bool ReadProperty(TUTProperty& Property, TByteReader& Source);
+    bool ReadPropertyValue(TUTProperty& Property, TByteReader& Source, const std::string& Name,
+                           const std::string& StructName, uint8_t Info, std::size_t Size,
+                           int32_t ArrayIndex);
 
     // Releases once every object whose data is buffered.
     void ReleaseObjects();
