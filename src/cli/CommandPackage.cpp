@@ -254,9 +254,20 @@ bool ParseMip(const std::string& Text, int& Mip) {
 
 } // namespace
 
-int RunPackage(const TArguments& Args) {
-    if (!Args.empty() && Args[0] == "textures")
-        return RunPackageTextures(TArguments(Args.begin() + 1, Args.end()));
+namespace {
+
+// What a package command line asks for, once its options are checked.
+struct TPackageCommand {
+    std::string Command;
+    std::vector<std::string> Positional; // the command, then its files (and object)
+    std::string Output;
+    int Mip = 0;
+    bool WithObject() const { return Command == "props" || Command == "texture"; }
+};
+
+// Fills Out from Args; returns the exit status when there is nothing more to do (a usage
+// error, --help, --version), else -1.
+int ParsePackageCommand(const TArguments& Args, TPackageCommand& Out) {
     TOptionParser parser;
     parser.AddValue("output");
     parser.AddShort('o', "output");
@@ -266,85 +277,106 @@ int RunPackage(const TArguments& Args) {
         return UsageError("package", error);
     if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
         return status;
-    const auto& positional = parser.Positional();
+    Out.Positional = parser.Positional();
+    const auto& positional = Out.Positional;
     if (positional.empty())
         return UsageError("package", "no command given");
-    const std::string& command = positional[0];
-    const bool withObject = command == "props" || command == "texture";
-    const bool known = withObject || command == "info" || command == "names" ||
-                       command == "exports" || command == "imports" || command == "check";
+    Out.Command = positional[0];
+    const bool withObject = Out.WithObject();
+    const bool known = withObject || Out.Command == "info" || Out.Command == "names" ||
+                       Out.Command == "exports" || Out.Command == "imports" ||
+                       Out.Command == "check";
     if (!known)
-        return UsageError("package", "unknown command '" + command + "'");
+        return UsageError("package", "unknown command '" + Out.Command + "'");
     const std::size_t wanted = withObject ? 3 : 2;
     if (positional.size() < wanted || (withObject && positional.size() > wanted))
         return UsageError(
             "package", positional.size() < wanted
                            ? (positional.size() == 1 ? "no package file given" : "no object given")
                            : "too many arguments");
-    if (command != "texture" && (parser.Has("output") || parser.Has("mip")))
+    if (Out.Command != "texture" && (parser.Has("output") || parser.Has("mip")))
         return UsageError("package", "-o and --mip belong to 'texture'");
-    int mip = 0;
-    if (command == "texture") {
+    if (Out.Command == "texture") {
         const auto output = parser.Value("output");
         if (!output || output->empty())
             return UsageError("package", "texture needs -o OUT.png");
         if (!IsPngName(*output))
             return UsageError("package",
                               "-o takes a file name ending in .png, not '" + *output + "'");
-        if (const auto m = parser.Value("mip"); m && !ParseMip(*m, mip))
+        if (const auto m = parser.Value("mip"); m && !ParseMip(*m, Out.Mip))
             return UsageError("package", "--mip needs a mip number, not '" + *m + "'");
+        Out.Output = *output;
     }
+    return -1;
+}
 
-    if (withObject) {
+// props and texture: one package, one object.
+int RunObjectCommand(const TPackageCommand& Command) {
+    try {
+        TUTPackage package(Command.Positional[1]);
+        if (Command.Command == "props")
+            Props(package, Command.Positional[2]);
+        else
+            WriteTexture(package, Command.Positional[2], Command.Output, Command.Mip);
+        return 0;
+    } catch (const std::exception& e) {
+        PrintMessage("package", OneLine(e.what()));
+        return 1;
+    }
+}
+
+// One file of a table command; with several files every line starts with the file.
+int RunTableCommand(const std::string& Command, const std::string& File, bool Several) {
+    const auto emit = [&](const std::string& Lines) {
+        const std::string out = Several ? WithFile(File, Lines) : Lines;
+        std::fwrite(out.data(), 1, out.size(), stdout);
+    };
+    int status = 0;
+    std::string out;
+    if (Command == "check") {
+        bool ok = false;
+        out = Check(File, ok);
+        if (!ok)
+            status = 1;
+    } else {
         try {
-            TUTPackage package(positional[1]);
-            if (command == "props")
-                Props(package, positional[2]);
-            else
-                WriteTexture(package, positional[2], *parser.Value("output"), mip);
-            return 0;
+            TUTPackage package(File);
+            if (Command == "info")
+                out = Info(package);
+            else if (Command == "names")
+                out = Names(package);
+            else if (Command == "exports") {
+                const auto report = [&](const std::string& Text) {
+                    PrintMessage("package", EscapeField(File) + ": " + Text);
+                };
+                if (!Exports(package, emit, report))
+                    status = 1;
+            } else
+                out = Imports(package);
         } catch (const std::exception& e) {
             PrintMessage("package", OneLine(e.what()));
             return 1;
         }
     }
-    const bool several = positional.size() > 2;
+    emit(out);
+    return status;
+}
+
+} // namespace
+
+int RunPackage(const TArguments& Args) {
+    if (!Args.empty() && Args[0] == "textures")
+        return RunPackageTextures(TArguments(Args.begin() + 1, Args.end()));
+    TPackageCommand command;
+    if (const int status = ParsePackageCommand(Args, command); status >= 0)
+        return status;
+    if (command.WithObject())
+        return RunObjectCommand(command);
+    const bool several = command.Positional.size() > 2;
     int status = 0;
-    for (std::size_t i = 1; i < positional.size(); ++i) {
-        const std::string& file = positional[i];
-        const auto emit = [&](const std::string& Lines) {
-            const std::string out = several ? WithFile(file, Lines) : Lines;
-            std::fwrite(out.data(), 1, out.size(), stdout);
-        };
-        std::string out;
-        if (command == "check") {
-            bool ok = false;
-            out = Check(file, ok);
-            if (!ok)
-                status = 1;
-        } else {
-            try {
-                TUTPackage package(file);
-                if (command == "info")
-                    out = Info(package);
-                else if (command == "names")
-                    out = Names(package);
-                else if (command == "exports") {
-                    const auto report = [&](const std::string& Text) {
-                        PrintMessage("package", EscapeField(file) + ": " + Text);
-                    };
-                    if (!Exports(package, emit, report))
-                        status = 1;
-                } else
-                    out = Imports(package);
-            } catch (const std::exception& e) {
-                PrintMessage("package", OneLine(e.what()));
-                status = 1;
-                continue;
-            }
-        }
-        emit(out);
-    }
+    for (std::size_t i = 1; i < command.Positional.size(); ++i)
+        if (RunTableCommand(command.Command, command.Positional[i], several) != 0)
+            status = 1;
     return status;
 }
 
