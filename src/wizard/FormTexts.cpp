@@ -46,7 +46,7 @@ constexpr TLocalText KFormMainTexts[] = {
     {"LabelHintExport(Parent)", "%s: Decoration is its parent class; choose another name."},
     {"MemoWarnings(1000)", "No package holds texture %s (polygons: %s)."},
     {"MemoWarnings(1002)", "Texture %s is squeezed to fit one tile (polygons: %s)."},
-    {"MemoWarnings(1010)", "Only the first polygon list is converted; %s more are left out."},
+    {"MemoWarnings(1010)", "Only the first polygon list is converted; lists left out: %s."},
     {"MemoWarnings(1011)", "%s ends before End PolyList; it may be cut off."},
     {"MemoWarnings(1012)",
      "The prefab spans %s; a vertex beyond 32768 units from the origin is outside the editor's "

@@ -337,7 +337,7 @@ TEST_F(Road, TheConversionsWarningsAreShownAndLogged) {
         QStringLiteral("Texture Stencil is squeezed to fit one tile (polygons: 1).")))
         << shown.toStdString();
     EXPECT_TRUE(shown.contains(
-        QStringLiteral("Only the first polygon list is converted; 1 more are left out.")))
+        QStringLiteral("Only the first polygon list is converted; lists left out: 1.")))
         << shown.toStdString();
     const std::string log = ReadWholeFile(LogFile());
     EXPECT_NE(log.find("Prefab Maps/Trim.t3d: warning 1002: texture Stencil is compressed to fit "
