@@ -138,7 +138,7 @@ TCompilerCommand FindCompiler(const std::filesystem::path& UnrealDirectory,
         const auto candidate = ResolveGamePath(ResolveGamePath(UnrealDirectory, folder), name);
         if (IsFile(candidate))
             return CommandFor(candidate, {});
-        searched += "\t" + candidate.string() + "\r\n";
+        searched += (searched.empty() ? "" : "\r\n") + candidate.string();
     }
     if (!windows) {
         const auto candidate = ResolveGamePath(UnrealDirectory, "System/ucc.exe");
@@ -147,7 +147,7 @@ TCompilerCommand FindCompiler(const std::filesystem::path& UnrealDirectory,
                 Fail(KMessageWine, {candidate.string()});
             return CommandFor(candidate, Wine);
         }
-        searched += "\t" + candidate.string() + "\r\n";
+        searched += "\r\n" + candidate.string();
     }
     Fail(KMessageNotFound, {searched});
 }

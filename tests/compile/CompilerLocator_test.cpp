@@ -72,13 +72,13 @@ TEST(CompilerLocator, NothingFoundNamesThePlacesSearched) {
         FAIL() << "no exception";
     } catch (const ECompilerNotFound& e) {
         const std::string message = e.what();
-        EXPECT_EQ(message.rfind("Unable to find the game's compiler. Polyforge looked for:\r\n\t", 0),
+        EXPECT_EQ(message.rfind("Unable to find the game's compiler. Polyforge looked for:\r\n", 0),
                   0u)
             << message;
-        EXPECT_NE(message.find("\t" + NativeCompiler(game.Path()).string() + "\r\n"),
+        EXPECT_NE(message.find("\r\n" + NativeCompiler(game.Path()).string() + "\r\n"),
                   std::string::npos);
-        EXPECT_NE(message.find("\t" + (game.Path() / "System" / "ucc.exe").string() + "\r\n"),
-                  std::string::npos);
+        const std::string last = "\r\n" + (game.Path() / "System" / "ucc.exe").string();
+        EXPECT_EQ(message.substr(message.size() - last.size()), last) << "one path a line";
     }
 }
 

@@ -247,7 +247,7 @@ TEST_F(Road, MissingCompilerAndUnwritableFolderStayOnPageTwo) {
     EXPECT_EQ(Compile->Compile(TDecorationBuild{Game(), {}, "Boxes", ""}), mrAbort);
     ASSERT_EQ(Desktop.Errors.size(), 1);
     EXPECT_TRUE(Desktop.Errors[0].startsWith(
-        QStringLiteral("Unable to find the game's compiler. Polyforge looked for:\n\t")))
+        QStringLiteral("Unable to find the game's compiler. Polyforge looked for:\n/")))
         << Desktop.Errors[0].toStdString();
     EXPECT_TRUE(Desktop.Errors[0].contains(QString::fromStdString((Game() / "System").string())));
     Desktop.Errors.clear();
