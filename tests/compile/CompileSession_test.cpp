@@ -313,13 +313,17 @@ TEST_F(CompileSessionTest, BackupAfterFailureAndAfterSuccess) {
 // all the compiler printed in that run, after the command that started it.
 TEST_F(CompileSessionTest, FailureNamesClassFileAndLineAndTheLogHasTheWholeOutput) {
     WriteClass("Crate", "// fakeucc: error 12 Bad or missing expression in '='\r\n");
-    WriteLog("before the build"); // the first entry of a run starts the log anew
-    const auto logSize = fs::file_size(LogFile());
+    // A log of its own: tests running beside this one start theirs anew.
+    const fs::path previous = LogFile();
+    const fs::path own = Temp.Path() / "build.log";
+    SetLogFile(own);
     EXPECT_EQ(Session.Compile(), mrAbort);
+    SetLogFile(previous);
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_EQ(Errors[0], "Compiler error in class Crate (" + (Classes / "Crate.uc").string() +
-                             ", line 12): Bad or missing expression in '='" + KGeneric);
-    const std::string log = ReadAll(LogFile()).substr(logSize);
+                             ", line 12): Bad or missing expression in '='\r\n\r\nCheck " +
+                             own.string() + " for details.");
+    const std::string log = ReadAll(own);
     EXPECT_NE(log.find("Compiler run: " + (System / "ucc-bin").string() + " make ini="),
               std::string::npos)
         << log;

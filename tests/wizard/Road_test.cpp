@@ -328,8 +328,13 @@ TEST_F(Road, TheConversionsWarningsAreShownAndLogged) {
     wide.Vertices = {{0, 0, 0}, {4096, 0, 0}, {4096, 16, 0}, {0, 16, 0}};
     const std::string list = testkit::PrefabText({wide});
     WriteTextFile(Game() / "Maps" / "Trim.t3d", list + list);
+    // A log of its own: tests running beside this one start theirs anew.
+    const fs::path previous = LogFile();
+    const fs::path own = Root() / "warnings.log";
+    SetLogFile(own);
     Enter(QStringLiteral("Maps/Trim.t3d"));
     QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    SetLogFile(previous);
     ASSERT_EQ(Form->PageIndex(), 1) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(Form->MemoWarnings->isVisible());
     const QString shown = Form->MemoWarnings->toPlainText();
@@ -339,7 +344,7 @@ TEST_F(Road, TheConversionsWarningsAreShownAndLogged) {
     EXPECT_TRUE(shown.contains(
         QStringLiteral("Only the first polygon list is converted; lists left out: 1.")))
         << shown.toStdString();
-    const std::string log = ReadWholeFile(LogFile());
+    const std::string log = ReadWholeFile(own);
     EXPECT_NE(log.find("Prefab Maps/Trim.t3d: warning 1002: texture Stencil is compressed to fit "
                        "one tile (1 polygon)"),
               std::string::npos)
