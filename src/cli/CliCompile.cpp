@@ -97,7 +97,9 @@ TDecorationResult CompileDecoration(const std::filesystem::path& GameDirectory,
         PrepareDecorationBuild(session, {GameDirectory, ReadPackagePaths(GameDirectory),
                                          PackageName, CompilerOverride});
     } catch (const ECompilerNotFound& e) {
-        result.Message = e.what();
+        result.Message = TerminalText(e.what()) +
+                         "\nName the compiler with --compiler PATH; the wizard keeps the one "
+                         "chosen with its Compiler... button as the setting CompilerPath.";
         return result;
     }
 

@@ -12,7 +12,8 @@
 
 namespace polyforge::cli {
 
-// Text to standard error, each of its lines behind "polyforge-cli Command: ".
+// Text to standard error, each of its lines behind "polyforge-cli Command: "; blank lines
+// are left out.
 void PrintMessage(const std::string& Command, const std::string& Text);
 
 class TMeshMessages {
@@ -35,12 +36,7 @@ public:
     std::string ErrorMessage() const;
 
 private:
-    struct TWarning {
-        int Code;
-        std::string Text;
-        int Count;
-    };
-    std::vector<TWarning> FWarnings;
+    std::vector<TMeshWarning> FWarnings;
     std::string FPrefab;
     int FErrorCode = 0;
     std::string FErrorText;

@@ -44,6 +44,8 @@ constexpr TLocalText KMessagePackageLoad{"MessageErrorPackageLoad",
     "applications that are currently using those packages and recompile."};
 constexpr TLocalText KMessageCompileGeneric{"MessageErrorCompileGeneric",
     "Compiler error: %s\\n\\nCheck %s for details."};
+constexpr TLocalText KMessageCompileAt{"MessageErrorCompileAt",
+    "Compiler error in class %s (%s, line %s): %s\\n\\nCheck %s for details."};
 constexpr TLocalText KMessageCompilerStart{"MessageErrorCompilerStart",
     "Unable to start the compiler '%s': %s"};
 constexpr TLocalText KMessageClassRename{"MessageErrorClassRename",
@@ -65,7 +67,7 @@ constexpr const TLocalText* KSessionTexts[] = {
     &KMessagePackageDelete, &KMessageMakeCreate,    &KMessageCompileClass,
     &KMessagePackageLoad,   &KMessageCompileGeneric, &KMessageCompilerStart,
     &KMessageClassRename,   &KMessageCompileImport, &KMessagePackageMissing,
-    &KMessagePackageInvalid, &KMessageCompilerSignal};
+    &KMessagePackageInvalid, &KMessageCompilerSignal, &KMessageCompileAt};
 
 std::string Localized(const TLocalText& Text) {
     return Localize(TCompileSession::FormName, Text);
@@ -187,10 +189,19 @@ std::filesystem::path TCompileSession::SystemDirectory() const {
     return ResolveGamePath(UnrealDirectory, "System");
 }
 
+// Messages wait until the files are cleaned up: a user who reads one finds the old package
+// back in place already.
 void TCompileSession::ShowError(const std::string& Text) {
     LastMessage = Text;
-    if (OnError)
-        OnError(Text);
+    FPendingErrors.push_back(Text);
+}
+
+void TCompileSession::ShowPendingErrors() {
+    std::vector<std::string> pending;
+    pending.swap(FPendingErrors);
+    for (const std::string& text : pending)
+        if (OnError)
+            OnError(text);
 }
 
 void TCompileSession::SetProgress(int Position) {
@@ -239,6 +250,7 @@ bool TCompileSession::Prepare() {
     Result = mrAbort;
     Cancelled = false;
     FCompilerStarted = false;
+    FPackagesAside = false;
     Process.reset();
     Output.clear();
     LineBuffer.clear();
@@ -249,6 +261,7 @@ bool TCompileSession::Prepare() {
     History.clear();
     FailedPackages.clear();
     LastMessage.clear();
+    FPendingErrors.clear();
     BuiltPackageFile.clear();
     MakeIniFile.clear();
 
@@ -266,16 +279,11 @@ bool TCompileSession::Prepare() {
                                        user / (PackageName + ".u.old"));
     }
 #endif
-    for (const auto& [package, backup] : FPackageFiles) {
-        Remove(backup);
-        if (Exists(package) && !Rename(package, backup)) {
-            ShowError(
-                FormatText(Localized(KMessagePackageDelete),
-                           {PackageName}));
-            Cleanup();
-            Finish(mrAbort);
-            return false;
-        }
+    if (!MovePackagesAside()) {
+        ShowError(FormatText(Localized(KMessagePackageDelete), {PackageName}));
+        Cleanup();
+        Finish(mrAbort);
+        return false;
     }
 
     const auto classes = PackageClassesFolder(UnrealDirectory, PackageName);
@@ -314,6 +322,16 @@ bool TCompileSession::Prepare() {
     return true;
 }
 
+bool TCompileSession::MovePackagesAside() {
+    FPackagesAside = true;
+    for (const auto& [package, backup] : FPackageFiles) {
+        Remove(backup);
+        if (Exists(package) && !Rename(package, backup))
+            return false;
+    }
+    return true;
+}
+
 bool TCompileSession::WriteMakeIni() {
     const std::string temp = BlankFreeTempDirectory();
     MakeIniFile =
@@ -345,6 +363,10 @@ bool TCompileSession::StartCompiler() {
     FLineBeforeHistory.clear();
     FImportProblem.clear();
     FErrorSeen = false;
+    std::string command = Process->Program;
+    for (const std::string& argument : Process->Arguments)
+        command += " " + argument;
+    WriteLog("Compiler run: " + command + " (in " + Process->CurrentDirectory + ")");
     try {
         FCompilerStarted = true;
         Process->Execute();
@@ -452,6 +474,9 @@ void TCompileSession::HandleLine(const std::string& Line) {
 }
 
 void TCompileSession::ProcessTerminated() {
+    // A last line without its end is output all the same.
+    if (!LineBuffer.empty())
+        ProcessOutput("\n");
     FTimerClose->start();
 }
 
@@ -494,8 +519,14 @@ TCompileSession::TSkip TCompileSession::OfferClassSkip() {
     const std::string question =
         FormatText(Localized(KMessageCompileClass),
                    {className, ErrorMessage, ErrorLine});
+    // While the user thinks it over, the old package is in its place.
+    RestorePackages();
     if (!OnAskSkipClass || !OnAskSkipClass(question))
         return TSkip::No;
+    if (!MovePackagesAside()) {
+        ShowError(FormatText(Localized(KMessagePackageDelete), {PackageName}));
+        return TSkip::Failed;
+    }
     auto skipped = source;
     skipped.replace_extension(".uc.error");
     Remove(skipped);
@@ -558,9 +589,7 @@ void TCompileSession::TimerCloseTimer() {
                 ErrorMessage = ErrorMessage.empty() ? ended : ErrorMessage + " (" + ended + ")";
             }
 #endif
-            ShowError(
-                FormatText(Localized(KMessageCompileGeneric),
-                           {ErrorMessage, LogFile().string()}));
+            ShowError(FailureText());
             WriteLog("Compiler error: " + ErrorMessage);
             WriteLog("History: " + History);
         }
@@ -572,10 +601,23 @@ void TCompileSession::TimerCloseTimer() {
     Finish(outcome);
 }
 
-void TCompileSession::Cleanup(bool Accepted) {
-    Remove(MakeIniFile);
+// The class and line the compiler named, when it named them; else its last words.
+std::string TCompileSession::FailureText() const {
+    if (!ErrorFile.empty() && !ErrorLine.empty()) {
+        const std::string className =
+            std::filesystem::path(ExtractFileName(ErrorFile)).stem().string();
+        return FormatText(Localized(KMessageCompileAt),
+                          {className, ErrorFile, ErrorLine, ErrorMessage, LogFile().string()});
+    }
+    return FormatText(Localized(KMessageCompileGeneric), {ErrorMessage, LogFile().string()});
+}
+
+void TCompileSession::RestorePackages() {
+    if (!FPackagesAside)
+        return;
+    FPackagesAside = false;
     for (const auto& [package, backup] : FPackageFiles) {
-        if (!Accepted && FCompilerStarted) {
+        if (FCompilerStarted) {
             // Whatever the compiler left there is not accepted: the package before it comes
             // back, or none when there was none.
             if (IsFile(backup))
@@ -588,7 +630,20 @@ void TCompileSession::Cleanup(bool Accepted) {
     }
 }
 
+void TCompileSession::Cleanup(bool Accepted) {
+    Remove(MakeIniFile);
+    if (!Accepted) {
+        RestorePackages();
+        return;
+    }
+    FPackagesAside = false;
+    for (const auto& [package, backup] : FPackageFiles)
+        if (IsFile(backup) && !Exists(package))
+            Rename(backup, package);
+}
+
 void TCompileSession::Finish(int Outcome) {
+    ShowPendingErrors();
     Result = Outcome;
     FActive = false;
     FFinished = true;
@@ -606,6 +661,8 @@ std::vector<TLocalText> CompileSessionTexts() {
     std::vector<TLocalText> Texts;
     for (const TLocalText* Text : KSessionTexts)
         Texts.push_back(*Text);
+    for (const TLocalText& Text : CompilerLocatorTexts())
+        Texts.push_back(Text);
     return Texts;
 }
 

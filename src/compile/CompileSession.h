@@ -50,7 +50,7 @@ public:
     std::function<void(int Position, int Maximum)> OnProgress;
     // The compiler's raw output, as it arrives.
     std::function<void(const std::string& Text)> OnOutput;
-    // An error message for the user (a message box).
+    // An error message for the user (a message box); it comes when the old package is back.
     std::function<void(const std::string& Text)> OnError;
     // A Yes/No question: skip the failing class and compile again? Without a handler: No.
     std::function<bool(const std::string& Text)> OnAskSkipClass;
@@ -92,7 +92,12 @@ private:
     void Step();
     void SetProgress(int Position);
     void ShowError(const std::string& Text);
+    void ShowPendingErrors();
+    std::string FailureText() const;
     bool Prepare();
+    bool MovePackagesAside();
+    // The package before the build back in its place (none when there was none).
+    void RestorePackages();
     bool WriteMakeIni();
     bool StartCompiler();
     void ProcessTerminated();
@@ -107,6 +112,7 @@ private:
     std::filesystem::path SystemDirectory() const;
 
     std::unique_ptr<TPipedProcess> Process;
+    std::vector<std::string> FPendingErrors; // shown once the files are cleaned up
     std::unique_ptr<QTimer> FTimerClose;
     QEventLoop* FLoop = nullptr;
     bool FActive = false;
@@ -118,6 +124,7 @@ private:
     std::string FImportProblem;     // the first import warning or missing-file line
     bool FErrorSeen = false;        // this run printed an error line
     bool FCompilerStarted = false;  // a package there may be the compiler's
+    bool FPackagesAside = false;    // the packages before the build are under their backup names
     bool FLongLine = false;         // the rest of a line too long to read is passed over
 };
 

@@ -49,4 +49,25 @@ std::string MeshMessageText(int Code, const std::string& Text) {
     return FormatText(meaning->Meaning, {Text});
 }
 
+void AddMeshWarning(std::vector<TMeshWarning>& Warnings, int Code, const std::string& Text) {
+    for (TMeshWarning& warning : Warnings)
+        if (warning.Code == Code && warning.Text == Text) {
+            ++warning.Count;
+            return;
+        }
+    Warnings.push_back({Code, Text, 1});
+}
+
+std::string MeshWarningText(const TMeshWarning& Warning) {
+    std::string text = "warning " + std::to_string(Warning.Code) + ": " +
+                       MeshMessageText(Warning.Code, Warning.Text);
+    const TMeshCodeMeaning* meaning = FindMeshCodeMeaning(Warning.Code);
+    if (meaning != nullptr && *meaning->Unit)
+        text += " (" + std::to_string(Warning.Count) + " " + meaning->Unit +
+                (Warning.Count == 1 ? ")" : "s)");
+    else if (Warning.Count > 1)
+        text += " (" + std::to_string(Warning.Count) + " times)";
+    return text;
+}
+
 } // namespace polyforge

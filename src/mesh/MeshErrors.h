@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace polyforge {
 
@@ -38,6 +39,18 @@ struct TMeshCodeMeaning {
 const TMeshCodeMeaning* FindMeshCodeMeaning(int Code);
 // The meaning of Code with Text in its place; Text itself for a code without a meaning.
 std::string MeshMessageText(int Code, const std::string& Text);
+
+// One distinct warning of a conversion and how often it came.
+struct TMeshWarning {
+    int Code;
+    std::string Text;
+    int Count;
+};
+
+// Adds one report to Warnings, in order of first appearance: a repeat only counts.
+void AddMeshWarning(std::vector<TMeshWarning>& Warnings, int Code, const std::string& Text);
+// "warning CODE: MEANING (N polygons)", as the command line prints it and the log keeps it.
+std::string MeshWarningText(const TMeshWarning& Warning);
 
 class EPrefab : public std::runtime_error {
 public:

@@ -5,6 +5,7 @@
 #include "compile/DecorationBuild.h"
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
+#include "wizard/FormTexts.h"
 #include "wizard/LocalizeForm.h"
 
 #include <QCloseEvent>
@@ -93,7 +94,10 @@ int TFormCompile::Compile(const TDecorationBuild& Build) {
     try {
         PrepareDecorationBuild(session, Build);
     } catch (const ECompilerNotFound& Error) {
-        ShowError(Error.what());
+        // The wizard's own way out: its button that chooses a compiler.
+        ShowError(std::string(Error.what()) + "\r\n\r\n" +
+                  Localize(TCompileSession::FormName, "MessageErrorCompilerChoose",
+                           FormCompileDefault("MessageErrorCompilerChoose")));
         return mrAbort;
     }
 

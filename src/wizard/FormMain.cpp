@@ -58,6 +58,7 @@ TFormMain::TFormMain(TFormMainContext Context)
     FindUnrealDirectory();
     FOptions = ReadOptions(FContext.UserSettings);
     CheckBoxExportCollision->setChecked(FOptions.Collision);
+    ButtonCompiler->setToolTip(FromUtf8(FOptions.CompilerPath));
     if (SameText(FOptions.Kind, "Model"))
         RadioButtonExportModel->setChecked(true);
 
@@ -75,8 +76,7 @@ TFormMain::~TFormMain() {
     // A search still running is stopped and waited for; its end then finds no window.
     StopTextureSearch(true);
     SaveOptions(FOptions, FContext.UserSettings, CheckBoxExportCollision->isChecked(),
-                RadioButtonExportModel->isChecked(), ToUtf8(EditExportPackage->text()),
-                ToUtf8(EditExportClass->text()));
+                RadioButtonExportModel->isChecked(), ToUtf8(EditExportPackage->text()));
 }
 
 void TFormMain::FindUnrealDirectory() {

@@ -26,6 +26,7 @@ class QFrame;
 class QHeaderView;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -179,6 +180,10 @@ public:
     // preview.
     void EditExportChange(QObject* Sender);
     void ButtonPreviewClick();
+    // Lets the user pick the game's compiler; the choice is kept.
+    void ButtonCompilerClick();
+    // The conversion's warnings of the last Next on page one.
+    const std::vector<TMeshWarning>& Warnings() const { return FWarnings; }
     // The preview window, once Preview was pressed.
     TFormPreview* FormPreview() const { return FFormPreview.get(); }
 
@@ -201,6 +206,13 @@ public:
     QPushButton* ButtonPreview = nullptr;
     TLabel* LabelDescriptionDecoration1 = nullptr;
     TLabel* LabelDescriptionDecoration2 = nullptr;
+    // What is wrong with the class or package name; hidden while both are good.
+    TLabel* LabelHintExport = nullptr;
+    // Shown with the decoration choice.
+    QPushButton* ButtonCompiler = nullptr;
+    QFileDialog* OpenDialogCompiler = nullptr;
+    // The conversion's warnings, one a line; hidden when there are none.
+    QPlainTextEdit* MemoWarnings = nullptr;
 
     // ---- Page three, the files made (FormMainExport.cpp) and the credits with the e-mail
     // link (FormMainCredits.cpp).
@@ -256,6 +268,7 @@ private:
     void CreateTextureGrid();
     void CreatePageMesh();
     void CreateExportKinds();
+    void CreatePageMeshHelps();
     void CreatePageDone();
     void CreateFileList();
     void CreateCredits();
@@ -288,6 +301,9 @@ private:
     bool NextOnPageOne();
     bool NextOnPageTwo();
     bool CompileDecoration(const std::string& Package);
+    QString NameHint() const;
+    QString FieldName(const TLabel* Caption) const;
+    void ShowWarnings();
     void ShowDonePage();
     void InitializeCredits();
     void SetEmailHover(bool Hover);
@@ -311,6 +327,7 @@ private:
     // Page two.
     std::unique_ptr<TFormCompile> FOwnFormCompile;
     std::unique_ptr<TFormPreview> FFormPreview;
+    std::vector<TMeshWarning> FWarnings;
     // Page three.
     bool FEmailHover = false;
 };

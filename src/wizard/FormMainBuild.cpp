@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -318,6 +319,30 @@ void TFormMain::CreateExportKinds() {
                   "containing the converted prefab as a ready-to-use decoration.");
     ButtonPreview = MakeButton(PanelMesh, "ButtonPreview", "Preview...");
     connect(ButtonPreview, &QPushButton::clicked, this, [this] { ButtonPreviewClick(); });
+    CreatePageMeshHelps();
+}
+
+// What page two says besides its choices: the names' faults, the compiler, the warnings.
+void TFormMain::CreatePageMeshHelps() {
+    LabelHintExport = MakeLabel(PanelMesh, "LabelHintExport", "");
+    QPalette palette = LabelHintExport->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xA0, 0x10, 0x10));
+    LabelHintExport->setPalette(palette);
+    LabelHintExport->hide();
+    ButtonCompiler = MakeButton(PanelMesh, "ButtonCompiler", "Compiler...");
+    connect(ButtonCompiler, &QPushButton::clicked, this, [this] { ButtonCompilerClick(); });
+    connect(RadioButtonExportDecoration, &QRadioButton::toggled, ButtonCompiler,
+            &QWidget::setVisible);
+    MemoWarnings = new QPlainTextEdit(PanelMesh);
+    MemoWarnings->setObjectName(QStringLiteral("MemoWarnings"));
+    MemoWarnings->setReadOnly(true);
+    MemoWarnings->setFocusPolicy(Qt::ClickFocus);
+    MemoWarnings->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    MemoWarnings->setFont(WindowFont(KSmallFontHeight + 1));
+    QPalette memo = MemoWarnings->palette();
+    memo.setColor(QPalette::Base, memo.color(QPalette::Window));
+    MemoWarnings->setPalette(memo);
+    MemoWarnings->hide();
 }
 
 void TFormMain::CreatePageDone() {
@@ -412,6 +437,8 @@ void TFormMain::CreateComponents() {
     CreatePackageMenu();
     OpenDialogTexture = MakeOpenDialog(this, "OpenDialogTexture", "Select Texture Package",
                                        "Packages|*.u;*.utx;*.unr|All Files|*.*", "utx");
+    OpenDialogCompiler = MakeOpenDialog(this, "OpenDialogCompiler", "Select the Game's Compiler",
+                                        "Compilers|ucc*;UCC*|All Files|*", "");
     TimerEmail = new QTimer(this);
     TimerEmail->setObjectName(QStringLiteral("TimerEmail"));
     TimerEmail->setInterval(KEmailInterval);

@@ -7,7 +7,9 @@
 #include "app/Names.h"
 #include "compile/ClassFiles.h"
 #include "platform/QtText.h"
+#include "mesh/MeshErrors.h"
 #include "support/Errors.h"
+#include "support/SysTools.h"
 #include "Version.h"
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
@@ -20,14 +22,37 @@
 #include <QDir>
 #include <QFrame>
 #include <QLineEdit>
+#include <QFileDialog>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 namespace polyforge {
 
+namespace fs = std::filesystem;
+
+namespace {
+
+// The language file key of a conversion warning; nullptr for one without (shown in English).
+const char* WarningKey(int Code) {
+    switch (Code) {
+    case mcUnresolvedTexture: return "MemoWarnings(1000)";
+    case mcTextureCompressed: return "MemoWarnings(1002)";
+    case mcPolyListsLeftOut: return "MemoWarnings(1010)";
+    case mcPrefabEndsEarly: return "MemoWarnings(1011)";
+    case mcBeyondWorld: return "MemoWarnings(1012)";
+    case mcSecondEnvironmentSkin: return "MemoWarnings(1100)";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
 void TFormMain::EditExportChange(QObject* Sender) {
-    const bool valid = IsIdentifierName(ToUtf8(EditExportClass->text())) &&
-                       IsIdentifierName(ToUtf8(EditExportPackage->text()));
+    const QString hint = NameHint();
+    LabelHintExport->SetCaption(hint);
+    LabelHintExport->setVisible(!hint.isEmpty());
+    const bool valid = hint.isEmpty();
     ButtonNext->setEnabled(valid);
     if (!valid || Sender != EditExportPackage)
         return;
@@ -35,6 +60,35 @@ void TFormMain::EditExportChange(QObject* Sender) {
     LabelDescriptionModel2->SetCaption(Text("LabelDescriptionModel2").replace("%s", name));
     LabelDescriptionDecoration1->SetCaption(
         Text("LabelDescriptionDecoration1").replace("%s", name));
+}
+
+// A field's caption as a hint names it: "Class:" gives "Class".
+QString TFormMain::FieldName(const TLabel* Caption) const {
+    QString name = Caption->text();
+    name.remove(QLatin1Char('&'));
+    while (!name.isEmpty() && (name.back() == QLatin1Char(':') || name.back().isSpace()))
+        name.chop(1);
+    return name;
+}
+
+// What the compiler would not take in the two names, as the command line checks them; empty
+// when both are good.
+QString TFormMain::NameHint() const {
+    static constexpr const char* KFaultKeys[] = {
+        nullptr, "LabelHintExport(Empty)", "LabelHintExport(NotIdentifier)",
+        "LabelHintExport(ReservedWord)", "LabelHintExport(TooLong)"};
+    const std::string className = ToUtf8(EditExportClass->text());
+    const std::pair<const TLabel*, const QLineEdit*> fields[] = {
+        {LabelCaptionExportClass, EditExportClass}, {LabelCaptionExportPackage, EditExportPackage}};
+    for (const auto& [caption, edit] : fields) {
+        const TNameCheck check = CheckName(ToUtf8(edit->text()), "name");
+        if (!check.Ok())
+            return FillPlaceholders(Text(KFaultKeys[check.Fault]), FieldName(caption),
+                                    edit->text());
+        if (edit == EditExportClass && !ParentClassProblem("Decoration", className).empty())
+            return FillPlaceholders(Text("LabelHintExport(Parent)"), FieldName(caption));
+    }
+    return {};
 }
 
 bool TFormMain::NextOnPageOne() {
@@ -46,12 +100,18 @@ bool TFormMain::NextOnPageOne() {
                                                           FromPath(entry.SelectedFile())));
         return false;
     }
+    FWarnings.clear();
     try {
-        ReadPrefabAgain(*FMesh, GamePath(EditPrefab->text()));
+        ReadPrefabAgain(*FMesh, GamePath(EditPrefab->text()), [this](TMesh& Mesh) {
+            Mesh.OnWarning = [this](TMesh&, int Code, const std::string& Text) {
+                AddMeshWarning(FWarnings, Code, Text);
+            };
+        });
     } catch (const std::exception&) {
         FContext.Desktop.ShowError(this, Text("MessageErrorPrefabLoad"));
         return false;
     }
+    ShowWarnings();
     const std::string className =
         MakeIdentifier(ExtractBaseName(ToUtf8(EditPrefab->text())), "Deco");
     EditExportClass->setText(FromUtf8(className));
@@ -79,6 +139,8 @@ bool TFormMain::NextOnPageTwo() {
         FContext.Desktop.ShowError(this, Text("MessageErrorMeshSave"));
         return false;
     }
+    // Written into, the package is the one proposed for the next prefab.
+    RememberPackage(FOptions, FContext.UserSettings, package);
     if (RadioButtonExportDecoration->isChecked() && !CompileDecoration(package))
         return false;
     ShowDonePage();
@@ -100,6 +162,33 @@ bool TFormMain::CompileDecoration(const std::string& Package) {
     build.CompilerOverride = FOptions.CompilerPath;
     build.PackageName = Package;
     return compile->Compile(build) == mrOk;
+}
+
+void TFormMain::ButtonCompilerClick() {
+    const fs::path current(ToPath(FromUtf8(FOptions.CompilerPath)));
+    OpenDialogCompiler->setDirectory(FromPath(
+        FOptions.CompilerPath.empty() ? ResolveGamePath(FUnrealDirectory, "System")
+                                      : current.parent_path()));
+    if (const auto file = FContext.Desktop.OpenFile(*OpenDialogCompiler)) {
+        RememberCompiler(FOptions, FContext.UserSettings, ToUtf8(QDir::toNativeSeparators(*file)));
+        ButtonCompiler->setToolTip(*file);
+    }
+}
+
+// The warnings in the user's language on the page, and as the command line words them in
+// the log.
+void TFormMain::ShowWarnings() {
+    QStringList lines;
+    for (const TMeshWarning& warning : FWarnings) {
+        const char* key = WarningKey(warning.Code);
+        lines << (key == nullptr ? FromUtf8(MeshWarningText(warning))
+                                 : FillPlaceholders(Text(key), FromGameText(warning.Text),
+                                                    QString::number(warning.Count)));
+        WriteLog("Prefab " + ToUtf8(EditPrefab->text()) + ": " + MeshWarningText(warning));
+    }
+    MemoWarnings->setPlainText(lines.join(QLatin1Char('\n')));
+    MemoWarnings->setToolTip(lines.join(QLatin1Char('\n')));
+    MemoWarnings->setVisible(!lines.isEmpty());
 }
 
 void TFormMain::ButtonPreviewClick() {

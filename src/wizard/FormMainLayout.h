@@ -54,9 +54,12 @@ inline constexpr TPlace KPlaces[] = {
     {"LabelDescriptionModel1", 30, 178, 0, 0},
     {"LabelDescriptionModel2", 30, 193, 0, 0},
     {"LabelDescriptionModel3", 30, 208, 0, 0},
-    {"RadioButtonExportDecoration", 12, 241, 364, 17},
+    {"LabelHintExport", 12, 139, 0, 0},
+    {"RadioButtonExportDecoration", 12, 241, 279, 17},
+    {"ButtonCompiler", 295, 237, 81, 25},
     {"LabelDescriptionDecoration1", 30, 263, 0, 0},
     {"LabelDescriptionDecoration2", 30, 278, 0, 0},
+    {"MemoWarnings", 12, 296, 277, 47},
     {"ButtonPreview", 295, 318, 81, 25},
     // Page three.
     {"LabelDone", 12, 16, 0, 0},

@@ -38,6 +38,21 @@ constexpr TLocalText KFormMainTexts[] = {
     {"MessageErrorPrefabLoad", "Unable to load prefab."},
     {"MessageErrorMeshSave", "Unable to save mesh files."},
     {"LabelDescriptionPackage1", "You only have to bundle %s.u with your map release; or check"},
+    // What page two says about the names (%s: the field, then its text) and the conversion.
+    {"LabelHintExport(Empty)", "%s: enter a name."},
+    {"LabelHintExport(NotIdentifier)", "%s: only letters, digits and _, no digit first."},
+    {"LabelHintExport(ReservedWord)", "%s: '%s' is a reserved word of UnrealScript."},
+    {"LabelHintExport(TooLong)", "%s: at most 63 characters."},
+    {"LabelHintExport(Parent)", "%s: Decoration is its parent class; choose another name."},
+    {"MemoWarnings(1000)", "No package holds texture %s (polygons: %s)."},
+    {"MemoWarnings(1002)", "Texture %s is squeezed to fit one tile (polygons: %s)."},
+    {"MemoWarnings(1010)", "Only the first polygon list is converted; lists left out: %s."},
+    {"MemoWarnings(1011)", "%s ends before End PolyList; it may be cut off."},
+    {"MemoWarnings(1012)",
+     "The prefab spans %s; a vertex beyond 32768 units from the origin is outside the editor's "
+     "world."},
+    {"MemoWarnings(1100)",
+     "Texture %s is environment-mapped too; a mesh has one environment skin (triangles: %s)."},
     // The preview.
     {"MessageErrorPreview", "Unable to show the preview: %s"},
     // The credits of page three, when the build keeps the stock ones (%s: the version).
@@ -75,10 +90,22 @@ constexpr TLocalText KFormCompileCaptions[] = {
     {"ButtonCancel", "Cancel"},
 };
 
+constexpr TLocalText KFormCompileTexts[] = {
+    {"MessageErrorCompilerChoose", "Choose the compiler with the Compiler... button on page two."},
+};
+
 } // namespace
 
 std::span<const TLocalText> FormCompileCaptions() {
     return KFormCompileCaptions;
+}
+
+std::span<const TLocalText> FormCompileTexts() {
+    return KFormCompileTexts;
+}
+
+const char* FormCompileDefault(const char* Key) {
+    return Find(KFormCompileTexts, Key);
 }
 
 std::span<const TLocalText> FormMainTexts() {

@@ -11,8 +11,10 @@ namespace polyforge {
 
 std::span<const TLocalText> FormMainTexts();
 
-// The captions of the compile window's controls.
+// The captions of the compile window's controls, and the texts it looks up.
 std::span<const TLocalText> FormCompileCaptions();
+std::span<const TLocalText> FormCompileTexts();
+const char* FormCompileDefault(const char* Key);
 
 // The built-in text of a key of FormMainTexts; an unknown key is a programming error.
 const char* FormMainDefault(const char* Key);

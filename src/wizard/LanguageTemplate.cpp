@@ -94,6 +94,8 @@ std::string LanguageTemplate(TFormMain& FormMain) {
         Writer.Entry(Text.Key, Text.Default, false);
     for (const auto& [Key, Default] : CompileSessionTexts())
         Writer.Entry(Key, Default, true);
+    for (const TLocalText& Text : FormCompileTexts())
+        Writer.Entry(Text.Key, Text.Default, true);
 
     Writer.Section("FormPreview");
     for (const TLocalText& Text : FormPreviewCaptions())

@@ -37,6 +37,10 @@ constexpr const char* KUsage = "Usage: polyforge [PREFAB] [--game DIR]\n"
                                "  -h, --help    show this text and exit\n"
                                "  -V, --version show the version and exit\n"
                                "\n"
+                               "The game's compiler is found in the game folder; another one\n"
+                               "is chosen with the Compiler... button of page two and kept as\n"
+                               "the setting CompilerPath (polyforge-cli convert: --compiler).\n"
+                               "\n"
                                "Without a display, use polyforge-cli.\n";
 
 struct TCommandLine {

@@ -323,12 +323,41 @@ TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {
     EXPECT_NE(R.Err.find("Broken"), std::string::npos) << R.Err;
     EXPECT_TRUE(fs::exists(Package)) << "the old package is restored";
 
+    // Every line of the failure has its text, and it names the class, file and line.
+    for (std::size_t start = 0, end; (end = R.Err.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        const std::string line = R.Err.substr(start, end - start);
+        EXPECT_GT(line.size(), std::string("polyforge-cli convert: ").size()) << R.Err;
+    }
+    EXPECT_NE(R.Err.find("polyforge-cli convert: Compiler error in class Broken (" +
+                         (Game / "Boxes" / "Classes" / "Broken.uc").string() +
+                         ", line 3): Unexpected end of file\n"),
+              std::string::npos)
+        << R.Err;
+
     std::vector<std::string> Skip = Base;
     Skip.push_back("--skip-failing-classes");
     R = Run("convert", Skip);
     ASSERT_EQ(R.Status, 0) << R.Err;
     EXPECT_TRUE(fs::exists(Game / "Boxes" / "Classes" / "Broken.uc.error"));
     EXPECT_TRUE(fs::exists(Package));
+}
+
+// Without a compiler the error lists where it looked and names the two ways to choose one.
+TEST_F(GameFolderCommands, NoCompilerSaysWhereItLookedAndHowToChooseOne) {
+    AddModFolder();
+    const TCliRun R = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes",
+                                      "--decoration"});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Err.find("polyforge-cli convert: Unable to find the game's compiler. Polyforge "
+                         "looked for:\n"),
+              std::string::npos)
+        << R.Err;
+    EXPECT_NE(R.Err.find((Game / "System").string()), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("--compiler PATH"), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("CompilerPath"), std::string::npos) << R.Err;
+    const TCliRun Help = Run("convert", {"--help"});
+    EXPECT_NE(Help.Out.find("CompilerPath"), std::string::npos);
 }
 
 // Whether the process works still: not gone and no zombie (whose parent may never reap it).

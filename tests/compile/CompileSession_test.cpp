@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {std::string("Error compiling class Crate: Bad or missing expression in '=' in "
                                "line 12.") +
                    KSkip},
-                  {std::string("Compiler error: Bad or missing expression in '='") + KGeneric}},
+                  {"Compiler error in class Crate ("}},
         TScenario{"TwoErrorsOfferTheLast",
                   {{"Crate", "// fakeucc: error 3 First problem\r\n"
                              "// fakeucc: error 9 Second problem\r\n"}},
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                   mrAbort,
                   false,
                   {std::string("Error compiling class Crate: Second problem in line 9.") + KSkip},
-                  {"Compiler error: Second problem"}},
+                  {".uc, line 9): Second problem"}},
         TScenario{"YesThenAnErrorInAnotherClass",
                   {{"Alpha", "// fakeucc: error 2 Broken alpha\r\n"},
                    {"Beta", "// fakeucc: error 5 Broken beta\r\n"}},
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {std::string("Error compiling class Alpha: Broken alpha in line 2.") + KSkip,
                    std::string("Error compiling class Beta: Broken beta in line 5.") + KSkip},
-                  {"Compiler error: Broken beta"}},
+                  {"Compiler error in class Beta ("}},
         TScenario{"YesThenSuccess",
                   {{"Alpha", "// fakeucc: error 2 Broken alpha\r\n"}, {"Beta", ""}},
                   {true},
@@ -289,7 +289,16 @@ TEST_F(CompileSessionTest, BackupAfterFailureAndAfterSuccess) {
         WriteAll(System / "MyDecos.u.old", "older backup");
         WriteClass("Crate", c.Body);
         Errors.clear();
+        // Every box, the question too, comes when the old package is back in its place.
+        std::vector<std::string> seen;
+        Session.OnError = [&](const std::string&) { seen.push_back(ReadAll(System / "MyDecos.u")); };
+        Session.OnAskSkipClass = [&](const std::string&) {
+            seen.push_back(ReadAll(System / "MyDecos.u"));
+            return false;
+        };
         EXPECT_EQ(Session.Compile(), c.Result);
+        EXPECT_EQ(seen, std::vector<std::string>(seen.size(), "old package"));
+        EXPECT_EQ(seen.empty(), c.Result == mrOk);
         if (c.Result != mrOk) {
             EXPECT_EQ(ReadAll(System / "MyDecos.u"), "old package");
             EXPECT_FALSE(fs::exists(System / "MyDecos.u.old"));
@@ -298,6 +307,39 @@ TEST_F(CompileSessionTest, BackupAfterFailureAndAfterSuccess) {
             EXPECT_EQ(ReadAll(System / "MyDecos.u.old"), "old package");
         }
     }
+}
+
+// A failed build names the class, the file and the line the compiler gave, and the log holds
+// all the compiler printed in that run, after the command that started it.
+TEST_F(CompileSessionTest, FailureNamesClassFileAndLineAndTheLogHasTheWholeOutput) {
+    WriteClass("Crate", "// fakeucc: error 12 Bad or missing expression in '='\r\n");
+    // A log of its own: tests running beside this one start theirs anew.
+    const fs::path previous = LogFile();
+    const fs::path own = Temp.Path() / "build.log";
+    SetLogFile(own);
+    EXPECT_EQ(Session.Compile(), mrAbort);
+    SetLogFile(previous);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], "Compiler error in class Crate (" + (Classes / "Crate.uc").string() +
+                             ", line 12): Bad or missing expression in '='\r\n\r\nCheck " +
+                             own.string() + " for details.");
+    const std::string log = ReadAll(own);
+    EXPECT_NE(log.find("Compiler run: " + (System / "ucc-bin").string() + " make ini="),
+              std::string::npos)
+        << log;
+    std::istringstream output(Session.Output);
+    std::string line;
+    int lines = 0;
+    while (std::getline(output, line)) {
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        ++lines;
+        EXPECT_NE(log.find("Compiler: " + line), std::string::npos) << line;
+    }
+    EXPECT_GT(lines, 5);
+    EXPECT_NE(log.find("Exiting due to error"), std::string::npos);
 }
 
 TEST_F(CompileSessionTest, YesRenamesTheClassOverAnOlderSkippedOne) {

@@ -175,6 +175,27 @@ TEST(FormMain, PageTwoNamesDecideNext) {
         Form->EditExportClass->setText(Case.Class);
         Form->EditExportPackage->setText(Case.Package);
         EXPECT_EQ(Form->ButtonNext->isEnabled(), Case.Next);
+        EXPECT_EQ(Form->LabelHintExport->isVisibleTo(Form->PanelMesh), !Case.Next);
+    }
+    // The hint says what the compiler would not take, as the command line refuses it.
+    const std::string Long(64, 'L');
+    const struct {
+        std::string Class;
+        const char* Package;
+        const char* Hint;
+    } Hints[] = {{"3 Tall", "MyDecos", "Class: only letters, digits and _, no digit first."},
+                 {"default", "MyDecos", "Class: 'default' is a reserved word of UnrealScript."},
+                 {"Decoration", "MyDecos",
+                  "Class: Decoration is its parent class; choose another name."},
+                 {Long, "MyDecos", "Class: at most 63 characters."},
+                 {"Lamp", "", "Package: enter a name."},
+                 {"Lamp", "Class", "Package: 'Class' is a reserved word of UnrealScript."}};
+    for (const auto& Case : Hints) {
+        SCOPED_TRACE(Case.Class + "/" + Case.Package);
+        Form->EditExportClass->setText(QString::fromStdString(Case.Class));
+        Form->EditExportPackage->setText(Case.Package);
+        EXPECT_FALSE(Form->ButtonNext->isEnabled());
+        EXPECT_EQ(Form->LabelHintExport->text(), QString::fromUtf8(Case.Hint));
     }
     // The package text fills the two descriptions; the class text alone does not.
     Form->EditExportClass->setText("Lamp");

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringDecoder>
@@ -225,6 +226,19 @@ TEST_P(LanguageFit, EveryTextFitsItsControl) {
         ShowStatus(*Form, "LabelStatusTextures", Key);
         ExpectTextsInside(*Form);
     }
+    // Page two's hints, each fault of the class name, and the compiler button.
+    Form->SetPageIndex(1);
+    Form->RadioButtonExportDecoration->setChecked(true);
+    for (const char* Class : {"", "3 Tall", "defaultproperties", "Decoration",
+                              "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL"}) {
+        SCOPED_TRACE(Class);
+        Form->EditExportClass->setText(QString::fromUtf8(Class));
+        Form->EditExportPackage->setText(QStringLiteral("MyDecos"));
+        QApplication::processEvents();
+        EXPECT_TRUE(Form->LabelHintExport->isVisible());
+        ExpectTextsInside(*Form);
+    }
+    EXPECT_TRUE(Form->ButtonCompiler->isVisible());
     TFormCompile Compile(Form.get(), Fixture.Desktop, Fixture.ProgramFile());
     Compile.show();
     QApplication::processEvents();

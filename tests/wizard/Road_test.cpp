@@ -5,6 +5,7 @@
 #include "WizardFixture.h"
 
 #include "compile/CompileSession.h"
+#include "support/SysTools.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageWriter.h"
 #include "testkit/PrefabText.h"
@@ -237,14 +238,124 @@ TEST_F(Road, MissingCompilerAndUnwritableFolderStayOnPageTwo) {
     EXPECT_EQ(Form->PageIndex(), 1);
     ASSERT_EQ(Desktop.Errors.size(), 1);
     EXPECT_FALSE(Compile->isVisible());
+    EXPECT_TRUE(Desktop.Errors[0].startsWith(QStringLiteral("The compiler '")))
+        << Desktop.Errors[0].toStdString();
+    EXPECT_TRUE(Desktop.Errors[0].endsWith(
+        QStringLiteral("Choose the compiler with the Compiler... button on page two.")));
+    Desktop.Errors.clear();
+    // Nothing stored: the game's own places are searched and named.
+    EXPECT_EQ(Compile->Compile(TDecorationBuild{Game(), {}, "Boxes", ""}), mrAbort);
+    ASSERT_EQ(Desktop.Errors.size(), 1);
+    EXPECT_TRUE(Desktop.Errors[0].startsWith(
+        QStringLiteral("Unable to find the game's compiler. Polyforge looked for:\n/")))
+        << Desktop.Errors[0].toStdString();
+    EXPECT_TRUE(Desktop.Errors[0].contains(QString::fromStdString((Game() / "System").string())));
+    Desktop.Errors.clear();
 
     // A file where the package folder would go: nothing can be written there.
     WriteTextFile(Game() / "Blocked", "");
     Form->EditExportPackage->setText(QStringLiteral("Blocked"));
     QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
     EXPECT_EQ(Form->PageIndex(), 1);
-    ASSERT_EQ(Desktop.Errors.size(), 2);
-    EXPECT_EQ(Desktop.Errors[1], QStringLiteral("Unable to save mesh files."));
+    ASSERT_EQ(Desktop.Errors.size(), 1);
+    EXPECT_EQ(Desktop.Errors[0], QStringLiteral("Unable to save mesh files."));
+}
+
+// The Compiler... button shows with the decoration choice; the compiler it picks is kept and
+// builds the package.
+TEST_F(Road, TheCompilerButtonChoosesTheCompilerAndKeepsIt) {
+    const fs::path Chosen = Game() / "System" / "ucc-chosen";
+    fs::rename(Game() / "System" / "ucc-bin", Chosen);
+    Enter(QStringLiteral("Maps/Crate.t3d"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 1);
+    EXPECT_TRUE(Form->ButtonCompiler->isVisible());
+    Form->RadioButtonExportModel->setChecked(true);
+    EXPECT_FALSE(Form->ButtonCompiler->isVisible());
+    Form->RadioButtonExportDecoration->setChecked(true);
+    ASSERT_TRUE(Form->ButtonCompiler->isVisible());
+    Desktop.FilePicks = {QString::fromStdString(Chosen.string())};
+    QTest::mouseClick(Form->ButtonCompiler, Qt::LeftButton);
+    EXPECT_EQ(User.ReadString("CompilerPath"), Chosen.string());
+    EXPECT_EQ(Form->Options().CompilerPath, Chosen.string());
+    Form->EditExportPackage->setText(QStringLiteral("Boxes"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    EXPECT_EQ(Form->PageIndex(), 2) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(fs::exists(PackageFile("Boxes")));
+    // A cancelled pick keeps the compiler.
+    Form->ButtonBackClick();
+    Desktop.FilePicks = {QString()};
+    Form->ButtonCompilerClick();
+    EXPECT_EQ(User.ReadString("CompilerPath"), Chosen.string());
+}
+
+// The package built into is proposed for the next prefab of the run, and after a restart.
+TEST_F(Road, TheLastPackageUsedIsProposed) {
+    Enter(QStringLiteral("Maps/Crate.t3d"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 1);
+    Form->EditExportPackage->setText(QStringLiteral("LiandriDecos"));
+    Form->RadioButtonExportModel->setChecked(true);
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 2);
+    WriteTextFile(Game() / "Maps" / "Lamp.t3d", testkit::GridPrefab(1, 1, {"Stencil"}));
+    Form->SetPageIndex(0);
+    Enter(QStringLiteral("Maps/Lamp.t3d"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 1) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Form->EditExportClass->text(), QStringLiteral("Lamp"));
+    EXPECT_EQ(Form->EditExportPackage->text(), QStringLiteral("LiandriDecos"));
+    // Named like its class, the package used is proposed all the same.
+    Form->EditExportPackage->setText(QStringLiteral("Lamp"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 2);
+    EXPECT_EQ(User.ReadString("ExportPackage"), "Lamp") << "stored at once";
+    Compile.reset();
+    Form.reset();
+    auto Again = Create();
+    EXPECT_EQ(Again->Options().DefaultPackage, "Lamp");
+}
+
+// What the conversion warned about is on page two, in the user's language and naming the
+// texture, and in the log as the command line words it.
+TEST_F(Road, TheConversionsWarningsAreShownAndLogged) {
+    testkit::TPolygonText wide;
+    wide.Texture = "Stencil";
+    wide.Origin = {0, 0, 0};
+    wide.Normal = {0, 0, 1};
+    wide.TextureU = {1, 0, 0};
+    wide.TextureV = {0, 1, 0};
+    wide.Vertices = {{0, 0, 0}, {4096, 0, 0}, {4096, 16, 0}, {0, 16, 0}};
+    const std::string list = testkit::PrefabText({wide});
+    WriteTextFile(Game() / "Maps" / "Trim.t3d", list + list);
+    // A log of its own: tests running beside this one start theirs anew.
+    const fs::path previous = LogFile();
+    const fs::path own = Root() / "warnings.log";
+    SetLogFile(own);
+    Enter(QStringLiteral("Maps/Trim.t3d"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    SetLogFile(previous);
+    ASSERT_EQ(Form->PageIndex(), 1) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(Form->MemoWarnings->isVisible());
+    const QString shown = Form->MemoWarnings->toPlainText();
+    EXPECT_TRUE(shown.contains(
+        QStringLiteral("Texture Stencil is squeezed to fit one tile (polygons: 1).")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(
+        QStringLiteral("Only the first polygon list is converted; lists left out: 1.")))
+        << shown.toStdString();
+    const std::string log = ReadWholeFile(own);
+    EXPECT_NE(log.find("Prefab Maps/Trim.t3d: warning 1002: texture Stencil is compressed to fit "
+                       "one tile (1 polygon)"),
+              std::string::npos)
+        << log;
+    // A prefab without warnings hides the list.
+    Form->ButtonBackClick();
+    Enter(QStringLiteral("Maps/Crate.t3d"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 1);
+    EXPECT_FALSE(Form->MemoWarnings->isVisible());
+    EXPECT_TRUE(Form->Warnings().empty());
 }
 
 // The ways in besides typing, and the page's answers to files that are no prefabs.

@@ -18,7 +18,9 @@
 #include "wizard/ProgramEntry.h"
 #include "wizard/TextureGrid.h"
 
+#include "compile/CompilerLocator.h"
 #include "support/Localization.h"
+#include "support/SysTools.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -115,6 +117,84 @@ bool ShootQtDialogs(TFormMain& Form, const QString& Prefix) {
     return Ok;
 }
 
+// A message box of the wizard, as Desktop shows one, saved without waiting for an answer.
+bool ShootMessage(QWidget* Owner, const std::string& Text, const QString& File) {
+    QString Shown = QString::fromStdString(Text);
+    Shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QMessageBox Box(QMessageBox::Critical, QStringLiteral("Polyforge"), Shown, QMessageBox::Ok,
+                    Owner);
+    Box.show();
+    if (!QTest::qWaitForWindowExposed(&Box))
+        return false;
+    QTest::qWait(50);
+    const bool Ok = Save(Box.grab(), File);
+    Box.hide();
+    return Ok;
+}
+
+// A long trim along a short texture and a second polygon list: the conversion warns twice.
+std::string WarningPrefab() {
+    const std::string List = "Begin PolyList\r\n"
+                             "\tBegin Polygon Texture=Stencil\r\n"
+                             "\t\tOrigin   +00000.000000,+00000.000000,+00000.000000\r\n"
+                             "\t\tNormal   +00000.000000,+00000.000000,+00001.000000\r\n"
+                             "\t\tTextureU +00001.000000,+00000.000000,+00000.000000\r\n"
+                             "\t\tTextureV +00000.000000,+00001.000000,+00000.000000\r\n"
+                             "\t\tVertex   +00000.000000,+00000.000000,+00000.000000\r\n"
+                             "\t\tVertex   +04096.000000,+00000.000000,+00000.000000\r\n"
+                             "\t\tVertex   +04096.000000,+00016.000000,+00000.000000\r\n"
+                             "\t\tVertex   +00000.000000,+00016.000000,+00000.000000\r\n"
+                             "\tEnd Polygon\r\n"
+                             "End PolyList\r\n";
+    return List + List;
+}
+
+// Page two's hint for a refused class, the boxes of a compiler not found and of a failed
+// build, and the conversion's warnings.
+bool ShootPageTwoStates(TFormMain& Form, const QString& Game, const QString& Prefix) {
+    bool Ok = true;
+    const QString Class = Form.EditExportClass->text();
+    Form.EditExportClass->setText(QStringLiteral("default"));
+    QTest::qWait(50);
+    Ok &= Save(Form.grab(), Prefix + "page2-hint.png");
+    Form.EditExportClass->setText(Class);
+
+    try {
+        FindCompiler(Game.toStdString(), "");
+    } catch (const ECompilerNotFound& Error) {
+        Ok &= ShootMessage(&Form,
+                           std::string(Error.what()) + "\r\n\r\n" +
+                               Localize("FormCompile", "MessageErrorCompilerChoose", ""),
+                           Prefix + "compiler-missing.png");
+    }
+    const std::string Failed = FormatText(
+        Localize("FormCompile", "MessageErrorCompileAt", ""),
+        {"Crate", (Game + "/SampleCrate/Classes/Crate.uc").toStdString(), "12",
+         "Bad or missing expression in '='", LogFile().string()});
+    Ok &= ShootMessage(&Form, Failed, Prefix + "compile-failed.png");
+
+    QFile Trim(Game + "/Maps/Trim.t3d");
+    if (!Trim.open(QIODevice::WriteOnly))
+        return false;
+    Trim.write(QByteArray::fromStdString(WarningPrefab()));
+    Trim.close();
+    Form.ButtonBackClick();
+    Form.EditPrefab->setText(QDir::toNativeSeparators("Maps/Trim.t3d"));
+    QTest::keyClick(Form.EditPrefab, Qt::Key_Return);
+    Form.WaitForTextureSearch();
+    Form.ButtonNextClick();
+    QTest::qWait(50);
+    Ok &= Save(Form.grab(), Prefix + "page2-warnings.png");
+    // Back to the crate for the pages that follow.
+    Form.ButtonBackClick();
+    Form.EditPrefab->setText(QDir::toNativeSeparators("Maps/Crate.t3d"));
+    QTest::keyClick(Form.EditPrefab, Qt::Key_Return);
+    Form.WaitForTextureSearch();
+    Form.ButtonNextClick();
+    Form.EditExportPackage->setText("SampleCrate");
+    return Ok && Form.PageIndex() == 1;
+}
+
 bool CopyFolder(const QString& From, const QString& To) {
     std::error_code Error;
     std::filesystem::copy(From.toStdString(), To.toStdString(),
@@ -188,6 +268,7 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
     Ok &= ShootQtDialogs(Form, Prefix);
     if (Brief)
         return Ok ? 0 : 1;
+    Ok &= ShootPageTwoStates(Form, Copy, Prefix);
 
     Form.ButtonPreviewClick();
     if (!Form.FormPreview() || !QTest::qWaitForWindowExposed(Form.FormPreview())) {
