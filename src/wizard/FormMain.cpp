@@ -23,6 +23,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMimeData>
@@ -172,7 +173,25 @@ void TFormMain::ButtonNextClick() {
         NextOnPageTwo();
 }
 
+namespace {
+
+// Alt with a letter is a button's mnemonic, never text; a line edit would type the letter
+// when the button is disabled or hidden. Ctrl+Alt stays text: it is AltGr on Windows.
+bool IsMnemonicKey(const QEvent* Event) {
+    if (Event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(Event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    return (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) &&
+           !key->text().isEmpty();
+}
+
+} // namespace
+
 bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
+    if ((Watched == EditPrefab || Watched == EditExportClass || Watched == EditExportPackage) &&
+        IsMnemonicKey(Event))
+        return true;
     if (Watched == EditPrefab) {
         if (Event->type() == QEvent::KeyPress && EditPrefabKeyDown(static_cast<QKeyEvent*>(Event)))
             return true;

@@ -262,6 +262,7 @@ private:
     void CreateButtons();
     void CreateComponents();
     void CreatePackageMenu();
+    void SetTabOrder();
     void InitializeLayout();
     void AlignBevel(TLabel* Label, TBevel* Bevel);
     void InitializeHeader();

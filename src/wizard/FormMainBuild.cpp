@@ -145,11 +145,26 @@ void TFormMain::CreateControls() {
 
     FComponents = FormComponents(this);
     PlaceControls(this);
+    SetTabOrder();
     for (QFrame* panel : {PanelDoneModel, PanelDoneDecoration}) {
         const auto lines = panel->findChildren<TLabel*>(QString(), Qt::FindDirectChildrenOnly);
         for (qsizetype line = 0; line < lines.size() && line < std::ssize(KPanelLineTops); ++line)
             lines[line]->move(KPanelLineLeft, KPanelLineTops[line]);
     }
+}
+
+// Page by page, then the buttons below: Tab leaves the texture table for the buttons, and
+// the controls of hidden pages are passed over.
+void TFormMain::SetTabOrder() {
+    QWidget* const chain[] = {EditPrefab,           ButtonBrowsePrefab,
+                              StringGridTextures,   EditExportClass,
+                              EditExportPackage,    CheckBoxExportCollision,
+                              RadioButtonExportModel, RadioButtonExportDecoration,
+                              ButtonPreview,        PanelDoneFocus,
+                              ButtonBack,           ButtonNext,
+                              ButtonCancel,         PageControl};
+    for (std::size_t index = 1; index < std::size(chain); ++index)
+        setTabOrder(chain[index - 1], chain[index]);
 }
 
 void TFormMain::CreatePagePrefab() {
@@ -252,6 +267,8 @@ void TFormMain::CreateTextureGrid() {
     StringGridTextures->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGridTextures->setSelectionBehavior(QAbstractItemView::SelectItems);
     StringGridTextures->setWordWrap(false);
+    // Tab goes on to the next control, not to the next cell.
+    StringGridTextures->setTabKeyNavigation(false);
     StringGridTextures->OnDrawCell = [this](QPainter& Canvas, const QRect& Cell, int Row,
                                             int Column, bool Focused) {
         StringGridTexturesDrawCell(Canvas, Cell, Row, Column, Focused);
@@ -286,11 +303,13 @@ void TFormMain::CreatePageMesh() {
     EditExportClass = MakeEdit(PanelMesh, "EditExportClass");
     LabelCaptionExportPackage = MakeLabel(PanelMesh, "LabelCaptionExportPackage", "Package:");
     EditExportPackage = MakeEdit(PanelMesh, "EditExportPackage");
+    EditExportClass->installEventFilter(this);
+    EditExportPackage->installEventFilter(this);
     connect(EditExportClass, &QLineEdit::textChanged, this,
             [this] { EditExportChange(EditExportClass); });
     connect(EditExportPackage, &QLineEdit::textChanged, this,
             [this] { EditExportChange(EditExportPackage); });
-    CheckBoxExportCollision = new QCheckBox(QStringLiteral("Generate collision hull"), PanelMesh);
+    CheckBoxExportCollision = new QCheckBox(QStringLiteral("&Generate collision hull"), PanelMesh);
     CheckBoxExportCollision->setObjectName(QStringLiteral("CheckBoxExportCollision"));
     CheckBoxExportCollision->setChecked(true);
     CreateExportKinds();
@@ -299,7 +318,7 @@ void TFormMain::CreatePageMesh() {
 // The two kinds of export, each with its description.
 void TFormMain::CreateExportKinds() {
     RadioButtonExportModel =
-        MakeRadio(PanelMesh, "RadioButtonExportModel", "Export the prefab as a model");
+        MakeRadio(PanelMesh, "RadioButtonExportModel", "Export the prefab as a &model");
     LabelDescriptionModel1 =
         MakeLabel(PanelMesh, "LabelDescriptionModel1",
                   "If you select this option, Polyforge will just place the model and");
@@ -308,7 +327,7 @@ void TFormMain::CreateExportKinds() {
     LabelDescriptionModel3 =
         MakeLabel(PanelMesh, "LabelDescriptionModel3", "under your Unreal Tournament directory.");
     RadioButtonExportDecoration =
-        MakeRadio(PanelMesh, "RadioButtonExportDecoration", "Create a ready-to-use decoration");
+        MakeRadio(PanelMesh, "RadioButtonExportDecoration", "Create a ready-to-use &decoration");
     RadioButtonExportDecoration->setChecked(true);
     LabelDescriptionDecoration1 =
         MakeLabel(PanelMesh, "LabelDescriptionDecoration1",
@@ -316,7 +335,7 @@ void TFormMain::CreateExportKinds() {
     LabelDescriptionDecoration2 =
         MakeLabel(PanelMesh, "LabelDescriptionDecoration2",
                   "containing the converted prefab as a ready-to-use decoration.");
-    ButtonPreview = MakeButton(PanelMesh, "ButtonPreview", "Preview...");
+    ButtonPreview = MakeButton(PanelMesh, "ButtonPreview", "&Preview...");
     connect(ButtonPreview, &QPushButton::clicked, this, [this] { ButtonPreviewClick(); });
 }
 
@@ -387,13 +406,13 @@ void TFormMain::CreateCredits() {
 }
 
 void TFormMain::CreateButtons() {
-    ButtonBack = MakeButton(this, "ButtonBack", "\u2039\u2039 Back");
+    ButtonBack = MakeButton(this, "ButtonBack", "\u2039\u2039 &Back");
     ButtonBack->hide();
     connect(ButtonBack, &QPushButton::clicked, this, [this] { ButtonBackClick(); });
-    ButtonNext = MakeButton(this, "ButtonNext", "Next \u203A\u203A");
+    ButtonNext = MakeButton(this, "ButtonNext", "&Next \u203A\u203A");
     ButtonNext->setEnabled(false);
     connect(ButtonNext, &QPushButton::clicked, this, [this] { ButtonNextClick(); });
-    ButtonCancel = MakeButton(this, "ButtonCancel", "Cancel");
+    ButtonCancel = MakeButton(this, "ButtonCancel", "&Cancel");
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
     // The cancel button is also pressed by Escape.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);

@@ -10,8 +10,8 @@ namespace {
 
 constexpr TLocalText KFormMainTexts[] = {
     // Page mechanics and page two.
-    {"ButtonCancel", "Cancel"},
-    {"ButtonClose", "Close"},
+    {"ButtonCancel", "&Cancel"},
+    {"ButtonClose", "&Close"},
     {"LabelDescriptionModel2", "UnrealScript source files in a subdirectory named '%s'"},
     {"LabelDescriptionDecoration1", "With this option, Polyforge will automatically create %s.u"},
     // The game folder.
@@ -47,10 +47,10 @@ constexpr TLocalText KFormMainTexts[] = {
 
 constexpr TLocalText KFormPreviewCaptions[] = {
     {"LabelView", "View:"},
-    {"ButtonReset", "Reset"},
-    {"CheckBoxWireframe", "Wireframe"},
+    {"ButtonReset", "&Reset"},
+    {"CheckBoxWireframe", "&Wireframe"},
     {"LabelHint", "Drag to turn the mesh, use the wheel to zoom."},
-    {"ButtonClose", "Close"},
+    {"ButtonClose", "&Close"},
 };
 
 constexpr TLocalText KFormPreviewTexts[] = {

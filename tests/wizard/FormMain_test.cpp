@@ -60,8 +60,8 @@ TEST(FormMain, HasEveryControlByName) {
     EXPECT_EQ(Form->windowTitle(), "Polyforge");
     EXPECT_EQ(Form->size(), QSize(404, 436));
     EXPECT_EQ(Form->minimumSize(), Form->maximumSize());
-    EXPECT_EQ(Form->ButtonBack->text(), QString::fromUtf8("\u2039\u2039 Back"));
-    EXPECT_EQ(Form->ButtonNext->text(), QString::fromUtf8("Next \u203A\u203A"));
+    EXPECT_EQ(Form->ButtonBack->text(), QString::fromUtf8("\u2039\u2039 &Back"));
+    EXPECT_EQ(Form->ButtonNext->text(), QString::fromUtf8("&Next \u203A\u203A"));
     EXPECT_EQ(Form->ImageListPackage().Count(), 3);
     EXPECT_EQ(Form->LabelEmail_NoLoc->cursor().shape(), Qt::PointingHandCursor);
 }
@@ -108,9 +108,9 @@ TEST(FormMain, PageRules) {
         bool Back;
         const char* Cancel;
         bool Drops;
-    } Cases[] = {{0, {true, false, false}, false, "Cancel", true},
-                 {1, {true, true, false}, true, "Cancel", false},
-                 {2, {true, true, true}, true, "Close", false}};
+    } Cases[] = {{0, {true, false, false}, false, "&Cancel", true},
+                 {1, {true, true, false}, true, "&Cancel", false},
+                 {2, {true, true, true}, true, "&Close", false}};
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Page);
         Form->SetPageIndex(Case.Page);

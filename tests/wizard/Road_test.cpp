@@ -15,6 +15,7 @@
 #include "wizard/TextureGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
@@ -166,6 +167,62 @@ TEST_F(Road, TypedPrefabToModelExport) {
     EXPECT_EQ(Form->EditFileCode->text(), Native("Boxes/Classes/Crate.uc"));
     EXPECT_EQ(Form->EditFileModel1->text(), Native("Boxes/Models/Crate_a.3d"));
     EXPECT_EQ(Form->EditFileModel2->text(), Native("Boxes/Models/Crate_d.3d"));
+}
+
+// Waits up to two seconds for a condition the event loop brings about (a mnemonic clicks
+// its button after a short animation).
+template <typename TCondition> bool WaitFor(TCondition Condition) {
+    for (int Round = 0; Round < 100 && !Condition(); ++Round)
+        QTest::qWait(20);
+    return Condition();
+}
+
+void PressAlt(Qt::Key Key) {
+    QWidget* Focus = QApplication::focusWidget();
+    ASSERT_NE(Focus, nullptr);
+    QTest::keyClick(Focus, Key, Qt::AltModifier);
+}
+
+// The keyboard alone: Alt+N never types into the prefab field, Return enters the prefab, Tab
+// leaves the table for the buttons, and Alt+N goes from page one to page three.
+TEST_F(Road, KeyboardAloneFromPageOneToPageThree) {
+    Form->EditPrefab->setFocus();
+    QTest::keyClicks(Form->EditPrefab, QStringLiteral("Maps/Crate.t3d"));
+    PressAlt(Qt::Key_N);
+    QTest::qWait(200);
+    EXPECT_EQ(Form->EditPrefab->text(), QStringLiteral("Maps/Crate.t3d")) << "no \"n\" typed";
+    EXPECT_EQ(Form->PageIndex(), 0);
+    EXPECT_TRUE(Form->PanelEnterPrefab->isVisible()) << "not entered yet";
+    QTest::keyClick(Form->EditPrefab, Qt::Key_Return);
+    Form->WaitForTextureSearch();
+    ASSERT_TRUE(Form->ButtonNext->isEnabled())
+        << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Form->EditPrefab->text(), QStringLiteral("Maps/Crate.t3d"));
+
+    // Tab: the browse button, the table once, then the buttons below.
+    QTest::keyClick(Form->EditPrefab, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->ButtonBrowsePrefab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->StringGridTextures);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->ButtonNext) << "Back is hidden on page one";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->ButtonBrowsePrefab);
+    Form->EditPrefab->setFocus();
+
+    PressAlt(Qt::Key_N);
+    ASSERT_TRUE(WaitFor([&] { return Form->PageIndex() == 1; }))
+        << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), Form->EditExportClass);
+    EXPECT_EQ(Form->EditExportClass->text(), QStringLiteral("Crate"));
+    Form->EditExportPackage->setText(QStringLiteral("Boxes"));
+    PressAlt(Qt::Key_N);
+    ASSERT_TRUE(WaitFor([&] { return Form->PageIndex() == 2; }))
+        << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Form->EditExportClass->text(), QStringLiteral("Crate")) << "no \"n\" typed";
+    EXPECT_TRUE(fs::exists(PackageFile("Boxes")));
+    EXPECT_EQ(Form->ButtonCancel->text(), QStringLiteral("&Close"));
 }
 
 // The decoration road: built, a class skipped on Yes, a failure on No that brings the old
