@@ -23,8 +23,8 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>

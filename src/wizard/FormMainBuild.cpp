@@ -156,13 +156,20 @@ void TFormMain::CreateControls() {
 // Page by page, then the buttons below: Tab leaves the texture table for the buttons, and
 // the controls of hidden pages are passed over.
 void TFormMain::SetTabOrder() {
-    QWidget* const chain[] = {EditPrefab,           ButtonBrowsePrefab,
-                              StringGridTextures,   EditExportClass,
-                              EditExportPackage,    CheckBoxExportCollision,
-                              RadioButtonExportModel, RadioButtonExportDecoration,
-                              ButtonPreview,        PanelDoneFocus,
-                              ButtonBack,           ButtonNext,
-                              ButtonCancel,         PageControl};
+    QWidget* const chain[] = {EditPrefab,
+                              ButtonBrowsePrefab,
+                              StringGridTextures,
+                              EditExportClass,
+                              EditExportPackage,
+                              CheckBoxExportCollision,
+                              RadioButtonExportModel,
+                              RadioButtonExportDecoration,
+                              ButtonPreview,
+                              PanelDoneFocus,
+                              ButtonBack,
+                              ButtonNext,
+                              ButtonCancel,
+                              PageControl};
     for (std::size_t index = 1; index < std::size(chain); ++index)
         setTabOrder(chain[index - 1], chain[index]);
 }
