@@ -45,17 +45,19 @@ constexpr int KFontHeight = 11; // Tahoma 8 pt
 } // namespace
 
 TFormMain::TFormMain(TFormMainContext Context)
-    : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       FContext(std::move(Context)) {
     setObjectName(QLatin1String(KFormMainName));
     setWindowTitle(QStringLiteral("Polyforge"));
     setFont(WindowFont(KFontHeight));
-    setFixedSize(KFormMainWidth, KFormMainHeight);
+    // The default size is the smallest: the window only grows, for brushes of many textures.
+    setMinimumSize(KFormMainWidth, KFormMainHeight);
+    resize(KFormMainWidth, KFormMainHeight);
     CreateControls();
 
     InitializeLayout();
+    KeepDesignPlaces();
     FindUnrealDirectory();
     FOptions = ReadOptions(FContext.UserSettings);
     CheckBoxExportCollision->setChecked(FOptions.Collision);

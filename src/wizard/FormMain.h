@@ -242,6 +242,7 @@ protected:
     void dropEvent(QDropEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
 
 private:
     struct TSearchRun;
@@ -266,6 +267,11 @@ private:
     void InitializeLayout();
     void AlignBevel(TLabel* Label, TBevel* Bevel);
     void InitializeHeader();
+    void LayoutTextureTable();
+
+    // The window made larger than its default size (FormMainResize.cpp).
+    void KeepDesignPlaces();
+    void FollowWindowSize();
 
     // The window as a whole (FormMain.cpp).
     void FindUnrealDirectory();
@@ -293,8 +299,16 @@ private:
     void InitializeCredits();
     void SetEmailHover(bool Hover);
 
+    // A control that follows the window's size, with its place at the default size.
+    struct TDesignPlace {
+        QWidget* Control;
+        unsigned Anchors;
+        QRect Geometry;
+    };
+
     TFormMainContext FContext;
     std::vector<QObject*> FComponents;
+    std::vector<TDesignPlace> FDesignPlaces;
     bool FShown = false;
     // The game folder and what was read from it.
     std::filesystem::path FUnrealDirectory;
@@ -307,6 +321,7 @@ private:
     std::unique_ptr<TSearchRun> FSearchRun;
     int FSearchId = 0;
     QStandardItemModel* FHeaderModel = nullptr;
+    int FStatusColumnWidth = 0;
     QPixmap FCheckBitmap;
     QPixmap FNoThumbnail;
     // Page two.

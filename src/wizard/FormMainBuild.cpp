@@ -491,11 +491,6 @@ void TFormMain::InitializeHeader() {
                                     LocalizeText(this, KSections[section], current));
     }
     // The status column fits the longest status text of a language file, within a third.
-    const QRect inner = PanelTexturesTable->contentsRect();
-    const int headerWidth = inner.width();
-    HeaderControlTextures->setGeometry(inner.left(), inner.top(), headerWidth, KGridRowHeight);
-    StringGridTextures->setGeometry(inner.left(), inner.top() + KGridRowHeight, headerWidth,
-                                    inner.height() - KGridRowHeight);
     constexpr int KStatusDesignWidth = 70;
     const int scrollBar =
         style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, StringGridTextures);
@@ -505,7 +500,19 @@ void TFormMain::InitializeHeader() {
                             "LabelStatusTexture(Multiple)"})
         textWidth =
             std::max(textWidth, metrics.horizontalAdvance(LocalizeText(this, key, QString())));
-    const int statusWidth = std::min(headerWidth / 3, textWidth + scrollBar + 12);
+    FStatusColumnWidth = textWidth + scrollBar + 12;
+    LayoutTextureTable();
+}
+
+// The header and the grid fill the table's panel; the status column keeps its width, the
+// texture and package columns share the rest.
+void TFormMain::LayoutTextureTable() {
+    const QRect inner = PanelTexturesTable->contentsRect();
+    const int headerWidth = inner.width();
+    HeaderControlTextures->setGeometry(inner.left(), inner.top(), headerWidth, KGridRowHeight);
+    StringGridTextures->setGeometry(inner.left(), inner.top() + KGridRowHeight, headerWidth,
+                                    inner.height() - KGridRowHeight);
+    const int statusWidth = std::min(headerWidth / 3, FStatusColumnWidth);
     const int side = (headerWidth - statusWidth) / 2;
     HeaderControlTextures->resizeSection(0, side);
     HeaderControlTextures->resizeSection(1, side);

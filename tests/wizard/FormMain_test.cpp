@@ -2,6 +2,7 @@
 
 #include "wizard/Controls.h"
 #include "wizard/FormMainLayout.h"
+#include "wizard/TextureGrid.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -59,7 +60,8 @@ TEST(FormMain, HasEveryControlByName) {
     EXPECT_EQ(Form->objectName(), "FormMain");
     EXPECT_EQ(Form->windowTitle(), "Polyforge");
     EXPECT_EQ(Form->size(), QSize(404, 436));
-    EXPECT_EQ(Form->minimumSize(), Form->maximumSize());
+    EXPECT_EQ(Form->minimumSize(), QSize(404, 436)) << "it only grows";
+    EXPECT_GT(Form->maximumSize().width(), 404);
     EXPECT_EQ(Form->ButtonBack->text(), QString::fromUtf8("\u2039\u2039 &Back"));
     EXPECT_EQ(Form->ButtonNext->text(), QString::fromUtf8("&Next \u203A\u203A"));
     EXPECT_EQ(Form->ImageListPackage().Count(), 3);
@@ -69,9 +71,7 @@ TEST(FormMain, HasEveryControlByName) {
 // Every control of the layout table sits at its place. A width of 0 sizes the control to
 // its text, so only its corner is fixed; a bevel starts 6 pixels after its heading and keeps
 // its right edge.
-TEST(FormMain, ControlsSitWhereTheDesignPutsThem) {
-    TWizardFixture fixture;
-    auto form = fixture.Create();
+void ExpectDesignPlaces(TFormMain* form) {
     for (const TPlace& place : KPlaces) {
         SCOPED_TRACE(place.Name);
         const QString name = QLatin1String(place.Name);
@@ -92,10 +92,45 @@ TEST(FormMain, ControlsSitWhereTheDesignPutsThem) {
             EXPECT_EQ(geometry, QRect(place.Left, place.Top, place.Width, place.Height));
         }
     }
+}
+
+TEST(FormMain, ControlsSitWhereTheDesignPutsThem) {
+    TWizardFixture fixture;
+    auto form = fixture.Create();
+    ExpectDesignPlaces(form.get());
     // Without a language file the header keeps the design widths.
     EXPECT_EQ(form->HeaderControlTextures->sectionSize(0), 145);
     EXPECT_EQ(form->HeaderControlTextures->sectionSize(1), 145);
     EXPECT_EQ(form->HeaderControlTextures->sectionSize(2), 70);
+}
+
+// Made larger, the window gives the new room to the texture table and keeps the buttons in
+// its lower right corner; back at its default size everything is where the design puts it.
+TEST(FormMain, ALargerWindowGrowsTheTextureTable) {
+    TWizardFixture fixture;
+    auto form = fixture.Create();
+    testkit::ShowActive(form.get());
+    const QRect table = form->PanelTexturesTable->geometry();
+    const int status = form->HeaderControlTextures->sectionSize(2);
+    const int rows = form->StringGridTextures->height() / 18;
+    constexpr int KWider = 200, KTaller = 150;
+    form->resize(404 + KWider, 436 + KTaller);
+    QApplication::processEvents();
+    EXPECT_EQ(form->PanelTexturesTable->geometry(), table.adjusted(0, 0, KWider, KTaller));
+    EXPECT_EQ(form->StringGridTextures->height() / 18, rows + KTaller / 18);
+    EXPECT_EQ(form->HeaderControlTextures->sectionSize(2), status) << "the status keeps its width";
+    EXPECT_EQ(form->HeaderControlTextures->sectionSize(0), 145 + KWider / 2);
+    EXPECT_EQ(form->HeaderControlTextures->width(), table.width() - 4 + KWider);
+    EXPECT_EQ(form->EditPrefab->width(), 334 + KWider);
+    EXPECT_EQ(form->ButtonBrowsePrefab->geometry(), QRect(351 + KWider, 54, 25, 25));
+    EXPECT_EQ(form->LabelStatusTextures->y(), 164 + KTaller);
+    EXPECT_EQ(form->ButtonCancel->geometry(), QRect(319 + KWider, 406 + KTaller, 81, 25));
+    EXPECT_EQ(form->ButtonPreview->geometry(), QRect(295 + KWider, 318 + KTaller, 81, 25));
+    EXPECT_EQ(form->LabelCredit2_NoLoc->geometry(), QRect(12, 355 + KTaller, 364 + KWider, 13));
+    form->resize(404, 436);
+    QApplication::processEvents();
+    ExpectDesignPlaces(form.get());
+    EXPECT_EQ(form->HeaderControlTextures->sectionSize(0), 145);
 }
 
 TEST(FormMain, PageRules) {

@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <new>
 #include <set>
 #include <sys/stat.h>
@@ -47,6 +49,32 @@ using testkit::WriteTextFile;
 
 QString Native(const std::string& Path) {
     return QDir::toNativeSeparators(QString::fromStdString(Path));
+}
+
+double Luminance(QColor Colour) {
+    const auto channel = [](double Value) {
+        return Value <= 0.03928 ? Value / 12.92 : std::pow((Value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(Colour.redF()) + 0.7152 * channel(Colour.greenF()) +
+           0.0722 * channel(Colour.blueF());
+}
+
+// The contrast of a row's status text against the cell (the darkest pixel of the drawn
+// text against the background), as the accessibility guidelines reckon it.
+double StatusContrast(TFormMain& Form, int Row) {
+    const QRect Cell = Form.StringGridTextures->CellRect(Row, 2);
+    QImage Image(Cell.size(), QImage::Format_RGB32);
+    QPainter Painter(&Image);
+    Painter.setFont(Form.StringGridTextures->font());
+    Painter.translate(-Cell.topLeft());
+    Form.StringGridTexturesDrawCell(Painter, Cell, Row, 2, false);
+    Painter.end();
+    const QColor Background = Image.pixelColor(0, 0);
+    double Darkest = Luminance(Background);
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X)
+            Darkest = std::min(Darkest, Luminance(Image.pixelColor(X, Y)));
+    return (Luminance(Background) + 0.05) / (Darkest + 0.05);
 }
 
 class Road : public ::testing::Test, public testkit::TWizardFixture {
@@ -119,6 +147,7 @@ TEST_F(Road, TypedPrefabToModelExport) {
             EXPECT_EQ(Cell(Row, Column), QString::fromUtf8(Rows[Row][Column])) << Row << "," << Column;
     EXPECT_TRUE(Form->ButtonNext->isEnabled());
     EXPECT_FALSE(Form->LabelStatusTextures->isVisible());
+    EXPECT_GE(StatusContrast(*Form, 1), 4.5) << "\"found\" reads well on the table's white";
 
     // A click on the texture name opens that row's menu: both packages, the first checked.
     Form->StringGridTextures->setFocus();
