@@ -15,10 +15,7 @@ const QString KCaption = QStringLiteral("Polyforge");
 } // namespace
 
 std::optional<QString> TQtDesktop::BrowseForFolder(QWidget* Owner, const QString& Title) {
-    // The dialog's only place for the text is its title, which has one line.
-    QString Line = Title;
-    Line.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString Folder = QFileDialog::getExistingDirectory(Owner, Line);
+    const QString Folder = QFileDialog::getExistingDirectory(Owner, Title);
     if (Folder.isEmpty())
         return std::nullopt;
     return Folder;
@@ -32,6 +29,10 @@ std::optional<QString> TQtDesktop::OpenFile(QFileDialog& Dialog) {
 
 void TQtDesktop::ShowError(QWidget* Owner, const QString& Text) {
     QMessageBox::critical(Owner, KCaption, Text, QMessageBox::Ok);
+}
+
+void TQtDesktop::ShowMessage(QWidget* Owner, const QString& Text) {
+    QMessageBox::information(Owner, KCaption, Text, QMessageBox::Ok);
 }
 
 bool TQtDesktop::AskYesNo(QWidget* Owner, const QString& Text) {

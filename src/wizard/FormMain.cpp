@@ -19,6 +19,7 @@
 #include "wizard/SearchRun.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -30,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QUrl>
@@ -58,6 +60,7 @@ TFormMain::TFormMain(TFormMainContext Context)
 
     InitializeLayout();
     KeepDesignPlaces();
+    CentreOnScreen();
     FindUnrealDirectory();
     FOptions = ReadOptions(FContext.UserSettings);
     CheckBoxExportCollision->setChecked(FOptions.Collision);
@@ -82,24 +85,44 @@ TFormMain::~TFormMain() {
                 ToUtf8(EditExportClass->text()));
 }
 
+// Where the window will show, so that the boxes and the dialog of the game folder search,
+// which come before it, are centred on it.
+void TFormMain::CentreOnScreen() {
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TFormMain::ShowNoUnrealDirectory(const QString& Folder) {
+    FContext.Desktop.ShowError(this, FillPlaceholders(Text("MessageErrorDirectoryUnreal"),
+                                                      QDir::toNativeSeparators(Folder)));
+}
+
 void TFormMain::FindUnrealDirectory() {
     const TGameFolderSetting& stored = FContext.GameFolder;
     if (!FContext.CommandLineGame.empty() && !IsUnrealDirectory(FContext.CommandLineGame))
-        FContext.Desktop.ShowError(this, Text("MessageErrorDirectoryUnreal"));
+        ShowNoUnrealDirectory(FromPath(FContext.CommandLineGame));
     fs::path found =
         FindUnrealDirectoryCandidate(FContext.CommandLineGame, FContext.ProgramFile, stored);
+    // The folder dialog has room for a short title only: the box before it explains.
+    if (found.empty())
+        FContext.Desktop.ShowMessage(this, Text("LabelBrowseDirectoryUnreal"));
     while (found.empty()) {
         const auto pick =
-            FContext.Desktop.BrowseForFolder(this, Text("LabelBrowseDirectoryUnreal"));
-        if (!pick)
+            FContext.Desktop.BrowseForFolder(this, Text("LabelBrowseDirectoryUnreal(Title)"));
+        if (!pick) {
+            FContext.Desktop.ShowMessage(this, Text("MessageErrorDirectoryUnreal(Cancel)"));
             break;
+        }
         const fs::path folder = ToPath(*pick);
         if (IsUnrealDirectory(folder)) {
             found = folder;
             StoreUnrealDirectory(stored, folder);
             break;
         }
-        FContext.Desktop.ShowError(this, Text("MessageErrorDirectoryUnreal"));
+        ShowNoUnrealDirectory(*pick);
     }
     // With one trailing separator, as the folder is shown and handed on.
     FUnrealDirectory = found.lexically_normal();

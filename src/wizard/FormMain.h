@@ -274,7 +274,9 @@ private:
     void FollowWindowSize();
 
     // The window as a whole (FormMain.cpp).
+    void CentreOnScreen();
     void FindUnrealDirectory();
+    void ShowNoUnrealDirectory(const QString& Folder);
     void OpenGameFolder();
     QString Text(const char* Key) const;
 

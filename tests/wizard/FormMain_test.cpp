@@ -5,6 +5,9 @@
 #include "wizard/TextureGrid.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -268,13 +271,25 @@ TEST(FormMain, AskedForTheGameFolderUntilARightOneIsPicked) {
         ASSERT_TRUE(Form->HasGameFolder());
         EXPECT_EQ(Form->UnrealDirectory(), Fixture.Game().string() + "/");
     }
+    // One box explains what to pick, the dialog itself has a short title; a wrong folder
+    // is named with what was looked for, in a box centred where the window will show.
     ASSERT_EQ(Fixture.Desktop.FolderTitles.size(), 2);
-    EXPECT_EQ(Fixture.Desktop.FolderTitles[0],
-              "Unable to determine your Unreal Tournament directory.\r\nPlease specify your "
-              "Unreal Tournament base directory.");
+    EXPECT_EQ(Fixture.Desktop.Messages,
+              QStringList{"Unable to determine your Unreal Tournament directory.\r\nPlease "
+                          "specify your Unreal Tournament base directory in the next dialog: the "
+                          "folder that holds the game's System folder."});
+    EXPECT_EQ(Fixture.Desktop.FolderTitles[0], "Select your Unreal Tournament base directory");
+    EXPECT_EQ(Fixture.Desktop.FolderTitles[1], Fixture.Desktop.FolderTitles[0]);
+    const QString Wrong =
+        QDir::toNativeSeparators(QString::fromStdString(Fixture.ProgramFolder().string()));
     EXPECT_EQ(Fixture.Desktop.Errors,
               QStringList{"The selected directory doesn't appear to be your Unreal Tournament "
-                          "base directory."});
+                          "base directory:\r\n" + Wrong +
+                          "\r\n\r\nPolyforge looks in it for a System folder with the game's "
+                          "core files (Core.u, Core.dll or Core.so)."});
+    ASSERT_EQ(Fixture.Desktop.ErrorCentres.size(), 1u);
+    EXPECT_EQ(Fixture.Desktop.ErrorCentres[0],
+              QGuiApplication::primaryScreen()->availableGeometry().center());
     EXPECT_EQ(Fixture.GameKey.ReadString("GameFolder"), Fixture.Game().string());
     // The next start finds it without asking.
     auto Again = Fixture.Create(false);
@@ -290,6 +305,12 @@ TEST(FormMain, NoGameFolderNamedStillSavesTheOptions) {
         auto Form = Fixture.Create(false);
         EXPECT_FALSE(Form->HasGameFolder());
         EXPECT_EQ(Fixture.Desktop.FolderTitles.size(), 1);
+        // Cancel: the wizard says why it quits.
+        ASSERT_EQ(Fixture.Desktop.Messages.size(), 2);
+        EXPECT_TRUE(Fixture.Desktop.Messages[1].startsWith(
+            "Polyforge needs your Unreal Tournament base directory to work and will quit now."))
+            << Fixture.Desktop.Messages[1].toStdString();
+        EXPECT_TRUE(Fixture.Desktop.Messages[1].endsWith("polyforge --game DIR"));
     }
     EXPECT_EQ(Fixture.User.ReadString("ExportPackage"), "MyDecos");
     EXPECT_EQ(Fixture.User.ReadString("ExportType"), "Model");
@@ -304,7 +325,11 @@ TEST(FormMain, AGivenFolderThatIsNoGameIsSaidAndPassedOver) {
                              Fixture.Desktop, Fixture.ProgramFile(), Fixture.ProgramFolder(),
                              Fixture.Credits};
     TFormMain Form(std::move(Context));
-    EXPECT_EQ(Fixture.Desktop.Errors.size(), 1);
+    ASSERT_EQ(Fixture.Desktop.Errors.size(), 1);
+    EXPECT_TRUE(Fixture.Desktop.Errors[0].contains(
+        QDir::toNativeSeparators(QString::fromStdString(Fixture.ProgramFolder().string()))))
+        << Fixture.Desktop.Errors[0].toStdString();
+    EXPECT_TRUE(Fixture.Desktop.Messages.isEmpty()) << "the stored folder is taken without asking";
     EXPECT_EQ(Form.UnrealDirectory(), Fixture.Game().string() + "/");
 }
 

@@ -115,6 +115,71 @@ bool ShootQtDialogs(TFormMain& Form, const QString& Prefix) {
     return Ok;
 }
 
+// The first start without a game folder: each box and the folder dialog as a picture of the
+// whole screen (where they sit matters); the dialog is answered with a wrong folder, then
+// cancelled.
+class TFirstRunDesktop : public TQtDesktop {
+public:
+    TFirstRunDesktop(QString Prefix, QString WrongFolder)
+        : FPrefix(std::move(Prefix)), FWrongFolder(std::move(WrongFolder)) {}
+
+    std::optional<QString> BrowseForFolder(QWidget* Owner, const QString& Title) override {
+        QFileDialog Dialog(Owner, Title);
+        Dialog.setFileMode(QFileDialog::Directory);
+        Dialog.setOption(QFileDialog::ShowDirsOnly);
+        Dialog.setDirectory(FWrongFolder);
+        Ok &= Shoot(Dialog, "firstrun-folder");
+        if (FPicks++ > 0)
+            return std::nullopt;
+        return FWrongFolder;
+    }
+    void ShowError(QWidget* Owner, const QString& Text) override {
+        QMessageBox Box(QMessageBox::Critical, QStringLiteral("Polyforge"), Text, QMessageBox::Ok,
+                        Owner);
+        Ok &= Shoot(Box, "firstrun-wrong");
+    }
+    void ShowMessage(QWidget* Owner, const QString& Text) override {
+        QMessageBox Box(QMessageBox::Information, QStringLiteral("Polyforge"), Text,
+                        QMessageBox::Ok, Owner);
+        Ok &= Shoot(Box, FMessages++ == 0 ? "firstrun-explain" : "firstrun-cancel");
+    }
+
+    bool Ok = true;
+
+private:
+    bool Shoot(QDialog& Dialog, const char* Name) {
+        Dialog.open();
+        if (!QTest::qWaitForWindowExposed(&Dialog))
+            return false;
+        QTest::qWait(100);
+        const bool Saved = Save(QGuiApplication::primaryScreen()->grabWindow(0),
+                                FPrefix + QLatin1String(Name) + ".png");
+        Dialog.reject();
+        return Saved;
+    }
+
+    QString FPrefix;
+    QString FWrongFolder;
+    int FPicks = 0;
+    int FMessages = 0;
+};
+
+bool ShootFirstRun(const QString& Program, const QString& Prefix) {
+    QTemporaryDir Scratch;
+    if (!Scratch.isValid())
+        return false;
+    TMemorySettingsStore User;
+    TMemorySettingsStore GameKey;
+    TFirstRunDesktop Desktop(Prefix, Scratch.path());
+    TFormMain Form(TFormMainContext{User, TGameFolderSetting{GameKey, "GameFolder"}, Desktop,
+                                    Program.toStdString(), {}});
+    if (Form.HasGameFolder()) {
+        std::fputs("polyforge-screenshots: a game folder was found without asking\n", stderr);
+        return false;
+    }
+    return Desktop.Ok;
+}
+
 bool CopyFolder(const QString& From, const QString& To) {
     std::error_code Error;
     std::filesystem::copy(From.toStdString(), To.toStdString(),
@@ -158,8 +223,10 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
     }
     bool Ok = true;
     const QString Prefix = Out + "/" + Language + "-";
-    if (!Brief)
+    if (!Brief) {
         Ok &= Save(Form.grab(), Prefix + "start.png");
+        Ok &= ShootFirstRun(Program, Prefix);
+    }
 
     Form.EditPrefab->setFocus();
     Form.EditPrefab->setText(QDir::toNativeSeparators("Maps/Crate.t3d"));
@@ -226,6 +293,13 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
         return 1;
     }
     Ok &= Save(Form.grab(), Prefix + "page3.png");
+
+    // Made larger, the texture table grows.
+    Form.SetPageIndex(0);
+    Form.resize(Form.width() + 120, Form.height() + 110);
+    QTest::qWait(50);
+    Ok &= Save(Form.grab(), Prefix + "page1-larger.png");
+    Form.resize(Form.minimumSize());
 
     // The compile window as it shows while the compiler runs.
     Compile.ProgressBarCompile->setRange(0, 9);
