@@ -227,6 +227,10 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 EditPrefabExit();
         }
+    } else if (Watched == LabelDescriptionPackage2) {
+        if (Event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
+            LabelGuideMouseUp(static_cast<QMouseEvent*>(Event)->position().toPoint());
     } else if (Watched == LabelEmail_NoLoc) {
         if (Event->type() == QEvent::MouseMove)
             LabelEmail_NoLocMouseMove(static_cast<QMouseEvent*>(Event)->position().toPoint());

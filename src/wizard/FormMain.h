@@ -207,6 +207,8 @@ public:
     void LabelEmail_NoLocMouseMove(const QPoint& Position);
     void LabelEmail_NoLocMouseUp(const QPoint& Position);
     void TimerEmailTimer();
+    // The line that points to the guide opens it, when the guide lies beside the program.
+    void LabelGuideMouseUp(const QPoint& Position);
 
     TTabSheet* TabSheetDone = nullptr;
     TLabel* LabelDone = nullptr;
@@ -299,6 +301,7 @@ private:
     bool CompileDecoration(const std::string& Package);
     void ShowDonePage();
     void InitializeCredits();
+    void InitializeGuideLink();
     void SetEmailHover(bool Hover);
 
     // A control that follows the window's size, with its place at the default size.
@@ -331,6 +334,7 @@ private:
     std::unique_ptr<TFormPreview> FFormPreview;
     // Page three.
     bool FEmailHover = false;
+    std::filesystem::path FGuideFile;
 };
 
 } // namespace polyforge

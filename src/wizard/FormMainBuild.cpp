@@ -473,6 +473,7 @@ void TFormMain::InitializeLayout() {
     AlignBevel(LabelFiles, BevelFiles);
     InitializeHeader();
     InitializeCredits();
+    InitializeGuideLink();
 }
 
 void TFormMain::AlignBevel(TLabel* Label, TBevel* Bevel) {

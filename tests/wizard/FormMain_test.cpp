@@ -1,5 +1,6 @@
 #include "WizardFixture.h"
 
+#include "testkit/PrefabText.h"
 #include "wizard/Controls.h"
 #include "wizard/FormMainLayout.h"
 #include "wizard/TextureGrid.h"
@@ -382,6 +383,36 @@ TEST(FormMain, EmailLabelFollowsTheMouseAndOpensTheLink) {
     SendMouse(Label, QEvent::MouseButtonRelease, {2, 2});
     ASSERT_EQ(Fixture.Desktop.Urls.size(), 1u);
     EXPECT_EQ(Fixture.Desktop.Urls[0], QUrl("mailto:team@example.org"));
+}
+
+// Page three's pointer to the guide opens the guide the build lays beside the program;
+// without it the line is plain text.
+TEST(FormMain, TheGuideLineOpensTheGuideBesideTheProgram) {
+    const fs::path Built = fs::path(POLYFORGE_PROGRAM_DIR) / "placing-decorations.md";
+    ASSERT_TRUE(fs::exists(Built)) << "the build lays the guide beside the program";
+    EXPECT_EQ(testkit::ReadWholeFile(Built),
+              testkit::ReadWholeFile(testkit::SourceDir() / "docs" / "placing-decorations.md"));
+    TWizardFixture Fixture;
+    const auto Click = [](TFormMain& Form) {
+        Form.SetPageIndex(2);
+        SendMouse(Form.LabelDescriptionPackage2, QEvent::MouseButtonRelease, QPoint(5, 5));
+    };
+    {
+        auto Form = Fixture.Create();
+        Click(*Form);
+        EXPECT_TRUE(Fixture.Desktop.Urls.empty());
+        EXPECT_FALSE(Form->LabelDescriptionPackage2->font().underline());
+    }
+    const fs::path Guide = Fixture.ProgramFolder() / "placing-decorations.md";
+    fs::copy_file(Built, Guide);
+    auto Form = Fixture.Create();
+    EXPECT_TRUE(Form->LabelDescriptionPackage2->font().underline());
+    EXPECT_EQ(Form->LabelDescriptionPackage2->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(Form->LabelDescriptionPackage2->width(),
+              Form->LabelDescriptionPackage2->sizeHint().width());
+    Click(*Form);
+    ASSERT_EQ(Fixture.Desktop.Urls.size(), 1u);
+    EXPECT_EQ(Fixture.Desktop.Urls[0], QUrl::fromLocalFile(QString::fromStdString(Guide.string())));
 }
 
 TEST(FormMain, WithoutAnAddressTheEmailLabelIsHidden) {

@@ -9,6 +9,7 @@
 // Ends with status 1 when a picture could not be written or is all one colour.
 
 #include "app/Settings.h"
+#include "wizard/Controls.h"
 #include "wizard/Credits.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"
@@ -293,6 +294,15 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
         return 1;
     }
     Ok &= Save(Form.grab(), Prefix + "page3.png");
+    // Page three of a decoration, with the line that links to the guide; built here without
+    // a compiler, the page is shown as a build leaves it.
+    Form.PanelDoneModel->hide();
+    for (QWidget* Control : std::initializer_list<QWidget*>{
+             Form.PanelDoneDecoration, Form.LabelCaptionFilePackage, Form.EditFilePackage,
+             Form.LabelDescriptionPackage1, Form.LabelDescriptionPackage2})
+        Control->show();
+    QTest::qWait(50);
+    Ok &= Save(Form.grab(), Prefix + "page3-decoration.png");
 
     // Made larger, the texture table grows.
     Form.SetPageIndex(0);
