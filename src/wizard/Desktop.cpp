@@ -1,5 +1,7 @@
 #include "wizard/Desktop.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -22,7 +24,13 @@ std::optional<QString> TQtDesktop::BrowseForFolder(QWidget* Owner, const QString
 }
 
 std::optional<QString> TQtDesktop::OpenFile(QFileDialog& Dialog) {
-    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+    const int result = Dialog.exec();
+    // The completion list of a typed name is a window of its own: Return accepts the dialog
+    // and would leave the list floating over the wizard.
+    for (const QCompleter* completer : Dialog.findChildren<QCompleter*>())
+        if (completer->popup())
+            completer->popup()->hide();
+    if (result != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return Dialog.selectedFiles().first();
 }
