@@ -22,7 +22,9 @@
 #include "support/Localization.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -38,6 +40,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -181,6 +184,36 @@ bool ShootFirstRun(const QString& Program, const QString& Prefix) {
     return Desktop.Ok;
 }
 
+// A prefab name typed into the open dialog shows the completion list; after Return the
+// screen shows the wizard alone, the list gone with the dialog.
+bool ShootOpenCompletion(TFormMain& Form, const QString& Prefix) {
+    auto* Open = Form.findChild<QFileDialog*>(QStringLiteral("OpenDialogPrefab"));
+    if (!Open)
+        return false;
+    bool Ok = true;
+    QTimer::singleShot(0, Open, [&] {
+        auto* Edit = Open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!QTest::qWaitForWindowExposed(Open) || !Edit) {
+            Ok = false;
+            Open->reject();
+            return;
+        }
+        Edit->setFocus();
+        QTest::keyClicks(Edit, QStringLiteral("Cra"));
+        (void)QTest::qWaitFor(
+            [&] { return Edit->completer() && Edit->completer()->popup()->isVisible(); }, 3000);
+        QTest::qWait(100);
+        Ok &= Save(QGuiApplication::primaryScreen()->grabWindow(0), Prefix + "open-typed.png");
+        QTest::keyClicks(Edit, QStringLiteral("te.t3d"));
+        QTest::keyClick(Edit, Qt::Key_Return);
+    });
+    TQtDesktop Desktop;
+    Ok &= Desktop.OpenFile(*Open).has_value();
+    QTest::qWait(100);
+    Ok &= Save(QGuiApplication::primaryScreen()->grabWindow(0), Prefix + "open-returned.png");
+    return Ok;
+}
+
 bool CopyFolder(const QString& From, const QString& To) {
     std::error_code Error;
     std::filesystem::copy(From.toStdString(), To.toStdString(),
@@ -227,6 +260,7 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
     if (!Brief) {
         Ok &= Save(Form.grab(), Prefix + "start.png");
         Ok &= ShootFirstRun(Program, Prefix);
+        Ok &= ShootOpenCompletion(Form, Prefix);
     }
 
     Form.EditPrefab->setFocus();
