@@ -19,16 +19,19 @@
 #include "wizard/SearchRun.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QUrl>
@@ -44,17 +47,20 @@ constexpr int KFontHeight = 11; // Tahoma 8 pt
 } // namespace
 
 TFormMain::TFormMain(TFormMainContext Context)
-    : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       FContext(std::move(Context)) {
     setObjectName(QLatin1String(KFormMainName));
     setWindowTitle(QStringLiteral("Polyforge"));
     setFont(WindowFont(KFontHeight));
-    setFixedSize(KFormMainWidth, KFormMainHeight);
+    // The default size is the smallest: the window only grows, for brushes of many textures.
+    setMinimumSize(KFormMainWidth, KFormMainHeight);
+    resize(KFormMainWidth, KFormMainHeight);
     CreateControls();
 
     InitializeLayout();
+    KeepDesignPlaces();
+    CentreOnScreen();
     FindUnrealDirectory();
     FOptions = ReadOptions(FContext.UserSettings);
     CheckBoxExportCollision->setChecked(FOptions.Collision);
@@ -79,24 +85,44 @@ TFormMain::~TFormMain() {
                 RadioButtonExportModel->isChecked(), ToUtf8(EditExportPackage->text()));
 }
 
+// Where the window will show, so that the boxes and the dialog of the game folder search,
+// which come before it, are centred on it.
+void TFormMain::CentreOnScreen() {
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TFormMain::ShowNoUnrealDirectory(const QString& Folder) {
+    FContext.Desktop.ShowError(this, FillPlaceholders(Text("MessageErrorDirectoryUnreal"),
+                                                      QDir::toNativeSeparators(Folder)));
+}
+
 void TFormMain::FindUnrealDirectory() {
     const TGameFolderSetting& stored = FContext.GameFolder;
     if (!FContext.CommandLineGame.empty() && !IsUnrealDirectory(FContext.CommandLineGame))
-        FContext.Desktop.ShowError(this, Text("MessageErrorDirectoryUnreal"));
+        ShowNoUnrealDirectory(FromPath(FContext.CommandLineGame));
     fs::path found =
         FindUnrealDirectoryCandidate(FContext.CommandLineGame, FContext.ProgramFile, stored);
+    // The folder dialog has room for a short title only: the box before it explains.
+    if (found.empty())
+        FContext.Desktop.ShowMessage(this, Text("LabelBrowseDirectoryUnreal"));
     while (found.empty()) {
         const auto pick =
-            FContext.Desktop.BrowseForFolder(this, Text("LabelBrowseDirectoryUnreal"));
-        if (!pick)
+            FContext.Desktop.BrowseForFolder(this, Text("LabelBrowseDirectoryUnreal(Title)"));
+        if (!pick) {
+            FContext.Desktop.ShowMessage(this, Text("MessageErrorDirectoryUnreal(Cancel)"));
             break;
+        }
         const fs::path folder = ToPath(*pick);
         if (IsUnrealDirectory(folder)) {
             found = folder;
             StoreUnrealDirectory(stored, folder);
             break;
         }
-        FContext.Desktop.ShowError(this, Text("MessageErrorDirectoryUnreal"));
+        ShowNoUnrealDirectory(*pick);
     }
     // With one trailing separator, as the folder is shown and handed on.
     FUnrealDirectory = found.lexically_normal();
@@ -172,7 +198,25 @@ void TFormMain::ButtonNextClick() {
         NextOnPageTwo();
 }
 
+namespace {
+
+// Alt with a letter is a button's mnemonic, never text; a line edit would type the letter
+// when the button is disabled or hidden. Ctrl+Alt stays text: it is AltGr on Windows.
+bool IsMnemonicKey(const QEvent* Event) {
+    if (Event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(Event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    return (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) &&
+           !key->text().isEmpty();
+}
+
+} // namespace
+
 bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
+    if ((Watched == EditPrefab || Watched == EditExportClass || Watched == EditExportPackage) &&
+        IsMnemonicKey(Event))
+        return true;
     if (Watched == EditPrefab) {
         if (Event->type() == QEvent::KeyPress && EditPrefabKeyDown(static_cast<QKeyEvent*>(Event)))
             return true;
@@ -183,6 +227,10 @@ bool TFormMain::eventFilter(QObject* Watched, QEvent* Event) {
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 EditPrefabExit();
         }
+    } else if (Watched == LabelDescriptionPackage2) {
+        if (Event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
+            LabelGuideMouseUp(static_cast<QMouseEvent*>(Event)->position().toPoint());
     } else if (Watched == LabelEmail_NoLoc) {
         if (Event->type() == QEvent::MouseMove)
             LabelEmail_NoLocMouseMove(static_cast<QMouseEvent*>(Event)->position().toPoint());

@@ -219,6 +219,8 @@ public:
     void LabelEmail_NoLocMouseMove(const QPoint& Position);
     void LabelEmail_NoLocMouseUp(const QPoint& Position);
     void TimerEmailTimer();
+    // The line that points to the guide opens it, when the guide lies beside the program.
+    void LabelGuideMouseUp(const QPoint& Position);
 
     TTabSheet* TabSheetDone = nullptr;
     TLabel* LabelDone = nullptr;
@@ -254,6 +256,7 @@ protected:
     void dropEvent(QDropEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
 
 private:
     struct TSearchRun;
@@ -275,12 +278,20 @@ private:
     void CreateButtons();
     void CreateComponents();
     void CreatePackageMenu();
+    void SetTabOrder();
     void InitializeLayout();
     void AlignBevel(TLabel* Label, TBevel* Bevel);
     void InitializeHeader();
+    void LayoutTextureTable();
+
+    // The window made larger than its default size (FormMainResize.cpp).
+    void KeepDesignPlaces();
+    void FollowWindowSize();
 
     // The window as a whole (FormMain.cpp).
+    void CentreOnScreen();
     void FindUnrealDirectory();
+    void ShowNoUnrealDirectory(const QString& Folder);
     void OpenGameFolder();
     QString Text(const char* Key) const;
 
@@ -306,10 +317,19 @@ private:
     void ShowWarnings();
     void ShowDonePage();
     void InitializeCredits();
+    void InitializeGuideLink();
     void SetEmailHover(bool Hover);
+
+    // A control that follows the window's size, with its place at the default size.
+    struct TDesignPlace {
+        QWidget* Control;
+        unsigned Anchors;
+        QRect Geometry;
+    };
 
     TFormMainContext FContext;
     std::vector<QObject*> FComponents;
+    std::vector<TDesignPlace> FDesignPlaces;
     bool FShown = false;
     // The game folder and what was read from it.
     std::filesystem::path FUnrealDirectory;
@@ -322,6 +342,7 @@ private:
     std::unique_ptr<TSearchRun> FSearchRun;
     int FSearchId = 0;
     QStandardItemModel* FHeaderModel = nullptr;
+    int FStatusColumnWidth = 0;
     QPixmap FCheckBitmap;
     QPixmap FNoThumbnail;
     // Page two.
@@ -330,6 +351,7 @@ private:
     std::vector<TMeshWarning> FWarnings;
     // Page three.
     bool FEmailHover = false;
+    std::filesystem::path FGuideFile;
 };
 
 } // namespace polyforge

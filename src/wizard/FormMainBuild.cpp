@@ -146,11 +146,33 @@ void TFormMain::CreateControls() {
 
     FComponents = FormComponents(this);
     PlaceControls(this);
+    SetTabOrder();
     for (QFrame* panel : {PanelDoneModel, PanelDoneDecoration}) {
         const auto lines = panel->findChildren<TLabel*>(QString(), Qt::FindDirectChildrenOnly);
         for (qsizetype line = 0; line < lines.size() && line < std::ssize(KPanelLineTops); ++line)
             lines[line]->move(KPanelLineLeft, KPanelLineTops[line]);
     }
+}
+
+// Page by page, then the buttons below: Tab leaves the texture table for the buttons, and
+// the controls of hidden pages are passed over.
+void TFormMain::SetTabOrder() {
+    QWidget* const chain[] = {EditPrefab,
+                              ButtonBrowsePrefab,
+                              StringGridTextures,
+                              EditExportClass,
+                              EditExportPackage,
+                              CheckBoxExportCollision,
+                              RadioButtonExportModel,
+                              RadioButtonExportDecoration,
+                              ButtonPreview,
+                              PanelDoneFocus,
+                              ButtonBack,
+                              ButtonNext,
+                              ButtonCancel,
+                              PageControl};
+    for (std::size_t index = 1; index < std::size(chain); ++index)
+        setTabOrder(chain[index - 1], chain[index]);
 }
 
 void TFormMain::CreatePagePrefab() {
@@ -253,6 +275,8 @@ void TFormMain::CreateTextureGrid() {
     StringGridTextures->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGridTextures->setSelectionBehavior(QAbstractItemView::SelectItems);
     StringGridTextures->setWordWrap(false);
+    // Tab goes on to the next control, not to the next cell.
+    StringGridTextures->setTabKeyNavigation(false);
     StringGridTextures->OnDrawCell = [this](QPainter& Canvas, const QRect& Cell, int Row,
                                             int Column, bool Focused) {
         StringGridTexturesDrawCell(Canvas, Cell, Row, Column, Focused);
@@ -287,11 +311,13 @@ void TFormMain::CreatePageMesh() {
     EditExportClass = MakeEdit(PanelMesh, "EditExportClass");
     LabelCaptionExportPackage = MakeLabel(PanelMesh, "LabelCaptionExportPackage", "Package:");
     EditExportPackage = MakeEdit(PanelMesh, "EditExportPackage");
+    EditExportClass->installEventFilter(this);
+    EditExportPackage->installEventFilter(this);
     connect(EditExportClass, &QLineEdit::textChanged, this,
             [this] { EditExportChange(EditExportClass); });
     connect(EditExportPackage, &QLineEdit::textChanged, this,
             [this] { EditExportChange(EditExportPackage); });
-    CheckBoxExportCollision = new QCheckBox(QStringLiteral("Generate collision hull"), PanelMesh);
+    CheckBoxExportCollision = new QCheckBox(QStringLiteral("&Generate collision hull"), PanelMesh);
     CheckBoxExportCollision->setObjectName(QStringLiteral("CheckBoxExportCollision"));
     CheckBoxExportCollision->setChecked(true);
     CreateExportKinds();
@@ -300,7 +326,7 @@ void TFormMain::CreatePageMesh() {
 // The two kinds of export, each with its description.
 void TFormMain::CreateExportKinds() {
     RadioButtonExportModel =
-        MakeRadio(PanelMesh, "RadioButtonExportModel", "Export the prefab as a model");
+        MakeRadio(PanelMesh, "RadioButtonExportModel", "Export the prefab as a &model");
     LabelDescriptionModel1 =
         MakeLabel(PanelMesh, "LabelDescriptionModel1",
                   "If you select this option, Polyforge will just place the model and");
@@ -309,7 +335,7 @@ void TFormMain::CreateExportKinds() {
     LabelDescriptionModel3 =
         MakeLabel(PanelMesh, "LabelDescriptionModel3", "under your Unreal Tournament directory.");
     RadioButtonExportDecoration =
-        MakeRadio(PanelMesh, "RadioButtonExportDecoration", "Create a ready-to-use decoration");
+        MakeRadio(PanelMesh, "RadioButtonExportDecoration", "Create a ready-to-use &decoration");
     RadioButtonExportDecoration->setChecked(true);
     LabelDescriptionDecoration1 =
         MakeLabel(PanelMesh, "LabelDescriptionDecoration1",
@@ -317,7 +343,7 @@ void TFormMain::CreateExportKinds() {
     LabelDescriptionDecoration2 =
         MakeLabel(PanelMesh, "LabelDescriptionDecoration2",
                   "containing the converted prefab as a ready-to-use decoration.");
-    ButtonPreview = MakeButton(PanelMesh, "ButtonPreview", "Preview...");
+    ButtonPreview = MakeButton(PanelMesh, "ButtonPreview", "&Preview...");
     connect(ButtonPreview, &QPushButton::clicked, this, [this] { ButtonPreviewClick(); });
     CreatePageMeshHelps();
 }
@@ -329,7 +355,7 @@ void TFormMain::CreatePageMeshHelps() {
     palette.setColor(QPalette::WindowText, QColor(0xA0, 0x10, 0x10));
     LabelHintExport->setPalette(palette);
     LabelHintExport->hide();
-    ButtonCompiler = MakeButton(PanelMesh, "ButtonCompiler", "Compiler...");
+    ButtonCompiler = MakeButton(PanelMesh, "ButtonCompiler", "C&ompiler...");
     connect(ButtonCompiler, &QPushButton::clicked, this, [this] { ButtonCompilerClick(); });
     connect(RadioButtonExportDecoration, &QRadioButton::toggled, ButtonCompiler,
             &QWidget::setVisible);
@@ -412,13 +438,13 @@ void TFormMain::CreateCredits() {
 }
 
 void TFormMain::CreateButtons() {
-    ButtonBack = MakeButton(this, "ButtonBack", "\u2039\u2039 Back");
+    ButtonBack = MakeButton(this, "ButtonBack", "\u2039\u2039 &Back");
     ButtonBack->hide();
     connect(ButtonBack, &QPushButton::clicked, this, [this] { ButtonBackClick(); });
-    ButtonNext = MakeButton(this, "ButtonNext", "Next \u203A\u203A");
+    ButtonNext = MakeButton(this, "ButtonNext", "&Next \u203A\u203A");
     ButtonNext->setEnabled(false);
     connect(ButtonNext, &QPushButton::clicked, this, [this] { ButtonNextClick(); });
-    ButtonCancel = MakeButton(this, "ButtonCancel", "Cancel");
+    ButtonCancel = MakeButton(this, "ButtonCancel", "&Cancel");
     connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
     // The cancel button is also pressed by Escape.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -474,6 +500,7 @@ void TFormMain::InitializeLayout() {
     AlignBevel(LabelFiles, BevelFiles);
     InitializeHeader();
     InitializeCredits();
+    InitializeGuideLink();
 }
 
 void TFormMain::AlignBevel(TLabel* Label, TBevel* Bevel) {
@@ -492,11 +519,6 @@ void TFormMain::InitializeHeader() {
                                     LocalizeText(this, KSections[section], current));
     }
     // The status column fits the longest status text of a language file, within a third.
-    const QRect inner = PanelTexturesTable->contentsRect();
-    const int headerWidth = inner.width();
-    HeaderControlTextures->setGeometry(inner.left(), inner.top(), headerWidth, KGridRowHeight);
-    StringGridTextures->setGeometry(inner.left(), inner.top() + KGridRowHeight, headerWidth,
-                                    inner.height() - KGridRowHeight);
     constexpr int KStatusDesignWidth = 70;
     const int scrollBar =
         style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, StringGridTextures);
@@ -506,7 +528,19 @@ void TFormMain::InitializeHeader() {
                             "LabelStatusTexture(Multiple)"})
         textWidth =
             std::max(textWidth, metrics.horizontalAdvance(LocalizeText(this, key, QString())));
-    const int statusWidth = std::min(headerWidth / 3, textWidth + scrollBar + 12);
+    FStatusColumnWidth = textWidth + scrollBar + 12;
+    LayoutTextureTable();
+}
+
+// The header and the grid fill the table's panel; the status column keeps its width, the
+// texture and package columns share the rest.
+void TFormMain::LayoutTextureTable() {
+    const QRect inner = PanelTexturesTable->contentsRect();
+    const int headerWidth = inner.width();
+    HeaderControlTextures->setGeometry(inner.left(), inner.top(), headerWidth, KGridRowHeight);
+    StringGridTextures->setGeometry(inner.left(), inner.top() + KGridRowHeight, headerWidth,
+                                    inner.height() - KGridRowHeight);
+    const int statusWidth = std::min(headerWidth / 3, FStatusColumnWidth);
     const int side = (headerWidth - statusWidth) / 2;
     HeaderControlTextures->resizeSection(0, side);
     HeaderControlTextures->resizeSection(1, side);

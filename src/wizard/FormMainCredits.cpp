@@ -1,5 +1,6 @@
-// Page three's credits: two centred lines, and the e-mail address in the first as a link
-// that underlines while the mouse is over it.
+// Page three's links: the line that points to the guide for placing decorations, and the
+// credits, two centred lines with the e-mail address in the first as a link that underlines
+// while the mouse is over it.
 
 #include "platform/QtText.h"
 #include "wizard/Controls.h"
@@ -8,8 +9,40 @@
 
 #include <QTimer>
 #include <QUrl>
+#include <system_error>
 
 namespace polyforge {
+
+namespace {
+
+constexpr const char* KGuideName = "placing-decorations.md";
+
+} // namespace
+
+// The guide lies beside the program (the build and the installation put it there); without
+// it the line stays plain text.
+void TFormMain::InitializeGuideLink() {
+    const std::filesystem::path guide = FContext.ProgramFile.parent_path() / KGuideName;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(guide, error))
+        return;
+    FGuideFile = guide;
+    TLabel* link = LabelDescriptionPackage2;
+    QFont font = link->font();
+    font.setUnderline(true);
+    link->setFont(font);
+    link->SetCaption(link->text());
+    QPalette colours = link->palette();
+    colours.setColor(QPalette::WindowText, palette().color(QPalette::Link));
+    link->setPalette(colours);
+    link->setCursor(Qt::PointingHandCursor);
+    link->installEventFilter(this);
+}
+
+void TFormMain::LabelGuideMouseUp(const QPoint& Position) {
+    if (!FGuideFile.empty() && LabelDescriptionPackage2->rect().contains(Position))
+        FContext.Desktop.OpenUrl(QUrl::fromLocalFile(FromPath(FGuideFile)));
+}
 
 void TFormMain::InitializeCredits() {
     const TCredits& credits = FContext.Credits;

@@ -87,6 +87,59 @@ inline constexpr TPlace KPlaces[] = {
     {"ButtonCancel", 319, 406, 81, 25},
 };
 
+// How a control follows the window made larger than its default size: by the growth of
+// the window in width (X) or height (Y), moved, stretched, or moved by half (centred).
+enum TAnchor : unsigned {
+    akMoveX = 1,
+    akMoveY = 2,
+    akGrowX = 4,
+    akGrowY = 8,
+    akCentreX = 16,
+};
+
+struct TAnchorPlace {
+    const char* Name;
+    unsigned Anchors;
+};
+
+// The controls not named here keep their place and size.
+inline constexpr TAnchorPlace KAnchors[] = {
+    {"PageControl", akGrowX | akGrowY},
+    // Page one: the fields get wider, the texture table takes all the new room.
+    {"PanelPrefab", akGrowX},
+    {"BevelPrefab", akGrowX},
+    {"EditPrefab", akGrowX},
+    {"PanelEnterPrefab", akMoveX},
+    {"ButtonBrowsePrefab", akMoveX},
+    {"PanelTextures", akGrowX | akGrowY},
+    {"BevelTextures", akGrowX},
+    {"PanelTexturesTable", akGrowX | akGrowY},
+    {"LabelStatusTextures", akMoveY},
+    {"PanelTexturesProgress", akGrowX},
+    {"ProgressBarTextures", akGrowX},
+    // Page two.
+    {"PanelMesh", akGrowX | akGrowY},
+    {"BevelMesh", akGrowX},
+    {"RadioButtonExportModel", akGrowX},
+    {"RadioButtonExportDecoration", akGrowX},
+    {"ButtonPreview", akMoveX | akMoveY},
+    // Page three: the credits stay at the foot of the page, centred.
+    {"PanelDoneModel", akGrowX},
+    {"PanelDoneDecoration", akGrowX},
+    {"BevelFiles", akGrowX},
+    {"EditFileModel1", akGrowX},
+    {"EditFileModel2", akGrowX},
+    {"EditFileCode", akGrowX},
+    {"EditFilePackage", akGrowX},
+    {"LabelCredit1_NoLoc", akGrowX | akMoveY},
+    {"LabelCredit2_NoLoc", akGrowX | akMoveY},
+    {"LabelEmail_NoLoc", akCentreX | akMoveY},
+    // The buttons below the pages keep to the lower right corner.
+    {"ButtonBack", akMoveX | akMoveY},
+    {"ButtonNext", akMoveX | akMoveY},
+    {"ButtonCancel", akMoveX | akMoveY},
+};
+
 // The three lines of the two "done" panels, placed inside them.
 inline constexpr int KPanelLineTops[] = {0, 15, 30};
 inline constexpr int KPanelLineLeft = 12;

@@ -42,6 +42,19 @@ QString MenuCaption(QString Text) {
     return Text.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
+// The status column is set apart from the names in a softer colour, yet one that reads
+// well: the grey of disabled text alone is too pale on the table's white.
+QColor StatusTextColour(const QPalette& Colours) {
+    const QColor text = Colours.color(QPalette::Text);
+    const QColor grey = Colours.color(QPalette::Disabled, QPalette::Text);
+    constexpr double KGreyShare = 0.45;
+    const auto mix = [&](int Text, int Grey) {
+        return static_cast<int>(Text + (Grey - Text) * KGreyShare + 0.5);
+    };
+    return QColor(mix(text.red(), grey.red()), mix(text.green(), grey.green()),
+                  mix(text.blue(), grey.blue()));
+}
+
 } // namespace
 
 void TFormMain::StringGridTexturesResize() {
@@ -108,7 +121,7 @@ void TFormMain::StringGridTexturesDrawCell(QPainter& Canvas, const QRect& Cell, 
         Canvas.drawPixmap(Cell.left() + 1, Cell.top() + 1, FImageListPackage->Image(count));
         left = Cell.left() + KImageTextOffset;
     } else if (Column == 2) {
-        pen = colours.color(QPalette::Disabled, QPalette::Text);
+        pen = StatusTextColour(colours);
     }
     const QTableWidgetItem* item = StringGridTextures->item(Row, Column);
     if (!item)

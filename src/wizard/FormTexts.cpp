@@ -10,16 +10,24 @@ namespace {
 
 constexpr TLocalText KFormMainTexts[] = {
     // Page mechanics and page two.
-    {"ButtonCancel", "Cancel"},
-    {"ButtonClose", "Close"},
+    {"ButtonCancel", "&Cancel"},
+    {"ButtonClose", "&Close"},
     {"LabelDescriptionModel2", "UnrealScript source files in a subdirectory named '%s'"},
     {"LabelDescriptionDecoration1", "With this option, Polyforge will automatically create %s.u"},
     // The game folder.
     {"LabelBrowseDirectoryUnreal",
      "Unable to determine your Unreal Tournament directory.\\nPlease specify your Unreal "
-     "Tournament base directory."},
+     "Tournament base directory in the next dialog: the folder that holds the game's System "
+     "folder."},
+    {"LabelBrowseDirectoryUnreal(Title)", "Select your Unreal Tournament base directory"},
     {"MessageErrorDirectoryUnreal",
-     "The selected directory doesn't appear to be your Unreal Tournament base directory."},
+     "The selected directory doesn't appear to be your Unreal Tournament base "
+     "directory:\\n%s\\n\\nPolyforge looks in it for a System folder with the game's core "
+     "files (Core.u, Core.dll or Core.so)."},
+    {"MessageErrorDirectoryUnreal(Cancel)",
+     "Polyforge needs your Unreal Tournament base directory to work and will quit "
+     "now.\\n\\nStart it again and select the directory, or name it on the command line: "
+     "polyforge --game DIR"},
     // The texture table.
     {"HeaderControlTextures(Texture)", "Texture"},
     {"HeaderControlTextures(Package)", "Package"},
@@ -62,10 +70,10 @@ constexpr TLocalText KFormMainTexts[] = {
 
 constexpr TLocalText KFormPreviewCaptions[] = {
     {"LabelView", "View:"},
-    {"ButtonReset", "Reset"},
-    {"CheckBoxWireframe", "Wireframe"},
+    {"ButtonReset", "&Reset"},
+    {"CheckBoxWireframe", "&Wireframe"},
     {"LabelHint", "Drag to turn the mesh, use the wheel to zoom."},
-    {"ButtonClose", "Close"},
+    {"ButtonClose", "&Close"},
 };
 
 constexpr TLocalText KFormPreviewTexts[] = {

@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QScreen>
 #include <QTranslator>
 
 #include <cstdio>
@@ -177,11 +176,6 @@ int RunWizard(int argc, char** argv) {
     TFormCompile Compile(&Form, Desktop, ExecutablePath());
     Form.FormCompile = &Compile;
     Form.CommandLinePrefab = QString::fromLocal8Bit(Line.Prefab.c_str());
-    if (const QScreen* Screen = Form.screen()) {
-        QRect Frame = Form.frameGeometry();
-        Frame.moveCenter(Screen->availableGeometry().center());
-        Form.move(Frame.topLeft());
-    }
     Form.show();
     return Application.exec();
 }

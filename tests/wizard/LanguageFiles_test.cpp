@@ -172,6 +172,36 @@ void ExpectTextsInside(QWidget& Form) {
     }
 }
 
+// The letter after a single "&", lower case; empty when the text has no mnemonic.
+QString Mnemonic(const QString& Text) {
+    for (qsizetype At = 0; At + 1 < Text.size(); ++At) {
+        if (Text[At] != '&')
+            continue;
+        if (Text[At + 1] != '&')
+            return Text.mid(At + 1, 1).toLower();
+        ++At;
+    }
+    return QString();
+}
+
+// Back, Next and Cancel have a mnemonic, and no two buttons shown together share one.
+void ExpectMnemonicsDistinct(TFormMain& Form) {
+    for (QAbstractButton* Button : {Form.ButtonNext, Form.ButtonCancel, Form.ButtonBack}) {
+        SCOPED_TRACE(Button->objectName().toStdString());
+        EXPECT_FALSE(Mnemonic(Button->text()).isEmpty()) << Button->text().toStdString();
+    }
+    std::map<QString, QString> Owners;
+    for (QAbstractButton* Button : Form.findChildren<QAbstractButton*>()) {
+        const QString Letter = Mnemonic(Button->text());
+        if (Letter.isEmpty() || !Button->isVisible())
+            continue;
+        const auto [Owner, New] = Owners.emplace(Letter, Button->objectName());
+        EXPECT_TRUE(New) << "Alt+" << Letter.toStdString() << " is both "
+                         << Owner->second.toStdString() << " and "
+                         << Button->objectName().toStdString();
+    }
+}
+
 void ShowStatus(TFormMain& Form, const char* Label, const char* Key) {
     auto* Status = Form.findChild<TLabel*>(Label);
     ASSERT_TRUE(Status);
@@ -206,10 +236,11 @@ TEST_P(LanguageFit, EveryTextFitsItsControl) {
         Form->SetPageIndex(Page);
         QApplication::processEvents();
         ExpectTextsInside(*Form);
+        ExpectMnemonicsDistinct(*Form);
     }
     if (Code == "de") {
-        EXPECT_EQ(Form->ButtonNext->text(), QString::fromUtf8("Weiter \u203A\u203A"));
-        EXPECT_EQ(Form->ButtonCancel->text(), QString::fromUtf8("Schlie\u00DFen"));
+        EXPECT_EQ(Form->ButtonNext->text(), QString::fromUtf8("&Weiter \u203A\u203A"));
+        EXPECT_EQ(Form->ButtonCancel->text(), QString::fromUtf8("&Schlie\u00DFen"));
     }
     // Page one's texts that show only at times: the table with its search, the status lines.
     Form->SetPageIndex(0);

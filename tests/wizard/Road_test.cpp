@@ -16,12 +16,14 @@
 #include "wizard/TextureGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -33,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <new>
 #include <set>
 #include <sys/stat.h>
@@ -47,6 +50,32 @@ using testkit::WriteTextFile;
 
 QString Native(const std::string& Path) {
     return QDir::toNativeSeparators(QString::fromStdString(Path));
+}
+
+double Luminance(QColor Colour) {
+    const auto channel = [](double Value) {
+        return Value <= 0.03928 ? Value / 12.92 : std::pow((Value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(Colour.redF()) + 0.7152 * channel(Colour.greenF()) +
+           0.0722 * channel(Colour.blueF());
+}
+
+// The contrast of a row's status text against the cell (the darkest pixel of the drawn
+// text against the background), as the accessibility guidelines reckon it.
+double StatusContrast(TFormMain& Form, int Row) {
+    const QRect Cell = Form.StringGridTextures->CellRect(Row, 2);
+    QImage Image(Cell.size(), QImage::Format_RGB32);
+    QPainter Painter(&Image);
+    Painter.setFont(Form.StringGridTextures->font());
+    Painter.translate(-Cell.topLeft());
+    Form.StringGridTexturesDrawCell(Painter, Cell, Row, 2, false);
+    Painter.end();
+    const QColor Background = Image.pixelColor(0, 0);
+    double Darkest = Luminance(Background);
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X)
+            Darkest = std::min(Darkest, Luminance(Image.pixelColor(X, Y)));
+    return (Luminance(Background) + 0.05) / (Darkest + 0.05);
 }
 
 class Road : public ::testing::Test, public testkit::TWizardFixture {
@@ -119,6 +148,7 @@ TEST_F(Road, TypedPrefabToModelExport) {
             EXPECT_EQ(Cell(Row, Column), QString::fromUtf8(Rows[Row][Column])) << Row << "," << Column;
     EXPECT_TRUE(Form->ButtonNext->isEnabled());
     EXPECT_FALSE(Form->LabelStatusTextures->isVisible());
+    EXPECT_GE(StatusContrast(*Form, 1), 4.5) << "\"found\" reads well on the table's white";
 
     // A click on the texture name opens that row's menu: both packages, the first checked.
     Form->StringGridTextures->setFocus();
@@ -167,6 +197,62 @@ TEST_F(Road, TypedPrefabToModelExport) {
     EXPECT_EQ(Form->EditFileCode->text(), Native("Boxes/Classes/Crate.uc"));
     EXPECT_EQ(Form->EditFileModel1->text(), Native("Boxes/Models/Crate_a.3d"));
     EXPECT_EQ(Form->EditFileModel2->text(), Native("Boxes/Models/Crate_d.3d"));
+}
+
+// Waits up to two seconds for a condition the event loop brings about (a mnemonic clicks
+// its button after a short animation).
+template <typename TCondition> bool WaitFor(TCondition Condition) {
+    for (int Round = 0; Round < 100 && !Condition(); ++Round)
+        QTest::qWait(20);
+    return Condition();
+}
+
+void PressAlt(Qt::Key Key) {
+    QWidget* Focus = QApplication::focusWidget();
+    ASSERT_NE(Focus, nullptr);
+    QTest::keyClick(Focus, Key, Qt::AltModifier);
+}
+
+// The keyboard alone: Alt+N never types into the prefab field, Return enters the prefab, Tab
+// leaves the table for the buttons, and Alt+N goes from page one to page three.
+TEST_F(Road, KeyboardAloneFromPageOneToPageThree) {
+    Form->EditPrefab->setFocus();
+    QTest::keyClicks(Form->EditPrefab, QStringLiteral("Maps/Crate.t3d"));
+    PressAlt(Qt::Key_N);
+    QTest::qWait(200);
+    EXPECT_EQ(Form->EditPrefab->text(), QStringLiteral("Maps/Crate.t3d")) << "no \"n\" typed";
+    EXPECT_EQ(Form->PageIndex(), 0);
+    EXPECT_TRUE(Form->PanelEnterPrefab->isVisible()) << "not entered yet";
+    QTest::keyClick(Form->EditPrefab, Qt::Key_Return);
+    Form->WaitForTextureSearch();
+    ASSERT_TRUE(Form->ButtonNext->isEnabled())
+        << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Form->EditPrefab->text(), QStringLiteral("Maps/Crate.t3d"));
+
+    // Tab: the browse button, the table once, then the buttons below.
+    QTest::keyClick(Form->EditPrefab, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->ButtonBrowsePrefab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->StringGridTextures);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->ButtonNext) << "Back is hidden on page one";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->ButtonBrowsePrefab);
+    Form->EditPrefab->setFocus();
+
+    PressAlt(Qt::Key_N);
+    ASSERT_TRUE(WaitFor([&] { return Form->PageIndex() == 1; }))
+        << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), Form->EditExportClass);
+    EXPECT_EQ(Form->EditExportClass->text(), QStringLiteral("Crate"));
+    Form->EditExportPackage->setText(QStringLiteral("Boxes"));
+    PressAlt(Qt::Key_N);
+    ASSERT_TRUE(WaitFor([&] { return Form->PageIndex() == 2; }))
+        << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Form->EditExportClass->text(), QStringLiteral("Crate")) << "no \"n\" typed";
+    EXPECT_TRUE(fs::exists(PackageFile("Boxes")));
+    EXPECT_EQ(Form->ButtonCancel->text(), QStringLiteral("&Close"));
 }
 
 // The decoration road: built, a class skipped on Yes, a failure on No that brings the old

@@ -9,6 +9,7 @@
 // Ends with status 1 when a picture could not be written or is all one colour.
 
 #include "app/Settings.h"
+#include "wizard/Controls.h"
 #include "wizard/Credits.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"
@@ -23,7 +24,9 @@
 #include "support/SysTools.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -39,6 +42,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -195,6 +199,101 @@ bool ShootPageTwoStates(TFormMain& Form, const QString& Game, const QString& Pre
     return Ok && Form.PageIndex() == 1;
 }
 
+// The first start without a game folder: each box and the folder dialog as a picture of the
+// whole screen (where they sit matters); the dialog is answered with a wrong folder, then
+// cancelled.
+class TFirstRunDesktop : public TQtDesktop {
+public:
+    TFirstRunDesktop(QString Prefix, QString WrongFolder)
+        : FPrefix(std::move(Prefix)), FWrongFolder(std::move(WrongFolder)) {}
+
+    std::optional<QString> BrowseForFolder(QWidget* Owner, const QString& Title) override {
+        QFileDialog Dialog(Owner, Title);
+        Dialog.setFileMode(QFileDialog::Directory);
+        Dialog.setOption(QFileDialog::ShowDirsOnly);
+        Dialog.setDirectory(FWrongFolder);
+        Ok &= Shoot(Dialog, "firstrun-folder");
+        if (FPicks++ > 0)
+            return std::nullopt;
+        return FWrongFolder;
+    }
+    void ShowError(QWidget* Owner, const QString& Text) override {
+        QMessageBox Box(QMessageBox::Critical, QStringLiteral("Polyforge"), Text, QMessageBox::Ok,
+                        Owner);
+        Ok &= Shoot(Box, "firstrun-wrong");
+    }
+    void ShowMessage(QWidget* Owner, const QString& Text) override {
+        QMessageBox Box(QMessageBox::Information, QStringLiteral("Polyforge"), Text,
+                        QMessageBox::Ok, Owner);
+        Ok &= Shoot(Box, FMessages++ == 0 ? "firstrun-explain" : "firstrun-cancel");
+    }
+
+    bool Ok = true;
+
+private:
+    bool Shoot(QDialog& Dialog, const char* Name) {
+        Dialog.open();
+        if (!QTest::qWaitForWindowExposed(&Dialog))
+            return false;
+        QTest::qWait(100);
+        const bool Saved = Save(QGuiApplication::primaryScreen()->grabWindow(0),
+                                FPrefix + QLatin1String(Name) + ".png");
+        Dialog.reject();
+        return Saved;
+    }
+
+    QString FPrefix;
+    QString FWrongFolder;
+    int FPicks = 0;
+    int FMessages = 0;
+};
+
+bool ShootFirstRun(const QString& Program, const QString& Prefix) {
+    QTemporaryDir Scratch;
+    if (!Scratch.isValid())
+        return false;
+    TMemorySettingsStore User;
+    TMemorySettingsStore GameKey;
+    TFirstRunDesktop Desktop(Prefix, Scratch.path());
+    TFormMain Form(TFormMainContext{User, TGameFolderSetting{GameKey, "GameFolder"}, Desktop,
+                                    Program.toStdString(), {}});
+    if (Form.HasGameFolder()) {
+        std::fputs("polyforge-screenshots: a game folder was found without asking\n", stderr);
+        return false;
+    }
+    return Desktop.Ok;
+}
+
+// A prefab name typed into the open dialog shows the completion list; after Return the
+// screen shows the wizard alone, the list gone with the dialog.
+bool ShootOpenCompletion(TFormMain& Form, const QString& Prefix) {
+    auto* Open = Form.findChild<QFileDialog*>(QStringLiteral("OpenDialogPrefab"));
+    if (!Open)
+        return false;
+    bool Ok = true;
+    QTimer::singleShot(0, Open, [&] {
+        auto* Edit = Open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!QTest::qWaitForWindowExposed(Open) || !Edit) {
+            Ok = false;
+            Open->reject();
+            return;
+        }
+        Edit->setFocus();
+        QTest::keyClicks(Edit, QStringLiteral("Cra"));
+        (void)QTest::qWaitFor(
+            [&] { return Edit->completer() && Edit->completer()->popup()->isVisible(); }, 3000);
+        QTest::qWait(100);
+        Ok &= Save(QGuiApplication::primaryScreen()->grabWindow(0), Prefix + "open-typed.png");
+        QTest::keyClicks(Edit, QStringLiteral("te.t3d"));
+        QTest::keyClick(Edit, Qt::Key_Return);
+    });
+    TQtDesktop Desktop;
+    Ok &= Desktop.OpenFile(*Open).has_value();
+    QTest::qWait(100);
+    Ok &= Save(QGuiApplication::primaryScreen()->grabWindow(0), Prefix + "open-returned.png");
+    return Ok;
+}
+
 bool CopyFolder(const QString& From, const QString& To) {
     std::error_code Error;
     std::filesystem::copy(From.toStdString(), To.toStdString(),
@@ -238,8 +337,11 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
     }
     bool Ok = true;
     const QString Prefix = Out + "/" + Language + "-";
-    if (!Brief)
+    if (!Brief) {
         Ok &= Save(Form.grab(), Prefix + "start.png");
+        Ok &= ShootFirstRun(Program, Prefix);
+        Ok &= ShootOpenCompletion(Form, Prefix);
+    }
 
     Form.EditPrefab->setFocus();
     Form.EditPrefab->setText(QDir::toNativeSeparators("Maps/Crate.t3d"));
@@ -307,6 +409,22 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
         return 1;
     }
     Ok &= Save(Form.grab(), Prefix + "page3.png");
+    // Page three of a decoration, with the line that links to the guide; built here without
+    // a compiler, the page is shown as a build leaves it.
+    Form.PanelDoneModel->hide();
+    for (QWidget* Control : std::initializer_list<QWidget*>{
+             Form.PanelDoneDecoration, Form.LabelCaptionFilePackage, Form.EditFilePackage,
+             Form.LabelDescriptionPackage1, Form.LabelDescriptionPackage2})
+        Control->show();
+    QTest::qWait(50);
+    Ok &= Save(Form.grab(), Prefix + "page3-decoration.png");
+
+    // Made larger, the texture table grows.
+    Form.SetPageIndex(0);
+    Form.resize(Form.width() + 120, Form.height() + 110);
+    QTest::qWait(50);
+    Ok &= Save(Form.grab(), Prefix + "page1-larger.png");
+    Form.resize(Form.minimumSize());
 
     // The compile window as it shows while the compiler runs.
     Compile.ProgressBarCompile->setRange(0, 9);

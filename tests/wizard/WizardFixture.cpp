@@ -1,6 +1,7 @@
 #include "WizardFixture.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QTest>
 
 #include <fstream>
@@ -30,6 +31,11 @@ std::optional<QString> TFakeDesktop::BrowseForFolder(QWidget*, const QString& Ti
 
 std::optional<QString> TFakeDesktop::OpenFile(QFileDialog&) {
     return Next(FilePicks);
+}
+
+void TFakeDesktop::ShowError(QWidget* Owner, const QString& Text) {
+    Errors << Text;
+    ErrorCentres.push_back(Owner ? Owner->frameGeometry().center() : QPoint());
 }
 
 bool TFakeDesktop::AskYesNo(QWidget*, const QString& Text) {
