@@ -165,6 +165,8 @@ void TFormMain::SetTabOrder() {
                               CheckBoxExportCollision,
                               RadioButtonExportModel,
                               RadioButtonExportDecoration,
+                              ButtonCompiler,
+                              MemoWarnings,
                               ButtonPreview,
                               PanelDoneFocus,
                               ButtonBack,

@@ -122,6 +122,8 @@ inline constexpr TAnchorPlace KAnchors[] = {
     {"BevelMesh", akGrowX},
     {"RadioButtonExportModel", akGrowX},
     {"RadioButtonExportDecoration", akGrowX},
+    {"ButtonCompiler", akMoveX},
+    {"MemoWarnings", akGrowX | akGrowY},
     {"ButtonPreview", akMoveX | akMoveY},
     // Page three: the credits stay at the foot of the page, centred.
     {"PanelDoneModel", akGrowX},
