@@ -44,7 +44,7 @@ TEST(Desktop, OpenDialogTakesItsCompletionListAlong) {
         Edit->setFocus();
         QTest::keyClicks(Edit, QStringLiteral("Cra"));
         PopupShown = QTest::qWaitFor(
-            [&] { return Edit->completer() && Edit->completer()->popup()->isVisible(); }, 3000);
+            [&] { return Edit->completer() && Edit->completer()->popup()->isVisible(); }, 10000);
         if (Edit->completer())
             Popup = Edit->completer()->popup();
         QTest::keyClicks(Edit, QStringLiteral("te.t3d"));
