@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -228,6 +230,42 @@ TEST_F(StopSignal, OutsideABuildTheProgramEnds) {
     QTest::qWait(50);
     EXPECT_EQ(Calls, 2);
     EXPECT_EQ(Stop.Status(), 128 + SIGTERM);
+}
+
+// Whether the process catches Signal (Linux: the mask of caught signals in its status).
+bool Catches(qint64 Pid, int Signal) {
+    std::ifstream In("/proc/" + std::to_string(Pid) + "/status");
+    for (std::string Line; std::getline(In, Line);)
+        if (Line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(Line.substr(7), nullptr, 16) >> (Signal - 1)) & 1;
+    return false;
+}
+
+// The real program, its window open on the sample game folder: TERM and HUP end it with
+// 128 + the signal, not by the signal.
+TEST(StopSignalProgram, EndsWithTheSignalsStatus) {
+    if (!fs::exists(POLYFORGE_SAMPLE_GAME "/System/Core.u"))
+        GTEST_SKIP() << "the sample game folder is not built";
+    if (!fs::exists("/proc/self/status"))
+        GTEST_SKIP() << "no /proc to see when the program handles the signals";
+    testkit::TempDir Dir;
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert("QT_QPA_PLATFORM", "offscreen");
+    Environment.insert("HOME", QString::fromStdString(Dir.Path().string()));
+    Environment.insert("XDG_CONFIG_HOME", QString::fromStdString((Dir.Path() / "config").string()));
+    for (const int Signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(Signal);
+        QProcess Program;
+        Program.setProcessEnvironment(Environment);
+        Program.start(POLYFORGE_WIZARD, {"--game", POLYFORGE_SAMPLE_GAME});
+        ASSERT_TRUE(Program.waitForStarted(10000));
+        EXPECT_TRUE(WaitFor([&] { return Catches(Program.processId(), Signal); }))
+            << Program.readAllStandardError().toStdString();
+        kill(static_cast<pid_t>(Program.processId()), Signal);
+        ASSERT_TRUE(Program.waitForFinished(10000));
+        EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(Program.exitCode(), 128 + Signal);
+    }
 }
 
 // Once the watch is gone, the signals are handled as before it.
