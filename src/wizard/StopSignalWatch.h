@@ -29,7 +29,9 @@ public:
 private:
     void ReadSignals();
 
+#ifndef _WIN32
     QSocketNotifier* FNotifier = nullptr;
+#endif
 };
 
 } // namespace polyforge
