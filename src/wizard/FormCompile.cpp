@@ -3,17 +3,23 @@
 #include "compile/CompilerLocator.h"
 #include "platform/QtText.h"
 #include "compile/DecorationBuild.h"
+#include "support/SysTools.h"
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormTexts.h"
 #include "wizard/LocalizeForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
+
+#include <utility>
 
 namespace polyforge {
 
@@ -85,10 +91,17 @@ QWidget* TFormCompile::MessageOwner() {
 }
 
 void TFormCompile::ShowError(const std::string& Text) {
+    if (FStopping) {
+        WriteLog("Not shown, the program is ending: " + Text);
+        return;
+    }
     FDesktop.ShowError(MessageOwner(), BoxText(Text));
 }
 
 int TFormCompile::Compile(const TDecorationBuild& Build) {
+    // The program is ending: no build starts any more.
+    if (FStopping)
+        return mrAbort;
     FSession = std::make_unique<TCompileSession>();
     TCompileSession& session = *FSession;
     try {
@@ -133,13 +146,15 @@ void TFormCompile::ConnectSession(TCompileSession& Session) {
     };
     Session.OnError = [this](const std::string& Text) { ShowError(Text); };
     Session.OnAskSkipClass = [this](const std::string& Text) {
-        return FDesktop.AskYesNo(MessageOwner(), BoxText(Text));
+        return !FStopping && FDesktop.AskYesNo(MessageOwner(), BoxText(Text)) && !FStopping;
     };
     Session.OnFinished = [this](int Result) {
         FFinished = true;
         FResult = Result;
         if (isVisible())
             done(Result);
+        if (FOnStopped)
+            QTimer::singleShot(0, this, std::exchange(FOnStopped, nullptr));
     };
 }
 
@@ -147,6 +162,19 @@ void TFormCompile::ButtonCancelClick() {
     ButtonCancel->setEnabled(false);
     if (FSession && FSession->IsActive())
         FSession->Cancel();
+}
+
+void TFormCompile::StopBuild(std::function<void()> Ended) {
+    if (!FSession || !FSession->IsActive()) {
+        Ended();
+        return;
+    }
+    FStopping = true;
+    FOnStopped = std::move(Ended);
+    ButtonCancelClick();
+    // A question open at this moment (the old package is back while it waits) gets No.
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        box->reject();
 }
 
 void TFormCompile::closeEvent(QCloseEvent* Event) {

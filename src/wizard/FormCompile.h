@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ public:
     // without it.
     int Compile(const TDecorationBuild& Build);
     void ButtonCancelClick();
+    // Ends a running build as Cancel does, for a program that is ending: the question whether
+    // to skip a class is answered No, and messages go to the log instead of a box. Ended runs
+    // on the window thread once the build has ended and its files are cleaned up, at once
+    // when no build runs.
+    void StopBuild(std::function<void()> Ended);
 
     // The build of the last Compile, for a look at what it found.
     const TCompileSession* Session() const { return FSession.get(); }
@@ -61,6 +67,8 @@ private:
     std::unique_ptr<TCompileSession> FSession;
     bool FFinished = false;
     int FResult = mrAbort;
+    bool FStopping = false;
+    std::function<void()> FOnStopped;
 };
 
 } // namespace polyforge

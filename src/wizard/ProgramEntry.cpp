@@ -11,6 +11,8 @@
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"
 #include "wizard/FormMain.h"
+#include "wizard/StopSignalWatch.h"
+#include "wizard/WizardStop.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -175,9 +177,15 @@ int RunWizard(int argc, char** argv) {
         return 0;
     TFormCompile Compile(&Form, Desktop, ExecutablePath());
     Form.FormCompile = &Compile;
+    // Ctrl+C in the terminal, TERM or HUP: the compiler runs in a group of its own and would
+    // go on without us, so a running build is stopped before the program ends.
+    TWizardStop Stop(Compile, [](int Status) { QApplication::exit(Status); });
+    TStopSignalWatch Signals;
+    Signals.OnStop = [&Stop](int Signal) { Stop.Stop(Signal); };
     Form.CommandLinePrefab = QString::fromLocal8Bit(Line.Prefab.c_str());
     Form.show();
-    return Application.exec();
+    const int Status = Application.exec();
+    return Stop.Status() ? Stop.Status() : Status;
 }
 
 } // namespace polyforge
