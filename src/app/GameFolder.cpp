@@ -1,4 +1,5 @@
 #include "app/GameFolder.h"
+#include "support/PathText.h"
 
 #include "support/SysTools.h"
 #include "support/TextCase.h"
@@ -85,7 +86,7 @@ fs::path ResolveGamePath(const fs::path& Base, std::string_view Text) {
             Result = "/";
             Start = 1;
         } else {
-            Result = std::string(Text.substr(0, 2)) + "/";
+            Result = PathFromUtf8(std::string(Text.substr(0, 2)) + "/");
             Start = 2;
         }
     }
@@ -100,7 +101,7 @@ fs::path ResolveGamePath(const fs::path& Base, std::string_view Text) {
             Result /= "..";
         } else {
             // Spelled as on disk; as given when no entry matches.
-            Result = FindEntryIgnoringCase(Result, Component).value_or(Result / Component);
+            Result = FindEntryIgnoringCase(Result, Component).value_or(Result / PathFromUtf8(Component));
         }
         Start = End + 1;
     }

@@ -1,4 +1,5 @@
 #include "app/TextureExport.h"
+#include "support/PathText.h"
 
 #include "app/GameFolder.h"
 #include "app/HelperThreads.h"
@@ -166,7 +167,7 @@ fs::path GroupFolders(const TUTPackage& Package, int32_t Index) {
     }
     fs::path Folders;
     for (auto It = Groups.rbegin(); It != Groups.rend(); ++It)
-        Folders /= *It;
+        Folders /= PathFromUtf8(*It);
     return Folders;
 }
 
@@ -255,7 +256,7 @@ void TTextureExport::Execute() {
             Result(ekUnreadable, "", Slot.Error);
             continue;
         }
-        const fs::path PackageFolder = FOptions.Folder / SafeFileName(Slot.Name);
+        const fs::path PackageFolder = FOptions.Folder / PathFromUtf8(SafeFileName(Slot.Name));
         for (int32_t I = 0; I < Slot.Package->ExportCount(); ++I) {
             const TUTExportTableObjectData& Row = *Slot.Package->GetExport(I);
             std::string ClassName;
@@ -274,7 +275,7 @@ void TTextureExport::Execute() {
                 Unit.Export = I;
                 Unit.Object = Object;
                 Unit.Stem = PackageFolder / GroupFolders(*Slot.Package, I) /
-                            SafeFileName(Row.GetObjectName());
+                            PathFromUtf8(SafeFileName(Row.GetObjectName()));
                 const auto [At, Added] =
                     Taken.emplace(LowerCase(Unit.Stem.generic_string()), Slot.Name + " " + Object);
                 if (!Added) {
@@ -354,7 +355,7 @@ void TTextureExport::Execute() {
                     continue;
                 }
                 fs::path File = Unit.Stem;
-                File += MipSuffix(Mip);
+                File += PathFromUtf8(MipSuffix(Mip));
                 // Decoded pixels are taken over (the read ends with this texture); indexes
                 // read in place from the object's data are copied, as that data goes.
                 Pictures.push_back({Bitmap.Borrowed() ? TBitmap(Bitmap) : std::move(Bitmap),

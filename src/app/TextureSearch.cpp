@@ -1,4 +1,5 @@
 #include "app/TextureSearch.h"
+#include "support/PathText.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -329,7 +330,7 @@ bool SelectPackage(TSkinPackages& Entry, const std::string& PackageFile) {
             return true;
         }
     try {
-        TUTPackage Package(PackageFile);
+        TUTPackage Package(PathFromUtf8(PackageFile));
         const int32_t Index = FindTexture(Package, Entry.TextureName);
         if (Index < 0)
             return false;

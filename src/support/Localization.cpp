@@ -1,4 +1,5 @@
 #include "support/Localization.h"
+#include "support/PathText.h"
 
 #include "support/SysTools.h"
 #include "support/TextCase.h"
@@ -209,7 +210,7 @@ std::filesystem::path LanguageFileName(const std::filesystem::path& Executable,
                                        const std::string& Code) {
     std::filesystem::path name = Executable;
     name.replace_extension();
-    name += "-" + Code + ".lang";
+    name += PathFromUtf8("-" + Code + ".lang");
     return name;
 }
 

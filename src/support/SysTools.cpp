@@ -1,4 +1,5 @@
 #include "support/SysTools.h"
+#include "support/PathText.h"
 
 #include "support/TextCase.h"
 
@@ -13,6 +14,13 @@
 #include <random>
 #include <sstream>
 #include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#endif
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <dirent.h>
@@ -46,6 +54,19 @@ std::string NowText() {
 } // namespace
 
 std::filesystem::path ExecutablePath() {
+#ifdef _WIN32
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (length == 0)
+            return {};
+        if (length < name.size()) {
+            name.resize(length);
+            return std::filesystem::path(name);
+        }
+        name.resize(name.size() * 2);
+    }
+#else
     std::error_code ec;
     for (const char* link : {"/proc/self/exe", "/proc/curproc/file", "/proc/curproc/exe"}) {
         auto target = std::filesystem::read_symlink(link, ec);
@@ -55,6 +76,7 @@ std::filesystem::path ExecutablePath() {
     // No procfs: the best guess is a program file in the current folder.
     auto cwd = std::filesystem::current_path(ec);
     return ec ? std::filesystem::path() : cwd / "polyforge";
+#endif
 }
 
 namespace {
@@ -121,7 +143,7 @@ std::optional<std::filesystem::path>
 FindEntryIgnoringCase(const std::filesystem::path& Directory, const std::string& Name,
                       const std::function<bool(const std::filesystem::path&)>& Accept) {
     std::error_code ec;
-    const auto exact = Directory / Name;
+    const auto exact = Directory / PathFromUtf8(Name);
     if (std::filesystem::exists(exact, ec) && (!Accept || Accept(exact)))
         return exact;
     std::filesystem::directory_iterator it(Directory, ec), end;
@@ -214,7 +236,7 @@ void FindFiles(const std::filesystem::path& Directory, const std::string& Mask, 
         std::sort(found.begin(), found.end());
         Files.reserve(Files.size() + found.size());
         for (const auto& entry : found)
-            Files.push_back(folder / entry.second);
+            Files.push_back(folder / PathFromUtf8(entry.second));
     } catch (...) {
         // An unreadable folder yields what was found until then.
     }
@@ -244,7 +266,7 @@ std::string MakeAbsolute(const std::string& P, const TPathStyle& Style) {
     if (Style.Separator == '\\')
         return P;
     std::error_code ec;
-    auto absolute = std::filesystem::absolute(std::filesystem::path(P), ec);
+    auto absolute = std::filesystem::absolute(PathFromUtf8(P), ec);
     if (ec)
         return P;
     auto text = absolute.lexically_normal().string();
@@ -289,6 +311,23 @@ std::string RelativePath(const std::string& Path, const std::string& BaseDirecto
     return up + rest;
 }
 
+std::FILE* CreateNewFile(const std::filesystem::path& FileName) {
+#ifdef _WIN32
+    // msvcrt's fopen knows no "x"; the exclusive create is _O_EXCL.
+    const int handle = _wopen(FileName.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                              _S_IREAD | _S_IWRITE);
+    if (handle < 0)
+        return nullptr;
+    std::FILE* file = _fdopen(handle, "wb");
+    if (!file)
+        _close(handle);
+    return file;
+#else
+    // "x": create only when the name is new, so two callers never share a file.
+    return std::fopen(FileName.c_str(), "wbx");
+#endif
+}
+
 std::string GetTempDirectory() {
     std::error_code ec;
     auto dir = std::filesystem::temp_directory_path(ec);
@@ -319,8 +358,7 @@ std::string GetTempFile(const std::string& Prefix) {
         const auto name = dir + Prefix.substr(0, 3) + hex + ".tmp";
         if (name.size() > 261)
             return {};
-        // "x": create only when the name is new, so two callers never share a file.
-        if (std::FILE* f = std::fopen(name.c_str(), "wbx")) {
+        if (std::FILE* f = CreateNewFile(PathFromUtf8(name))) {
             std::fclose(f);
             return name;
         }
