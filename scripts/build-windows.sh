@@ -100,7 +100,7 @@ BuildQt() {
   rm -rf "$prefix" "$work/build"
   local features=(
     opengl vulkan dbus sql network printsupport concurrent xml zstd pkg_config
-    androiddeployqt tabletevent
+    androiddeployqt tabletevent dynamicgl
     system_zlib system_pcre2 system_harfbuzz system_freetype system_png system_jpeg
     system_doubleconversion
   )
@@ -236,8 +236,7 @@ Package() {
   mkdir -p "$stage"
   cp "$obj/src/wizard/polyforge.exe" "$obj/src/cli/polyforge-cli.exe" "$stage/"
   CopyRuntime "$stage"
-  local languages=$obj/src/wizard/languages
-  [ -d "$languages" ] && cp -r "$languages" "$stage/"
+  cp "$obj"/src/wizard/*.lang "$stage/"
   cp packaging/windows/README.txt "$stage/README.txt"
   sed -i "s/@VERSION@/$version/; s/\$/\r/" "$stage/README.txt"
   find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec "$triplet-strip" --strip-unneeded {} +

@@ -4,6 +4,8 @@
 #include "platform/QtSettings.h"
 #include "platform/LogLocation.h"
 #include "platform/UserLanguage.h"
+#include "platform/QtText.h"
+#include "support/CommandLine.h"
 #include "support/SysTools.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"
@@ -111,6 +113,9 @@ void MessageHandler(QtMsgType Type, const QMessageLogContext& Context, const QSt
 } // namespace
 
 int RunWizard(int argc, char** argv) {
+    TUtf8Arguments Utf8(argc, argv);
+    argc = Utf8.Count();
+    argv = Utf8.Values();
     TCommandLine Line;
     if (const int Status = ParseCommandLine(argc, argv, Line); Status >= 0)
         return Status;
@@ -143,7 +148,11 @@ int RunWizard(int argc, char** argv) {
         return 0;
     TFormCompile Compile(&Form, Desktop, ExecutablePath());
     Form.FormCompile = &Compile;
+#ifdef _WIN32
+    Form.CommandLinePrefab = FromUtf8(Line.Prefab);
+#else
     Form.CommandLinePrefab = QString::fromLocal8Bit(Line.Prefab.c_str());
+#endif
     if (const QScreen* Screen = Form.screen()) {
         QRect Frame = Form.frameGeometry();
         Frame.moveCenter(Screen->availableGeometry().center());

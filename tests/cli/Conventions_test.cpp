@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <vector>
 
 namespace polyforge {
@@ -96,6 +98,9 @@ TEST_F(Conventions, ImagesAreWrittenOnlyUnderAPngName) {
 
 // A pipe or a device under the image's name is never replaced; a link is written through.
 TEST_F(Conventions, ImagesNeverReplaceWhatIsNotAFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs named pipes and symbolic links, which Windows does not give every user";
+#else
     PackageWriter Writer;
     TTextureRecipe Recipe;
     Recipe.Width = Recipe.Height = 16;
@@ -117,6 +122,7 @@ TEST_F(Conventions, ImagesNeverReplaceWhatIsNotAFile) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_TRUE(fs::is_symlink(Link));
     EXPECT_EQ(ReadWholeFile(Real).substr(1, 3), "PNG");
+#endif
 }
 
 // Names with control bytes are escaped, so that every row stays one line.
@@ -156,6 +162,9 @@ TEST_F(Conventions, AFailedWriteToStandardOutputIsAnError) {
 
 // Ctrl+C while the prefab is being read (here: from a pipe that never ends) exits 130.
 TEST_F(Conventions, InterruptExitsWith130) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sends SIGINT to another process, which Windows cannot";
+#else
     const fs::path Fifo = Dir.Path() / "Endless.t3d";
     ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
     TCliChild child({"convert", Fifo.string(), "--out", (Dir.Path() / "Out").string()});
@@ -167,10 +176,14 @@ TEST_F(Conventions, InterruptExitsWith130) {
     EXPECT_EQ(child.Wait(), 130);
     close(writer);
     EXPECT_FALSE(fs::exists(Dir.Path() / "Out"));
+#endif
 }
 
 // Progress goes to standard error only when it is a terminal.
 TEST_F(Conventions, TexturesShowProgressOnATerminal) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a pseudo-terminal, which Windows lacks";
+#else
     const fs::path Game = Dir.Path() / "Game";
     PackageWriter Core;
     Core.AddExport("", "Object", 0, TObjectData{});
@@ -195,6 +208,7 @@ TEST_F(Conventions, TexturesShowProgressOnATerminal) {
     EXPECT_NE(seen.find("Searching packages: 1/1"), std::string::npos) << seen;
     const TCliRun piped = Run("textures", {Sample(), "--game", Game.string()});
     EXPECT_EQ(piped.Err.find("Searching"), std::string::npos) << piped.Err;
+#endif
 }
 
 } // namespace

@@ -300,6 +300,9 @@ TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {
 
 // Ctrl+C during a compilation stops the compiler, brings the old package back and exits 130.
 TEST_F(GameFolderCommands, InterruptedCompileRestoresThePackage) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sends SIGINT to another process, which Windows cannot";
+#else
     AddModFolder();
     const fs::path Compiler = Game / "System" / "ucc-bin";
     fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
@@ -319,6 +322,7 @@ TEST_F(GameFolderCommands, InterruptedCompileRestoresThePackage) {
     kill(Child.Pid(), SIGINT);
     EXPECT_EQ(Child.Wait(), 130);
     EXPECT_EQ(ReadWholeFile(Package), Before);
+#endif
 }
 
 // The compile failure names the log it wrote: beside the program, whose folder is writable.

@@ -35,6 +35,18 @@ void WriteAll(const fs::path& file, const std::string& text) {
     out << text;
 }
 
+// Empty Value removes the variable.
+void SetEnvironment(const char* Name, const std::string& Value) {
+#ifdef _WIN32
+    _putenv_s(Name, Value.c_str());
+#else
+    if (Value.empty())
+        unsetenv(Name);
+    else
+        setenv(Name, Value.c_str(), 1);
+#endif
+}
+
 bool IsPackageFile(const fs::path& file) {
     const std::string bytes = ReadAll(file);
     return bytes.size() > 4 && bytes.compare(0, 4, "\xC1\x83\x2A\x9E") == 0;
@@ -50,12 +62,19 @@ protected:
         Classes = Game / "MyDecos" / "Classes";
         fs::create_directories(System);
         fs::create_directories(Classes);
-        fs::create_symlink(POLYFORGE_FAKEUCC, System / "ucc-bin");
+#ifdef _WIN32
+        // The game's own name; a copy, as links need rights on Windows.
+        const fs::path compiler = System / "ucc.exe";
+        fs::copy_file(POLYFORGE_FAKEUCC, compiler);
+#else
+        const fs::path compiler = System / "ucc-bin";
+        fs::create_symlink(POLYFORGE_FAKEUCC, compiler);
+#endif
         Session.UnrealDirectory = Game;
         Session.PackagePaths = KDefaultPaths;
         Session.PackageName = "MyDecos";
         Session.EditPackages = {"Core", "Engine"};
-        Session.Compiler = FindCompiler(Game, (System / "ucc-bin").string(), {});
+        Session.Compiler = FindCompiler(Game, compiler.string(), {});
         Session.OnError = [this](const std::string& text) { Errors.push_back(text); };
         Session.OnAskSkipClass = [this](const std::string& text) {
             Questions.push_back(text);
@@ -309,17 +328,19 @@ TEST_F(CompileSessionTest, EventLoopOfTheCaller) {
 TEST_F(CompileSessionTest, BlankInTheTemporaryFolder) {
     const fs::path blank = Temp.Path() / "tmp dir";
     fs::create_directories(blank);
-    const char* previous = std::getenv("TMPDIR");
+#ifdef _WIN32
+    const char* KTempVariable = "TMP";
+#else
+    const char* KTempVariable = "TMPDIR";
+#endif
+    const char* previous = std::getenv(KTempVariable);
     const std::string saved = previous ? previous : "";
-    setenv("TMPDIR", blank.c_str(), 1);
+    SetEnvironment(KTempVariable, blank.string());
     WriteClass("Crate", "");
     fs::path iniFolder;
     Session.OnOutput = [&](const std::string&) { iniFolder = Session.MakeIniFile.parent_path(); };
     const int result = Session.Compile();
-    if (previous)
-        setenv("TMPDIR", saved.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+    SetEnvironment(KTempVariable, previous ? saved : "");
     EXPECT_EQ(result, mrOk) << (Errors.empty() ? "" : Errors.front());
     EXPECT_EQ(iniFolder, System);
     EXPECT_FALSE(fs::exists(Session.MakeIniFile));

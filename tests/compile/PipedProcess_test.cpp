@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+TEST(PipedProcess, RunsShellScripts) {
+    GTEST_SKIP() << "these cases run POSIX shell scripts; on Windows the compile session's "
+                    "tests drive the process through the stand-in compiler";
+}
+#else
 namespace polyforge {
 namespace {
 
@@ -185,3 +191,4 @@ TEST(PipedProcess, WorkingDirectory) {
 
 } // namespace
 } // namespace polyforge
+#endif

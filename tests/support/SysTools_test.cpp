@@ -228,6 +228,9 @@ TEST(AtomicFile, FailuresAreInputOutputErrorsNamingTheFile) {
 }
 
 TEST(AtomicFile, WritesThroughLinksAndNeverReplacesWhatIsNotAFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs symbolic links and named pipes, which Windows does not give every user";
+#else
     testkit::TempDir dir;
     const auto real = dir.Path() / "real" / "Box.uc";
     fs::create_directories(real.parent_path());
@@ -263,6 +266,7 @@ TEST(AtomicFile, WritesThroughLinksAndNeverReplacesWhatIsNotAFile) {
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 6);
+#endif
 }
 
 // What a signal handler calls: every unfinished temporary goes, a committed file stays.

@@ -1,0 +1,40 @@
+#include "cli/ConsoleSetup.h"
+
+#ifdef _WIN32
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace polyforge::cli {
+
+#ifdef _WIN32
+namespace {
+
+// Ctrl+C reaches the C runtime's own handler, which raises SIGINT. The other events end the
+// same way. A closed console ends the process once this returns, so the handler waits for the
+// build to stop and clean up (the system allows a few seconds).
+BOOL WINAPI OnConsoleEvent(DWORD Event) {
+    if (Event == CTRL_C_EVENT)
+        return FALSE;
+    std::raise(SIGINT);
+    if (Event != CTRL_BREAK_EVENT)
+        Sleep(10000);
+    return TRUE;
+}
+
+} // namespace
+
+void PrepareConsole() {
+    SetConsoleOutputCP(CP_UTF8);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+#else
+void PrepareConsole() {}
+#endif
+
+} // namespace polyforge::cli

@@ -1,0 +1,10 @@
+#pragma once
+// What a console needs before the first word is printed. On Windows: UTF-8 output the
+// console shows as such, "\n" line ends as elsewhere, and the console's Ctrl+Break, close,
+// log-off and shut-down events taken as Ctrl+C. Nothing elsewhere.
+
+namespace polyforge::cli {
+
+void PrepareConsole();
+
+} // namespace polyforge::cli
