@@ -206,8 +206,11 @@ SetUpWine() {
 
 # --- Polyforge ------------------------------------------------------------------------
 
+# -O2 as the Linux build: GCC 12 warns falsely about string copies at -O3.
 Build() {
   say "building Polyforge for Windows in $obj"
+  # The sample game folder is made by a program of the build, run under wine.
+  SetUpWine
   export PKG_CONFIG_LIBDIR=$spngPrefix/lib/pkgconfig PKG_CONFIG_PATH=
   CrossCmake -S . -B "$obj" \
     -DPOLYFORGE_WINDOWS_PREFIXES="$qtPrefix;$spngPrefix;$gtestPrefix" \
@@ -216,6 +219,7 @@ Build() {
     -DPKG_CONFIG_EXECUTABLE="$(command -v pkg-config)" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine64 || echo /usr/lib/wine/wine64)" \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
     -DPOLYFORGE_WERROR=ON -DPOLYFORGE_BENCHMARKS=OFF -DPOLYFORGE_FUZZ=OFF >/dev/null
   cmake --build "$obj" -j "$buildJobs"
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/PngFile.h"
+#include "support/PathText.h"
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
@@ -291,12 +292,12 @@ int RunPackage(const TArguments& Args) {
     RegisterKnownClasses();
     if (withObject) {
         try {
-            TUTPackage package(positional[1]);
+            TUTPackage package(PathFromUtf8(positional[1]));
             std::string out;
             if (command == "props")
                 out = Props(package, positional[2]);
             else
-                WriteTexture(package, positional[2], *parser.Value("output"), mip);
+                WriteTexture(package, positional[2], PathFromUtf8(*parser.Value("output")), mip);
             std::fwrite(out.data(), 1, out.size(), stdout);
             return 0;
         } catch (const std::exception& e) {
@@ -311,12 +312,12 @@ int RunPackage(const TArguments& Args) {
         std::string out;
         if (command == "check") {
             bool ok = false;
-            out = Check(file, ok);
+            out = Check(PathFromUtf8(file), ok);
             if (!ok)
                 status = 1;
         } else {
             try {
-                TUTPackage package(file);
+                TUTPackage package(PathFromUtf8(file));
                 if (command == "info")
                     out = Info(package);
                 else if (command == "names")

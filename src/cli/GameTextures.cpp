@@ -1,4 +1,5 @@
 #include "cli/GameTextures.h"
+#include "support/PathText.h"
 
 #include <cstdio>
 
@@ -73,9 +74,9 @@ void ReportUnreadable(const std::string& Command, const fs::path& Game,
 }
 
 std::string GameRelativePath(const fs::path& Game, const std::string& File) {
-    const fs::path Relative = fs::path(File).lexically_relative(NormalGameFolder(Game));
+    const fs::path Relative = PathFromUtf8(File).lexically_relative(NormalGameFolder(Game));
     if (Relative.empty() || *Relative.begin() == "..")
-        return fs::path(File).generic_string();
+        return PathFromUtf8(File).generic_string();
     return Relative.generic_string();
 }
 

@@ -1,4 +1,5 @@
 #include "compile/CompileSession.h"
+#include "support/PathText.h"
 #include "platform/QtText.h"
 
 #include "compile/ClassFiles.h"
@@ -17,8 +18,12 @@
 #include <system_error>
 
 #if defined(_WIN32)
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #endif
 
@@ -112,7 +117,7 @@ std::string BlankFreeTempDirectory() {
 #if defined(_WIN32)
     if (folder.find(' ') != std::string::npos) {
         wchar_t shortName[MAX_PATH + 1];
-        const std::wstring longName = std::filesystem::path(folder).wstring();
+        const std::wstring longName = PathFromUtf8(folder).wstring();
         const DWORD length = GetShortPathNameW(longName.c_str(), shortName, MAX_PATH + 1);
         folder = (length > 0 && length <= MAX_PATH) ? std::filesystem::path(shortName).string()
                                                     : std::string();
@@ -130,7 +135,7 @@ std::filesystem::path CreateTempFileIn(const std::filesystem::path& folder) {
         char hex[9];
         const unsigned value = random() & 0xFFFFu;
         std::snprintf(hex, sizeof hex, "%X", value);
-        const auto candidate = folder / (std::string(KTempPrefix) + hex + ".tmp");
+        const auto candidate = folder / PathFromUtf8(std::string(KTempPrefix) + hex + ".tmp");
         QFile file(FromPath(candidate));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return candidate;
@@ -226,8 +231,8 @@ bool TCompileSession::Prepare() {
     MakeIniFile.clear();
 
     const auto system = SystemDirectory();
-    PackageFile = system / (PackageName + ".u");
-    BackupFile = system / (PackageName + ".u.old");
+    PackageFile = system / PathFromUtf8(PackageName + ".u");
+    BackupFile = system / PathFromUtf8(PackageName + ".u.old");
     FPackageFiles = {{PackageFile, BackupFile}};
 #if !defined(_WIN32)
     // The native compilers of the game also save into the player's own folder.
@@ -290,7 +295,7 @@ bool TCompileSession::Prepare() {
 bool TCompileSession::WriteMakeIni() {
     const std::string temp = BlankFreeTempDirectory();
     MakeIniFile =
-        temp.empty() ? std::filesystem::path() : std::filesystem::path(GetTempFile(KTempPrefix));
+        temp.empty() ? std::filesystem::path() : PathFromUtf8(GetTempFile(KTempPrefix));
     if (MakeIniFile.empty())
         MakeIniFile = CreateTempFileIn(SystemDirectory());
     if (MakeIniFile.empty())
@@ -428,7 +433,7 @@ std::filesystem::path TCompileSession::ResolveErrorFile() const {
     std::replace(printed.begin(), printed.end(), '\\', '/');
 #endif
     if (!printed.empty()) {
-        const std::filesystem::path path(printed);
+        const std::filesystem::path path = PathFromUtf8(printed);
         if (path.is_absolute()) {
             if (IsFile(path))
                 return path;
@@ -450,7 +455,7 @@ TCompileSession::TSkip TCompileSession::OfferClassSkip() {
     const auto source = ResolveErrorFile();
     if (source.empty())
         return TSkip::No;
-    const std::string className = std::filesystem::path(FileNamePart(ErrorFile)).stem().string();
+    const std::string className = PathFromUtf8(FileNamePart(ErrorFile)).stem().string();
     const std::string question =
         FormatText(Localized(KMessageCompileClass),
                    {className, ErrorMessage, ErrorLine});

@@ -1,4 +1,5 @@
 #include "compile/CompilerLocator.h"
+#include "support/PathText.h"
 #include "platform/QtText.h"
 
 #include "support/SysTools.h"
@@ -70,7 +71,7 @@ std::string WinePath(const std::filesystem::path& HostPath) {
 
 std::filesystem::path FindEntryNoCase(const std::filesystem::path& Directory,
                                       const std::string& Name) {
-    return FindEntryIgnoringCase(Directory, Name).value_or(Directory / Name);
+    return FindEntryIgnoringCase(Directory, Name).value_or(Directory / PathFromUtf8(Name));
 }
 
 std::filesystem::path FindWine() {
@@ -86,7 +87,7 @@ TCompilerCommand FindCompiler(const std::filesystem::path& UnrealDirectory,
     const bool windows = false;
 #endif
     if (!Override.empty()) {
-        const std::filesystem::path program(Override);
+        const std::filesystem::path program = PathFromUtf8(Override);
         if (!IsFile(program))
             throw ECompilerNotFound("Compiler not found: '" + Override + "'");
         if (!windows && EndsWithText(Override, ".exe")) {

@@ -1,4 +1,5 @@
 #include "wizard/FormCompile.h"
+#include "support/PathText.h"
 
 #include "compile/CompilerLocator.h"
 #include "wizard/Controls.h"
@@ -87,7 +88,7 @@ int TFormCompile::Compile() {
     FSession = std::make_unique<TCompileSession>();
     TCompileSession& Session = *FSession;
     if (MainForm) {
-        Session.UnrealDirectory = MainForm->UnrealDirectory();
+        Session.UnrealDirectory = PathFromUtf8(MainForm->UnrealDirectory());
         Session.PackagePaths = MainForm->PackagePaths();
     }
     Session.PackageName = PackageName;

@@ -1,4 +1,5 @@
 #include "wizard/FormMain.h"
+#include "support/PathText.h"
 #include "platform/QtText.h"
 
 #include "app/GameFolder.h"
@@ -251,13 +252,13 @@ TFormMain::TFormMain(TFormMainContext Context)
 
     if (!FUnrealDirectory.empty()) {
         FUnrealDirectory = WithTrailingSeparator(FUnrealDirectory);
-        const fs::path Game(FUnrealDirectory);
+        const fs::path Game = PathFromUtf8(FUnrealDirectory);
         OpenDialogPrefab->setDirectory(FromPath(ResolveGamePath(Game, "Maps")));
         OpenDialogTexture->setDirectory(FromPath(ResolveGamePath(Game, "Textures")));
         FPackagePaths = ReadPackagePaths(Game);
     }
     FMesh = std::make_unique<TMesh>();
-    if (!FUnrealDirectory.empty() && IsDeusExDirectory(fs::path(FUnrealDirectory)))
+    if (!FUnrealDirectory.empty() && IsDeusExDirectory(PathFromUtf8(FUnrealDirectory)))
         FMesh->Format = mfDeusEx;
     RegisterKnownClasses();
     FCheckBitmap = MakeMenuCheckMark(PopupMenuTextures);
@@ -629,7 +630,7 @@ void TFormMain::FindUnrealDirectory() {
         const auto Pick = FContext.Desktop.BrowseForFolder(this, Text("LabelBrowseDirectoryUnreal"));
         if (!Pick)
             break;
-        const fs::path Folder(Pick->toStdString());
+        const fs::path Folder = ToPath(*Pick);
         if (IsUnrealDirectory(Folder)) {
             Found = Folder;
             StoreUnrealDirectory(Stored, Folder);

@@ -1,5 +1,6 @@
 // The main window's road: a prefab comes in on page one, the background search fills the
 #include "platform/QtText.h"
+#include "support/PathText.h"
 // texture table, the user picks packages from its menu, and Next loads the skins, writes the
 // mesh and class files and, for a decoration, has the compile window build the package.
 
@@ -84,7 +85,7 @@ QString TFormMain::ShownPath(const QString& File) const {
 
 fs::path TFormMain::GamePath(const QString& Path) const {
     // A relative path names a file of the game folder, whatever the current folder is.
-    return fs::path(ToUtf8(QDir(FromUtf8(FUnrealDirectory)).filePath(QDir::fromNativeSeparators(Path))));
+    return ToPath(QDir(FromUtf8(FUnrealDirectory)).filePath(QDir::fromNativeSeparators(Path)));
 }
 
 // Page one: the five ways in.
@@ -185,7 +186,7 @@ void TFormMain::StartTextureSearch() {
     FSkinPackages = MakeSkinPackages(*FMesh);
     const int Id = ++FSearchId;
     auto Run = std::make_unique<TSearchRun>(
-        FSkinPackages, CollectSearchFiles(fs::path(FUnrealDirectory), FPackagePaths), Id);
+        FSkinPackages, CollectSearchFiles(PathFromUtf8(FUnrealDirectory), FPackagePaths), Id);
     // Reports reach the window's thread queued; a window that is gone has waited for the
     // thread first, so none can arrive after it.
     Run->Search.OnProgress = [this, Id](TTextureSearch& Search) {
@@ -279,7 +280,7 @@ void TFormMain::UpdateTextureStatus() {
 }
 
 bool TFormMain::SelectPackage(TSkinPackages& Entry, const QString& PackageFile) {
-    const fs::path File = fs::path(ToUtf8(QFileInfo(PackageFile).absoluteFilePath())).lexically_normal();
+    const fs::path File = ToPath(QFileInfo(PackageFile).absoluteFilePath()).lexically_normal();
     return polyforge::SelectPackage(Entry, File.string());
 }
 
@@ -455,7 +456,7 @@ bool TFormMain::NextOnPageOne() {
 bool TFormMain::NextOnPageTwo() {
     const std::string Package = ToUtf8(EditExportPackage->text());
     const std::string Class = ToUtf8(EditExportClass->text());
-    const fs::path Game(FUnrealDirectory);
+    const fs::path Game = PathFromUtf8(FUnrealDirectory);
     try {
         // Nothing to write is no success: page three would list files that do not exist.
         if (FMesh->TriangleCount() == 0)

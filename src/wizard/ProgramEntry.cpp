@@ -6,6 +6,7 @@
 #include "platform/UserLanguage.h"
 #include "platform/QtText.h"
 #include "support/CommandLine.h"
+#include "support/PathText.h"
 #include "support/SysTools.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"
@@ -75,10 +76,12 @@ int ParseCommandLine(int argc, char** argv, TCommandLine& Line) {
     return -1;
 }
 
+#if !defined(_WIN32) && !defined(__APPLE__)
 bool HasEnvironment(const char* Name) {
     const char* Value = std::getenv(Name);
     return Value && *Value;
 }
+#endif
 
 // On systems where windows need a display server, tell a user without one plainly instead
 // of the toolkit's abort.
@@ -143,7 +146,7 @@ int RunWizard(int argc, char** argv) {
     const auto GameSettings = OpenGameFolderSettings();
     TFormMain Form(TFormMainContext{*UserSettings,
                                     TGameFolderSetting{*GameSettings, GameFolderValueName()},
-                                    Desktop, ExecutablePath(), Line.Game});
+                                    Desktop, ExecutablePath(), PathFromUtf8(Line.Game)});
     if (!Form.HasGameFolder())
         return 0;
     TFormCompile Compile(&Form, Desktop, ExecutablePath());

@@ -7,6 +7,7 @@
 // Ends with status 1 when a picture could not be written or is all one colour.
 
 #include "app/Settings.h"
+#include "platform/QtText.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"
 #include "wizard/FormMain.h"
@@ -84,7 +85,7 @@ QPixmap GrabWithMenu(QWidget* Form, QWidget* Menu) {
 
 bool CopyFolder(const QString& From, const QString& To) {
     std::error_code Error;
-    std::filesystem::copy(From.toStdString(), To.toStdString(),
+    std::filesystem::copy(ToPath(From), ToPath(To),
                           std::filesystem::copy_options::recursive, Error);
     return !Error;
 }
@@ -105,12 +106,12 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
     TMemorySettingsStore GameKey;
     TNoDesktop Desktop;
     TFormMain Form(TFormMainContext{User, TGameFolderSetting{GameKey, "GameFolder"}, Desktop,
-                                    Program.toStdString(), Copy.toStdString()});
+                                    ToPath(Program), ToPath(Copy)});
     if (!Form.HasGameFolder()) {
         std::fprintf(stderr, "polyforge-screenshots: %s is no game folder\n", qPrintable(Game));
         return 1;
     }
-    TFormCompile Compile(&Form, Desktop, Program.toStdString());
+    TFormCompile Compile(&Form, Desktop, ToPath(Program));
     Form.FormCompile = &Compile;
     QDir().mkpath(Out);
     Form.show();

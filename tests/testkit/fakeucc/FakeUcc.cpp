@@ -12,6 +12,7 @@
 //   // fakeucc: nopackage                  report success without writing the package
 // All error lines of one class are printed, then the run ends, as the real one does.
 
+#include "support/PathText.h"
 #include "support/TextCase.h"
 #include "testkit/PackageWriter.h"
 
@@ -25,6 +26,12 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -50,12 +57,12 @@ void Print(const std::string& text, const char* end = "\r\n") {
 
 fs::path FindNoCase(const fs::path& folder, const std::string& name) {
     std::error_code ec;
-    if (fs::exists(folder / name, ec))
-        return folder / name;
+    if (fs::exists(folder / polyforge::PathFromUtf8(name), ec))
+        return folder / polyforge::PathFromUtf8(name);
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (SameText(it->path().filename().string(), name))
             return it->path();
-    return folder / name;
+    return folder / polyforge::PathFromUtf8(name);
 }
 
 std::string Trim(const std::string& text) {
@@ -123,6 +130,10 @@ void WritePackage(const fs::path& file, const std::vector<std::string>& classes)
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The game's compiler writes its line ends itself; no second carriage return.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     Print("=======================================");
     Print("ucc.exe: UnrealOS execution environment");
     Print("Copyright 1999 Epic Games Inc");
@@ -155,7 +166,7 @@ int main(int argc, char** argv) {
     for (const auto& package : packages)
         Print("--------------------" + package + "--------------------");
 
-    const fs::path packageFile = system / (building + ".u");
+    const fs::path packageFile = system / polyforge::PathFromUtf8(building + ".u");
     std::error_code ec;
     if (fs::exists(packageFile, ec)) {
         // A package that is already built is skipped.
@@ -211,7 +222,12 @@ int main(int argc, char** argv) {
                 Print("General protection fault!");
                 Print("");
                 Print("History: UMakeCommandlet::Main");
+#ifdef _WIN32
+                // What Windows reports for a protection fault.
+                TerminateProcess(GetCurrentProcess(), 0xC0000005u);
+#else
                 std::raise(SIGKILL);
+#endif
             } else if (marker.Command == "nopackage") {
                 writePackage = false;
             }
