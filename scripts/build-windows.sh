@@ -198,6 +198,8 @@ SetUpWine() {
     cp -n /usr/share/wine/fonts/* "$fonts/" 2>/dev/null || true
     touch "$WINEPREFIX/.polyforge"
   fi
+  # One server for every wine process: many starting at once without one may hang.
+  wineserver -p30 2>/dev/null || true
   # The DLLs the tests load stay where they were built; wine finds them through WINEPATH.
   local dirs=("$qtPrefix/bin" "$gccDlls" "$sysrootDlls") winePath= d
   for d in "${dirs[@]}"; do winePath+="Z:${d//\//\\};"; done

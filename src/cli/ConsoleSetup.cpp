@@ -27,6 +27,12 @@ BOOL WINAPI OnConsoleEvent(DWORD Event) {
 
 } // namespace
 
+bool IsConsole(int Descriptor) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(Descriptor));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
 void PrepareConsole() {
     SetConsoleOutputCP(CP_UTF8);
     _setmode(_fileno(stdout), _O_BINARY);

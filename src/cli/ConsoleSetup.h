@@ -7,4 +7,10 @@ namespace polyforge::cli {
 
 void PrepareConsole();
 
+#ifdef _WIN32
+// Whether the C runtime's file Descriptor is a console (the NUL device is not, though
+// _isatty says so).
+bool IsConsole(int Descriptor);
+#endif
+
 } // namespace polyforge::cli

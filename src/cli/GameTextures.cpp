@@ -1,4 +1,5 @@
 #include "cli/GameTextures.h"
+#include "cli/ConsoleSetup.h"
 #include "support/PathText.h"
 
 #include <cstdio>
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 
 bool StandardErrorIsTerminal() {
 #ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
+    return IsConsole(_fileno(stderr));
 #else
     return isatty(fileno(stderr)) != 0;
 #endif

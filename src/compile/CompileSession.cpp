@@ -111,16 +111,28 @@ void Remove(const std::filesystem::path& path) {
         std::filesystem::remove(path, ec);
 }
 
+#if defined(_WIN32)
+// A blank ends the compiler's "ini=" value, and it reads its arguments in the ANSI code page.
+bool CompilerReadsAsItStands(const std::string& Folder) {
+    return std::all_of(Folder.begin(), Folder.end(), [](char C) {
+        return C != ' ' && static_cast<unsigned char>(C) < 0x80;
+    });
+}
+#endif
+
 // The temporary folder as the compiler may read it: it cuts its "ini=" value at a blank.
 std::string BlankFreeTempDirectory() {
     std::string folder = GetTempDirectory();
 #if defined(_WIN32)
-    if (folder.find(' ') != std::string::npos) {
+    if (!CompilerReadsAsItStands(folder)) {
         wchar_t shortName[MAX_PATH + 1];
         const std::wstring longName = PathFromUtf8(folder).wstring();
         const DWORD length = GetShortPathNameW(longName.c_str(), shortName, MAX_PATH + 1);
         folder = (length > 0 && length <= MAX_PATH) ? std::filesystem::path(shortName).string()
                                                     : std::string();
+        // Volumes without short names give the long one back.
+        if (!CompilerReadsAsItStands(folder))
+            folder.clear();
     }
 #endif
     if (folder.find(' ') != std::string::npos)
@@ -295,7 +307,7 @@ bool TCompileSession::Prepare() {
 bool TCompileSession::WriteMakeIni() {
     const std::string temp = BlankFreeTempDirectory();
     MakeIniFile =
-        temp.empty() ? std::filesystem::path() : PathFromUtf8(GetTempFile(KTempPrefix));
+        temp.empty() ? std::filesystem::path() : CreateTempFileIn(PathFromUtf8(temp));
     if (MakeIniFile.empty())
         MakeIniFile = CreateTempFileIn(SystemDirectory());
     if (MakeIniFile.empty())

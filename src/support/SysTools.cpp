@@ -4,6 +4,7 @@
 #include "support/TextCase.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -143,6 +144,22 @@ std::optional<std::filesystem::path>
 FindEntryIgnoringCase(const std::filesystem::path& Directory, const std::string& Name,
                       const std::function<bool(const std::filesystem::path&)>& Accept) {
     std::error_code ec;
+#ifdef _WIN32
+    // Names here match without regard to case already, so a look-up would answer with the
+    // spelling asked for; the listing tells the one on disk.
+    std::optional<std::filesystem::path> found;
+    std::filesystem::directory_iterator it(Directory, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (!SameText(entry, Name) || (Accept && !Accept(it->path())))
+            continue;
+        if (entry == Name)
+            return it->path();
+        if (!found)
+            found = it->path();
+    }
+    return found;
+#else
     const auto exact = Directory / PathFromUtf8(Name);
     if (std::filesystem::exists(exact, ec) && (!Accept || Accept(exact)))
         return exact;
@@ -151,6 +168,7 @@ FindEntryIgnoringCase(const std::filesystem::path& Directory, const std::string&
         if (SameText(it->path().filename().string(), Name) && (!Accept || Accept(it->path())))
             return it->path();
     return std::nullopt;
+#endif
 }
 
 bool MatchesMask(const std::string& Name, const std::string& Mask) {
@@ -253,16 +271,44 @@ bool HasDrive(const std::string& P) {
     return P.size() >= 2 && P[1] == ':' && IsAsciiLetter(P[0]);
 }
 
+#ifdef _WIN32
+bool IsSeparator(char C) {
+    return C == '/' || C == '\\';
+}
+#endif
+
 TPathStyle StyleOf(const std::string& Path, const std::string& Base) {
+#ifdef _WIN32
+    (void)Path;
+    (void)Base;
+    return {'\\', true};
+#else
     const bool windows = HasDrive(Path) || HasDrive(Base) || Path.find('\\') != std::string::npos ||
                          Base.find('\\') != std::string::npos;
     if (windows)
         return {'\\', true};
     return {'/', false};
+#endif
 }
 
 // Absolute form of a path of this platform; Windows-style paths are taken as they stand.
 std::string MakeAbsolute(const std::string& P, const TPathStyle& Style) {
+#ifdef _WIN32
+    // Every path is of this platform; Qt and users write "/" as well as "\\".
+    (void)Style;
+    std::string text = P;
+    if (!HasDrive(P) && !(P.size() >= 2 && IsSeparator(P[0]) && IsSeparator(P[1]))) {
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(PathFromUtf8(P), ec);
+        if (!ec) {
+            text = absolute.lexically_normal().string();
+            if (!P.empty() && IsSeparator(P.back()) && (text.empty() || !IsSeparator(text.back())))
+                text += '\\';
+        }
+    }
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+#else
     if (Style.Separator == '\\')
         return P;
     std::error_code ec;
@@ -274,6 +320,7 @@ std::string MakeAbsolute(const std::string& P, const TPathStyle& Style) {
     if (!P.empty() && P.back() == '/' && (text.empty() || text.back() != '/'))
         text += '/';
     return text;
+#endif
 }
 
 } // namespace
@@ -313,14 +360,28 @@ std::string RelativePath(const std::string& Path, const std::string& BaseDirecto
 
 std::FILE* CreateNewFile(const std::filesystem::path& FileName) {
 #ifdef _WIN32
-    // msvcrt's fopen knows no "x"; the exclusive create is _O_EXCL.
-    const int handle = _wopen(FileName.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                              _S_IREAD | _S_IWRITE);
-    if (handle < 0)
+    // msvcrt's fopen knows no "x". Shared for deleting, so that a file still open can be
+    // removed after Ctrl+C.
+    const HANDLE handle = CreateFileW(FileName.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
+                : error == ERROR_ACCESS_DENIED                             ? EACCES
+                : error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? ENOENT
+                                                                                 : EIO;
         return nullptr;
-    std::FILE* file = _fdopen(handle, "wb");
+    }
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, "wb");
     if (!file)
-        _close(handle);
+        _close(descriptor);
     return file;
 #else
     // "x": create only when the name is new, so two callers never share a file.

@@ -157,6 +157,13 @@ int TCliChild::Wait() {
 
 #endif
 
+std::string TableField(const std::filesystem::path& Path) {
+    std::string text;
+    for (const char c : std::filesystem::path(Path).make_preferred().string())
+        text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return text;
+}
+
 bool WaitFor(const std::function<bool()>& Ready) {
     for (int i = 0; i < 1000; ++i) {
         if (Ready())

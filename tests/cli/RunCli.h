@@ -40,6 +40,10 @@ private:
     bool FDone = false;
 };
 
+// A path as the command line's tables print it: with this platform's separators, and "\"
+// doubled as in every field.
+std::string TableField(const std::filesystem::path& Path);
+
 // Polls Ready every 10 ms for up to ten seconds; false when it never held.
 bool WaitFor(const std::function<bool()>& Ready);
 

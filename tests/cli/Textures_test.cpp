@@ -20,6 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testkit;
 
+// The stand-in compiler under the name the game's own has here.
+#ifdef _WIN32
+constexpr const char* KCompilerName = "ucc.exe";
+#else
+constexpr const char* KCompilerName = "ucc-bin";
+#endif
+
 void AddTextures(PackageWriter& Writer, const std::string& Group,
                  const std::vector<std::string>& Names) {
     const int32_t Outer = Group.empty() ? 0 : Writer.AddGroup(Group);
@@ -271,7 +278,7 @@ TEST_F(GameFolderCommands, TextureChoicesTakeTheFileAsTexturesPrintsIt) {
 TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {
     AddModFolder();
     // The compiler works in its own folder, as the game's does in System.
-    const fs::path Compiler = Game / "System" / "ucc-bin";
+    const fs::path Compiler = Game / "System" / KCompilerName;
     fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
     const std::vector<std::string> Base = {Sample(),   "--game",       Game.string(),
                                            "--package", "Boxes",       "--decoration",
@@ -279,7 +286,8 @@ TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {
     TCliRun R = Run("convert", Base);
     ASSERT_EQ(R.Status, 0) << R.Err;
     const fs::path Package = Game / "System" / "Boxes.u";
-    EXPECT_NE(R.Out.find("Classes/Crate.uc\n"), std::string::npos) << R.Out;
+    EXPECT_NE(R.Out.find((fs::path("Classes") / "Crate.uc").string() + "\n"), std::string::npos)
+        << R.Out;
     EXPECT_NE(R.Out.find(Package.string() + "\n"), std::string::npos) << R.Out;
     EXPECT_TRUE(fs::exists(Package));
 
@@ -304,7 +312,7 @@ TEST_F(GameFolderCommands, InterruptedCompileRestoresThePackage) {
     GTEST_SKIP() << "sends SIGINT to another process, which Windows cannot";
 #else
     AddModFolder();
-    const fs::path Compiler = Game / "System" / "ucc-bin";
+    const fs::path Compiler = Game / "System" / KCompilerName;
     fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
     const std::vector<std::string> Args = {"convert",      Sample(),     "--game",
                                            Game.string(),  "--package",  "Boxes",
@@ -328,7 +336,7 @@ TEST_F(GameFolderCommands, InterruptedCompileRestoresThePackage) {
 // The compile failure names the log it wrote: beside the program, whose folder is writable.
 TEST_F(GameFolderCommands, CompileFailureNamesTheLogWritten) {
     AddModFolder();
-    const fs::path Compiler = Game / "System" / "ucc-bin";
+    const fs::path Compiler = Game / "System" / KCompilerName;
     fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
     fs::create_directories(Game / "Boxes" / "Classes");
     WriteTextFile(Game / "Boxes" / "Classes" / "Fatal.uc",
@@ -336,7 +344,8 @@ TEST_F(GameFolderCommands, CompileFailureNamesTheLogWritten) {
     const TCliRun R = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes",
                                       "--decoration", "--compiler", Compiler.string()});
     EXPECT_EQ(R.Status, 1);
-    const fs::path Log = fs::path(POLYFORGE_CLI).replace_extension(".log");
+    const fs::path Log =
+        fs::absolute(POLYFORGE_CLI).make_preferred().replace_extension(".log").lexically_normal();
     EXPECT_NE(R.Err.find("polyforge-cli convert: Check " + Log.string() + " for details.\n"),
               std::string::npos)
         << R.Err;

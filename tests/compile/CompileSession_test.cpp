@@ -342,7 +342,12 @@ TEST_F(CompileSessionTest, BlankInTheTemporaryFolder) {
     const int result = Session.Compile();
     SetEnvironment(KTempVariable, previous ? saved : "");
     EXPECT_EQ(result, mrOk) << (Errors.empty() ? "" : Errors.front());
+#ifdef _WIN32
+    // The folder's short name has no blank; without short names it is System, as elsewhere.
+    EXPECT_EQ(iniFolder.string().find(' '), std::string::npos) << iniFolder;
+#else
     EXPECT_EQ(iniFolder, System);
+#endif
     EXPECT_FALSE(fs::exists(Session.MakeIniFile));
 }
 

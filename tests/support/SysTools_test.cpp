@@ -47,6 +47,14 @@ TEST(RelativePath, WindowsStylePaths) {
 }
 
 TEST(RelativePath, ThisPlatformsPaths) {
+#ifdef _WIN32
+    // Qt writes "/" on Windows as well: both separate, and the result has "\\".
+    EXPECT_EQ(RelativePath("C:/UT/Maps/Box.t3d", "C:\\UT\\"), "Maps\\Box.t3d");
+    EXPECT_EQ(RelativePath("C:/UT/Box.t3d", "C:/UT/System/"), "..\\Box.t3d");
+    EXPECT_EQ(RelativePath("C:\\UT/Textures\\A.utx", "c:/ut/Pkg/"), "..\\Textures\\A.utx");
+    const auto cwd = fs::current_path().string();
+    EXPECT_EQ(RelativePath("Maps/Box.t3d", cwd + "\\"), "Maps\\Box.t3d");
+#else
     const struct {
         const char* Path;
         const char* Base;
@@ -66,6 +74,7 @@ TEST(RelativePath, ThisPlatformsPaths) {
     // Relative arguments are taken from the current folder.
     const auto cwd = fs::current_path().string();
     EXPECT_EQ(RelativePath("Maps/Box.t3d", cwd + "/"), "Maps/Box.t3d");
+#endif
 }
 
 class FindFilesTest : public ::testing::Test {
@@ -115,15 +124,22 @@ TEST_F(FindFilesTest, RelativeFolderIsMadeAbsolute) {
 TEST(FindEntryIgnoringCase, ExactSpellingFirstThenAnyCaseThatIsAccepted) {
     testkit::TempDir dir;
     Touch(dir.Path() / "Engine.u");
+#ifdef _WIN32
+    // One name whatever the case: the answer is spelled as on disk.
+    EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "engine.u"), dir.Path() / "Engine.u");
+#else
     Touch(dir.Path() / "engine.u");
+#endif
     fs::create_directory(dir.Path() / "CORE.U");
     Touch(dir.Path() / "core.u2");
     const auto isFile = [](const fs::path& Entry) {
         std::error_code ec;
         return fs::is_regular_file(Entry, ec);
     };
+#ifndef _WIN32
     EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "engine.u"), dir.Path() / "engine.u");
     EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "Engine.u"), dir.Path() / "Engine.u");
+#endif
     EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "core.u"), dir.Path() / "CORE.U");
     EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "core.u", isFile), std::nullopt);
     EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "CORE.U2", isFile), dir.Path() / "core.u2");
@@ -277,8 +293,13 @@ TEST(AtomicFile, TemporariesCanBeRemovedOnASignal) {
     first.Write("half");
     ASSERT_TRUE(fs::exists(first.TempName()));
     RemoveTemporaryFiles();
+#ifdef _WIN32
+    GTEST_SKIP() << "a file still open goes only when its handle closes, as at the program's "
+                    "end; wine does not show the pending removal";
+#else
     EXPECT_FALSE(fs::exists(first.TempName()));
     EXPECT_FALSE(fs::exists(second.TempName()));
+#endif
     EXPECT_EQ(Read(dir.Path() / "done"), "kept\n");
 }
 

@@ -23,6 +23,7 @@ namespace polyforge {
 namespace {
 
 namespace fs = std::filesystem;
+const std::string KSeparator(1, static_cast<char>(fs::path::preferred_separator));
 using testkit::TWizardFixture;
 
 // Every control of the window's design, by the name language files know it by.
@@ -215,7 +216,7 @@ TEST(FormMain, GameFolderFromTheProgramsFolderWithoutAsking) {
     testkit::MakeGameFolder(Fixture.ProgramFolder().parent_path());
     auto Form = Fixture.Create(false);
     EXPECT_TRUE(Fixture.Desktop.FolderTitles.isEmpty());
-    EXPECT_EQ(Form->UnrealDirectory(), Fixture.Root().string() + "/");
+    EXPECT_EQ(Form->UnrealDirectory(), Fixture.Root().string() + KSeparator);
     EXPECT_EQ(Form->PackagePaths().size(), 5u);
 }
 
@@ -226,7 +227,7 @@ TEST(FormMain, AskedForTheGameFolderUntilARightOneIsPicked) {
     {
         auto Form = Fixture.Create(false);
         ASSERT_TRUE(Form->HasGameFolder());
-        EXPECT_EQ(Form->UnrealDirectory(), Fixture.Game().string() + "/");
+        EXPECT_EQ(Form->UnrealDirectory(), Fixture.Game().string() + KSeparator);
     }
     ASSERT_EQ(Fixture.Desktop.FolderTitles.size(), 2);
     EXPECT_EQ(Fixture.Desktop.FolderTitles[0],
@@ -238,7 +239,7 @@ TEST(FormMain, AskedForTheGameFolderUntilARightOneIsPicked) {
     EXPECT_EQ(Fixture.GameKey.ReadString("GameFolder"), Fixture.Game().string());
     // The next start finds it without asking.
     auto Again = Fixture.Create(false);
-    EXPECT_EQ(Again->UnrealDirectory(), Fixture.Game().string() + "/");
+    EXPECT_EQ(Again->UnrealDirectory(), Fixture.Game().string() + KSeparator);
     EXPECT_EQ(Fixture.Desktop.FolderTitles.size(), 2);
 }
 
@@ -265,7 +266,7 @@ TEST(FormMain, AGivenFolderThatIsNoGameIsSaidAndPassedOver) {
                              Fixture.Credits};
     TFormMain Form(std::move(Context));
     EXPECT_EQ(Fixture.Desktop.Errors.size(), 1);
-    EXPECT_EQ(Form.UnrealDirectory(), Fixture.Game().string() + "/");
+    EXPECT_EQ(Form.UnrealDirectory(), Fixture.Game().string() + KSeparator);
 }
 
 TEST(FormMain, DeusExFoldersWriteThatGamesFormat) {
