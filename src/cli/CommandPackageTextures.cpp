@@ -114,7 +114,9 @@ int RunPackageTextures(const TArguments& Args) {
     }
 
     RegisterKnownClasses();
-    std::vector<fs::path> Files(Parser.Positional().begin(), Parser.Positional().end());
+    std::vector<fs::path> Files;
+    for (const std::string& File : Parser.Positional())
+        Files.push_back(PathFromUtf8(File));
     TTextureExport Export(std::move(Files), std::move(Options));
     Export.OnResult = Print;
     Export.Execute();

@@ -251,7 +251,7 @@ TFormMain::TFormMain(TFormMainContext Context)
         RadioButtonExportModel->setChecked(true);
 
     if (!FUnrealDirectory.empty()) {
-        FUnrealDirectory = WithTrailingSeparator(FUnrealDirectory);
+        FUnrealDirectory = WithTrailingSeparator(PathFromUtf8(FUnrealDirectory));
         const fs::path Game = PathFromUtf8(FUnrealDirectory);
         OpenDialogPrefab->setDirectory(FromPath(ResolveGamePath(Game, "Maps")));
         OpenDialogTexture->setDirectory(FromPath(ResolveGamePath(Game, "Textures")));
