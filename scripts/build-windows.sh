@@ -4,7 +4,7 @@
 # Polyforge with warnings as errors, runs every test under wine and packs
 #   build/windows/Polyforge-<version>-windows-x64.zip
 # Run as root (or with sudo at hand):  scripts/build-windows.sh [STEP...]
-# Steps: deps thirdparty build test package (default: all, in that order).
+# Steps: deps thirdparty build test package screenshots (default: all, in that order).
 # POLYFORGE_CACHE (default /var/cache/polyforge) keeps the built libraries; an entry is
 # rebuilt only when its version (Debian's source version plus our recipe number) changes.
 set -euo pipefail
@@ -181,8 +181,34 @@ ThirdParty() {
 
 # --- wine -----------------------------------------------------------------------------
 
+# A virtual X display for wine's windows (wine sends them to the display its server
+# started with), ended with the script.
+StartDisplay() {
+  [ -n "${xvfbPid:-}" ] && return 0
+  local n
+  for n in $(seq 141 190); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfbPid=$!
+      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+      export DISPLAY=":$n"
+      return 0
+    fi
+  done
+  echo "windows: no free X display number" >&2
+  exit 1
+}
+
+EndWine() {
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
+  [ -n "${xvfbPid:-}" ] && kill "$xvfbPid" 2>/dev/null || true
+}
+trap EndWine EXIT
+
 # A wine prefix of our own, reporting Windows 10, with wine's fonts where it looks for them.
 SetUpWine() {
+  [ -n "${winePath:-}" ] && return 0
+  StartDisplay
   export WINEPREFIX=${POLYFORGE_WINEPREFIX:-$cache/wine}
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEARCH=win64
@@ -198,10 +224,13 @@ SetUpWine() {
     cp -n /usr/share/wine/fonts/* "$fonts/" 2>/dev/null || true
     touch "$WINEPREFIX/.polyforge"
   fi
-  # One server for every wine process: many starting at once without one may hang.
+  # One server for every wine process, started with the display: many processes starting
+  # at once without one may hang.
+  wineserver -k 2>/dev/null || true
   wineserver -p30 2>/dev/null || true
   # The DLLs the tests load stay where they were built; wine finds them through WINEPATH.
-  local dirs=("$qtPrefix/bin" "$gccDlls" "$sysrootDlls") winePath= d
+  local dirs=("$qtPrefix/bin" "$gccDlls" "$sysrootDlls") d
+  winePath=
   for d in "${dirs[@]}"; do winePath+="Z:${d//\//\\};"; done
   export WINEPATH=$winePath
 }
@@ -276,7 +305,7 @@ CopyRuntime() {
 }
 
 steps=("$@")
-[ ${#steps[@]} -gt 0 ] || steps=(deps thirdparty build test package)
+[ ${#steps[@]} -gt 0 ] || steps=(deps thirdparty build test package screenshots)
 for step in "${steps[@]}"; do
   case $step in
     deps) InstallPackages ;;
@@ -284,6 +313,7 @@ for step in "${steps[@]}"; do
       [ -n "${qtPrefix:-}" ] || ThirdParty
       case $step in build) Build ;; test) Test ;; package) Package ;; esac
       ;;
-    *) echo "windows: unknown step $step (deps thirdparty build test package)" >&2; exit 2 ;;
+    screenshots) EndWine; xvfbPid=; scripts/screenshots-windows.sh ;;
+    *) echo "windows: unknown step $step (deps thirdparty build test package screenshots)" >&2; exit 2 ;;
   esac
 done
