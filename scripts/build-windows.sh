@@ -4,7 +4,7 @@
 # Polyforge with warnings as errors, runs every test under wine and packs
 #   build/windows/Polyforge-<version>-windows-x64.zip
 # Run as root (or with sudo at hand):  scripts/build-windows.sh [STEP...]
-# Steps: deps thirdparty build test package screenshots (default: all, in that order).
+# Steps: deps thirdparty build test package compare screenshots (default: all, in order).
 # POLYFORGE_CACHE (default /var/cache/polyforge) keeps the built libraries; an entry is
 # rebuilt only when its version (Debian's source version plus our recipe number) changes.
 set -euo pipefail
@@ -212,6 +212,8 @@ SetUpWine() {
   export WINEPREFIX=${POLYFORGE_WINEPREFIX:-$cache/wine}
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEARCH=win64
+  # Wine reads the names in arguments and on disk in the locale's character set.
+  export LC_ALL=C.UTF-8
   if [ ! -f "$WINEPREFIX/.polyforge" ]; then
     say "making the wine prefix $WINEPREFIX"
     rm -rf "$WINEPREFIX"
@@ -279,6 +281,39 @@ Package() {
   say "$(du -h "$zip" | cut -f1) $zip"
 }
 
+# As a user would: the zip unpacked into a fresh folder, its polyforge-cli.exe against the
+# Linux build's on the same prefabs and a game folder whose name holds letters beyond the
+# ANSI code page: the same files byte for byte, the same texture table.
+Compare() {
+  local linux=build/release/src/cli/polyforge-cli version scratch cli game prefab name
+  [ -x "$linux" ] || { say "no Linux build in build/release to compare with; skipped"; return 0; }
+  SetUpWine
+  version=$(sed -n 's/^#define POLYFORGE_VERSION "\(.*\)"/\1/p' "$obj/generated/Version.h")
+  scratch=$(mktemp -d)
+  unzip -q "$out/Polyforge-$version-windows-x64.zip" -d "$scratch/unpacked"
+  cli=$(find "$scratch/unpacked" -name polyforge-cli.exe)
+  game="$scratch/Spiele/Unreal Tournament Ü ł Ω"
+  mkdir -p "$(dirname "$game")" "$scratch/linux" "$scratch/windows"
+  cp -r "$obj/examples/SampleGame" "$game"
+  winPath() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
+  local wine prefabs=(examples/sample/Crate.t3d ../shared/testdata/t3d/*.t3d)
+  wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+  for prefab in "${prefabs[@]}"; do
+    [ -f "$prefab" ] || continue
+    name=$(basename "$prefab" .t3d)
+    "$linux" convert "$prefab" --out "$scratch/linux/$name" >/dev/null 2>&1
+    WINEPATH= "$wine" "$cli" convert "$(winPath "$prefab")" --out "$(winPath "$scratch/windows")\\$name" \
+      >/dev/null 2>"$scratch/err" || { cat "$scratch/err" >&2; exit 1; }
+  done
+  diff -r "$scratch/linux" "$scratch/windows" >&2 || { echo "windows: convert differs from Linux" >&2; exit 1; }
+  "$linux" textures examples/sample/Crate.t3d --game "$game" >"$scratch/linux.txt"
+  WINEPATH= "$wine" "$cli" textures "$(winPath examples/sample/Crate.t3d)" --game "$(winPath "$game")" \
+    >"$scratch/windows.txt"
+  diff "$scratch/linux.txt" "$scratch/windows.txt" >&2 || { echo "windows: textures differs from Linux" >&2; exit 1; }
+  say "the zip's polyforge-cli.exe writes and lists what the Linux build does ($(ls "$scratch/linux" | wc -l) prefabs)"
+  rm -rf "$scratch"
+}
+
 # CopyRuntime DIR: every DLL the programs load (found by following their imports) and the
 # Qt plugins that Qt loads by itself.
 CopyRuntime() {
@@ -305,15 +340,15 @@ CopyRuntime() {
 }
 
 steps=("$@")
-[ ${#steps[@]} -gt 0 ] || steps=(deps thirdparty build test package screenshots)
+[ ${#steps[@]} -gt 0 ] || steps=(deps thirdparty build test package compare screenshots)
 for step in "${steps[@]}"; do
   case $step in
     deps) InstallPackages ;;
-    thirdparty | build | test | package)
+    thirdparty | build | test | package | compare)
       [ -n "${qtPrefix:-}" ] || ThirdParty
-      case $step in build) Build ;; test) Test ;; package) Package ;; esac
+      case $step in build) Build ;; test) Test ;; package) Package ;; compare) Compare ;; esac
       ;;
     screenshots) EndWine; xvfbPid=; scripts/screenshots-windows.sh ;;
-    *) echo "windows: unknown step $step (deps thirdparty build test package screenshots)" >&2; exit 2 ;;
+    *) echo "windows: unknown step $step (deps thirdparty build test package compare screenshots)" >&2; exit 2 ;;
   esac
 done

@@ -26,7 +26,7 @@ done
 scratch=$(mktemp -d)
 Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 xvfb=$!
-export WINEPREFIX=${POLYFORGE_WINEPREFIX:-$cache/wine} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX=${POLYFORGE_WINEPREFIX:-$cache/wine} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 program=
 cleanup() {
   [ -n "$program" ] && kill "$program" 2>/dev/null || true
