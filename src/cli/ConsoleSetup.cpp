@@ -3,6 +3,7 @@
 #ifdef _WIN32
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -25,6 +26,15 @@ BOOL WINAPI OnConsoleEvent(DWORD Event) {
     return TRUE;
 }
 
+// The console's code page before ours, given back when the program ends: the console
+// outlives it.
+UINT GPreviousOutputCodePage = 0;
+
+void RestoreOutputCodePage() {
+    if (GPreviousOutputCodePage != 0)
+        SetConsoleOutputCP(GPreviousOutputCodePage);
+}
+
 } // namespace
 
 bool IsConsole(int Descriptor) {
@@ -34,7 +44,9 @@ bool IsConsole(int Descriptor) {
 }
 
 void PrepareConsole() {
-    SetConsoleOutputCP(CP_UTF8);
+    GPreviousOutputCodePage = GetConsoleOutputCP();
+    if (GPreviousOutputCodePage != 0 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit(RestoreOutputCodePage);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
