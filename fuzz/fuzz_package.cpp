@@ -112,8 +112,6 @@ void ShowObject(TUTObject& Object) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
-    static const bool registered = (RegisterKnownClasses(), true);
-    (void)registered;
     if (!WriteInput(Data, Size))
         return 0;
     try {

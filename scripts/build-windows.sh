@@ -273,7 +273,11 @@ Package() {
   mkdir -p "$stage"
   cp "$obj/src/wizard/polyforge.exe" "$obj/src/cli/polyforge-cli.exe" "$stage/"
   CopyRuntime "$stage"
-  cp "$obj"/src/wizard/*.lang "$stage/"
+  # Beside the programs: the language files, Qt's own translations of its dialogs, and the
+  # guide that page three links to. A missing one fails the step.
+  local lang
+  for lang in int de fr es pt pl ru; do cp "$obj/src/wizard/polyforge-$lang.lang" "$stage/"; done
+  cp "$obj"/src/wizard/qtbase_*.qm "$obj/src/wizard/placing-decorations.md" "$stage/"
   cp packaging/windows/README.txt "$stage/README.txt"
   sed -i "s/@VERSION@/$version/; s/\$/\r/" "$stage/README.txt"
   find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec "$triplet-strip" --strip-unneeded {} +

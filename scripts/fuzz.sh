@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/fuzz
 seconds=${FUZZ_SECONDS:-60}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${POLYFORGE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 if ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 &&
    ! clang++ -fsanitize=fuzzer -x c++ - -o /dev/null <<<'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' 2>/dev/null; then
@@ -20,7 +20,9 @@ fi
 echo "== fuzz build (clang, libFuzzer, address, undefined)" >&2
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPOLYFORGE_FUZZ=ON -DPOLYFORGE_SANITIZE=ON >/dev/null
-cmake --build "$build" -j "$jobs" --target make_corpus fuzz_package fuzz_prefab fuzz_language fuzz_meshfiles
+# polyforge_app is built too: it takes no Qt, which this configure (without Qt) proves.
+cmake --build "$build" -j "$jobs" --target polyforge_app make_corpus fuzz_package fuzz_prefab \
+  fuzz_language fuzz_meshfiles
 
 # Seed corpora: packages from the testkit's writer, prefabs from the examples (and the real
 # ones beside the checkout when they are there), language files from fuzz/seeds, mesh files

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the wizard under a virtual X server, saved under BUILD/screenshots/: the real
-# program as it starts on the sample game folder, and each page of its window, in English
-# and in German. Fails when the program does not start or a picture is all one colour.
+# program as it starts on the sample game folder in every language, each page of its window
+# in English and German, pages one and two and Qt's own dialogs in the other languages.
+# Fails when the program does not start or a picture is all one colour.
 #   scripts/screenshots.sh [BUILD]      (default build/release, built by scripts/test.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +35,7 @@ trap cleanup EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$scratch"
 
-for language in int de; do
+for language in int de fr es pt pl ru; do
   # The real program, with settings of its own that choose the language.
   config="$scratch/config-$language"
   mkdir -p "$config/Ember"
@@ -52,7 +53,9 @@ for language in int de; do
   echo "$shot"
   kill "$program"; wait "$program" 2>/dev/null || true; program=
 
-  # Each page of the same window.
+  # The pages of the same window: every one in English and German, the first two elsewhere.
+  brief=--brief
+  case $language in int | de) brief= ;; esac
   "$shooter" --game "$game" --program "$wizard" --language "$language" \
-    --prefab examples/sample/Crate.t3d --out "$out"
+    --prefab examples/sample/Crate.t3d --out "$out" $brief
 done

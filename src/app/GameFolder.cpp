@@ -1,6 +1,6 @@
 #include "app/GameFolder.h"
-#include "support/PathText.h"
 
+#include "support/StringFields.h"
 #include "support/SysTools.h"
 #include "support/TextCase.h"
 
@@ -14,24 +14,6 @@ namespace polyforge {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Blanks and control characters at both ends go, as the game's own configuration reader
-// does it (this also drops the carriage return of CR LF lines).
-std::string_view Trim(std::string_view S) {
-    size_t First = 0;
-    while (First < S.size() && static_cast<unsigned char>(S[First]) <= ' ')
-        ++First;
-    size_t Last = S.size();
-    while (Last > First && static_cast<unsigned char>(S[Last - 1]) <= ' ')
-        --Last;
-    return S.substr(First, Last - First);
-}
-
-bool IsAbsoluteText(std::string_view Text) {
-    if (!Text.empty() && (Text[0] == '/' || Text[0] == '\\'))
-        return true;
-    return Text.size() >= 2 && Text[1] == ':' && IsAsciiLetter(Text[0]);
-}
 
 bool HasGameFile(const fs::path& Directory, std::string_view RelativeName) {
     std::error_code Error;
@@ -77,36 +59,6 @@ void ReadConfigurationPaths(const fs::path& File, std::vector<std::string>& Path
 }
 
 } // namespace
-
-fs::path ResolveGamePath(const fs::path& Base, std::string_view Text) {
-    fs::path Result = Base;
-    size_t Start = 0;
-    if (IsAbsoluteText(Text)) {
-        if (Text[0] == '/' || Text[0] == '\\') {
-            Result = "/";
-            Start = 1;
-        } else {
-            Result = PathFromUtf8(std::string(Text.substr(0, 2)) + "/");
-            Start = 2;
-        }
-    }
-    while (Start <= Text.size()) {
-        size_t End = Text.find_first_of("\\/", Start);
-        if (End == std::string_view::npos)
-            End = Text.size();
-        const std::string Component(Text.substr(Start, End - Start));
-        if (Component.empty() || Component == ".") {
-            // nothing to add
-        } else if (Component == "..") {
-            Result /= "..";
-        } else {
-            // Spelled as on disk; as given when no entry matches.
-            Result = FindEntryIgnoringCase(Result, Component).value_or(Result / PathFromUtf8(Component));
-        }
-        Start = End + 1;
-    }
-    return Result;
-}
 
 bool IsUnrealDirectory(const fs::path& Directory) {
     return HasGameFile(Directory, "System/Core.dll") || HasGameFile(Directory, "System/Core.so") ||

@@ -1,6 +1,9 @@
 #pragma once
-// The game folder: telling a game base directory apart, finding its files without regard
-// to case, and the package search patterns of its configuration files.
+// The game folder: telling a game base directory apart and the package search patterns of
+// its configuration files.
+
+// The game's files are found without regard to case by ResolveGamePath of the system tools.
+#include "support/SysTools.h"
 
 #include <filesystem>
 #include <string>
@@ -22,11 +25,5 @@ bool IsDeusExDirectory(const std::filesystem::path& Directory);
 // from the last file to the first, with "/" turned into "\" and without duplicates
 // (compared without regard to case). Folders are relative to the game's System folder.
 std::vector<std::string> ReadPackagePaths(const std::filesystem::path& UnrealDirectory);
-
-// Base joined with Text, a path whose components are separated by "\" or "/". Each
-// component that names an existing entry is spelled as on disk, found without regard to
-// case (the exact spelling wins); the rest stay as written. An absolute Text ("/x",
-// "\x", "C:\x") is taken on its own.
-std::filesystem::path ResolveGamePath(const std::filesystem::path& Base, std::string_view Text);
 
 } // namespace polyforge

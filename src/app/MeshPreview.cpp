@@ -64,4 +64,26 @@ TBitmap PreviewBitmap(const TPreviewImage& Image) {
     return bitmap;
 }
 
+TSheetCell PreviewSheetCell(int Index, std::int32_t Width, std::int32_t Height) {
+    const std::int32_t left = Width / 2, top = Height / 2;
+    const bool right = Index % 2 != 0, bottom = Index / 2 != 0;
+    return {right ? left : 0, bottom ? top : 0, right ? Width - left : left,
+            bottom ? Height - top : top};
+}
+
+bool RenderPreviewSheet(TPreviewRenderer& Renderer, const TPreviewOptions& Options, double Zoom,
+                        std::int32_t Width, std::int32_t Height, std::uint8_t* Pixels,
+                        std::size_t Stride) {
+    for (int i = 0; i < 4; ++i) {
+        const TSheetCell cell = PreviewSheetCell(i, Width, Height);
+        TPreviewCamera camera = PreviewViewCamera(KSheetViews[i]);
+        camera.Zoom = Zoom;
+        std::uint8_t* corner = Pixels + static_cast<std::size_t>(cell.Y) * Stride +
+                               static_cast<std::size_t>(cell.X) * 4;
+        if (!Renderer.Render(camera, Options, cell.Width, cell.Height, corner, Stride))
+            return false;
+    }
+    return true;
+}
+
 } // namespace polyforge

@@ -43,15 +43,65 @@ bool IsReservedWord(const std::string& Text) {
     return false;
 }
 
-std::string NameProblem(const std::string& Text, const std::string& What) {
+namespace {
+
+TNameFault NameFault(const std::string& Text) {
+    if (Text.empty())
+        return nfEmpty;
     if (!IsIdentifierName(Text))
-        return "'" + Text + "' is not a valid " + What +
-               " (letters, digits and _, not starting with a digit)";
+        return nfNotIdentifier;
     if (IsReservedWord(Text))
-        return "'" + Text + "' is a reserved word of UnrealScript; choose another " + What;
+        return nfReservedWord;
     if (Text.size() > kMaxNameLength)
-        return "'" + Text + "' is longer than " + std::to_string(kMaxNameLength) +
-               " characters, the engine's limit for a name";
+        return nfTooLong;
+    return nfNone;
+}
+
+} // namespace
+
+TNameCheck CheckName(const std::string& Text, const std::string& What) {
+    TNameCheck check{NameFault(Text), {}};
+    switch (check.Fault) {
+    case nfNone:
+        break;
+    case nfEmpty:
+        check.Message = "no " + What + " given";
+        break;
+    case nfNotIdentifier:
+        check.Message = "'" + Text + "' is not a valid " + What +
+                        " (letters, digits and _, not starting with a digit)";
+        break;
+    case nfReservedWord:
+        check.Message = "'" + Text + "' is a reserved word of UnrealScript; choose another " + What;
+        break;
+    case nfTooLong:
+        check.Message = "'" + Text + "' is longer than " + std::to_string(kMaxNameLength) +
+                        " characters, the engine's limit for a name";
+        break;
+    }
+    return check;
+}
+
+std::string NameProblem(const std::string& Text, const std::string& What) {
+    return CheckName(Text, What).Message;
+}
+
+std::string ParentClassProblem(const std::string& ParentClass, const std::string& ClassName) {
+    std::size_t start = 0;
+    std::string last;
+    for (;;) {
+        const auto dot = ParentClass.find('.', start);
+        last =
+            ParentClass.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (std::string problem = NameProblem(last, "parent class name"); !problem.empty())
+            return last == ParentClass ? problem : "in '" + ParentClass + "': " + problem;
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+    if (SameText(last, ClassName))
+        return "class " + ClassName + " cannot extend " + ParentClass +
+               ", itself; choose another class name or parent class";
     return {};
 }
 
@@ -62,15 +112,6 @@ bool IsIdentifierName(const std::string& Text) {
         if (!IsIdentifierChar(c))
             return false;
     return true;
-}
-
-std::string ExtractBaseName(const std::string& FileName) {
-    const auto slash = FileName.find_last_of("/\\:");
-    std::string name = slash == std::string::npos ? FileName : FileName.substr(slash + 1);
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    return name;
 }
 
 std::string MakeIdentifier(const std::string& Text, const std::string& Prefix) {

@@ -1,7 +1,11 @@
 #pragma once
 // Name helpers for class and package names proposed from a prefab's file name.
 
+// ExtractBaseName, from which the names are proposed, is one of the string helpers.
+#include "support/StringFields.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace polyforge {
@@ -16,12 +20,34 @@ constexpr std::size_t kMaxNameLength = 63;
 // to case: the compiler takes none of them as a class or package name.
 bool IsReservedWord(const std::string& Text);
 
-// Why the game's compiler would not take Text as the name of a class or package ("'class' is
-// a reserved word of UnrealScript"); empty when it would. What names the name in the text.
+// What is wrong with a class or package name, for both fronts: the command line prints the
+// message, the wizard shows a hint of its own for the fault.
+enum TNameFault : std::uint8_t {
+    nfNone,          // the game's compiler takes it
+    nfEmpty,         // no name at all
+    nfNotIdentifier, // not letters, digits and "_" starting with a letter or "_"
+    nfReservedWord,  // a word of the language ("class", "default", ...)
+    nfTooLong        // more than kMaxNameLength characters
+};
+
+struct TNameCheck {
+    TNameFault Fault = nfNone;
+    std::string Message; // empty for nfNone
+    bool Ok() const { return Fault == nfNone; }
+};
+
+// Whether the game's compiler would take Text as the name of a class or package, and if not
+// why ("'class' is a reserved word of UnrealScript; choose another class name"). What names
+// the name in the message.
+TNameCheck CheckName(const std::string& Text, const std::string& What);
+
+// CheckName's message alone; empty when the name is good.
 std::string NameProblem(const std::string& Text, const std::string& What);
 
-// The file name without folder (either separator) and without its last extension.
-std::string ExtractBaseName(const std::string& FileName);
+// Why ParentClass (a class name, optionally behind its package: Engine.Decoration) cannot be
+// the class ClassName extends: each part as NameProblem judges it, and never the class itself.
+// Empty when it can.
+std::string ParentClassProblem(const std::string& ParentClass, const std::string& ClassName);
 
 // Keeps only 0-9, A-Z, a-z and "_" of Text; puts Prefix in front when the result is empty
 // or begins with a digit ("3 Tall-Lamp", "Deco" gives "Deco3TallLamp").

@@ -59,16 +59,28 @@ TOptions ReadOptions(const TSettingsStore& User) {
 }
 
 void SaveOptions(TOptions& Options, TSettingsStore& User, bool Collision, bool ModelExport,
-                 const std::string& PackageText, const std::string& ClassText) {
+                 const std::string& PackageText) {
     Options.Collision = Collision;
-    if (IsIdentifierName(PackageText))
-        Options.DefaultPackage = SameText(PackageText, ClassText) ? std::string() : PackageText;
+    if (CheckName(PackageText, "package name").Ok())
+        Options.DefaultPackage = PackageText;
     Options.Kind = ModelExport ? "Model" : "Decoration";
     // A store without write rights takes nothing; there is no one to tell.
     if (User.WriteInteger(KSettingExportCollision, Options.Collision ? 1 : 0)) {
         User.WriteString(KSettingExportType, Options.Kind);
         User.WriteString(KSettingExportPackage, Options.DefaultPackage);
     }
+}
+
+void RememberPackage(TOptions& Options, TSettingsStore& User, const std::string& Package) {
+    if (!CheckName(Package, "package name").Ok())
+        return;
+    Options.DefaultPackage = Package;
+    User.WriteString(KSettingExportPackage, Package);
+}
+
+void RememberCompiler(TOptions& Options, TSettingsStore& User, const std::string& Compiler) {
+    Options.CompilerPath = Compiler;
+    User.WriteString(KSettingCompilerPath, Compiler);
 }
 
 fs::path FindUnrealDirectoryCandidate(const fs::path& Given, const fs::path& ProgramFile,

@@ -48,8 +48,8 @@ inline constexpr const char* KSettingCompilerPath = "CompilerPath";
 struct TOptions {
     bool Collision = true;
     std::string Kind = "Decoration"; // "Model" or "Decoration", kept as stored
-    std::string DefaultPackage;      // empty when the package was named like the class
-    // The game's compiler where it is not at its usual place; set by hand, never written.
+    std::string DefaultPackage;      // the last package used; empty before the first
+    // The game's compiler where it is not at its usual place, as the user chose it.
     std::string CompilerPath;
 };
 
@@ -59,10 +59,16 @@ void ReadLanguageSetting(const TSettingsStore& User);
 // The defaults, overwritten by the values stored.
 TOptions ReadOptions(const TSettingsStore& User);
 
-// Updates Options from page two's state and stores them. A package text that is not an
-// identifier keeps the package read at start; one equal to the class is not remembered.
+// Updates Options from page two's state and stores them. A package text the compiler would
+// not take keeps the package proposed so far.
 void SaveOptions(TOptions& Options, TSettingsStore& User, bool Collision, bool ModelExport,
-                 const std::string& PackageText, const std::string& ClassText);
+                 const std::string& PackageText);
+
+// A package just written into becomes the one proposed next, in this run and the next ones.
+void RememberPackage(TOptions& Options, TSettingsStore& User, const std::string& Package);
+
+// A compiler the user chose, used from now on and stored.
+void RememberCompiler(TOptions& Options, TSettingsStore& User, const std::string& Compiler);
 
 // Where the game folder is kept: the game installer's own key names it "Folder"; where
 // there is no such key, our settings keep it under "GameFolder".

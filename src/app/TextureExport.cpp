@@ -15,8 +15,8 @@
 #include "support/TextCase.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,15 +29,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t MaxFileNameBytes = 200;
+constexpr std::size_t KMaxFileNameBytes = 200;
 // Outer chains deeper than any editor makes come only from damaged tables.
-constexpr int MaxGroupDepth = 64;
+constexpr int KMaxGroupDepth = 64;
 
 // Palettes that textures import from other packages, found once for every texture that
 // uses them. Used by all workers at once.
 class TPaletteFinder {
 public:
-    struct TFind {
+    struct TFoundPalette {
         std::shared_ptr<const TPalette> Palette;
         std::string Problem; // why there is none
     };
@@ -46,19 +46,21 @@ public:
         : FGameFolder(GameFolder), FPackagePaths(PackagePaths) {}
 
     // The palette of an import: GroupPath begins with its package's name.
-    TFind Find(const fs::path& Beside, const std::string& GroupPath, const std::string& Name) {
+    TFoundPalette Find(const fs::path& Beside, const std::string& GroupPath,
+                       const std::string& Name) {
         std::lock_guard<std::mutex> Guard(FLock);
         const std::string Key =
             Beside.parent_path().string() + '\n' + LowerCase(GroupPath) + '.' + LowerCase(Name);
         if (const auto It = FFinds.find(Key); It != FFinds.end())
             return It->second;
-        TFind Result = Look(Beside, GroupPath, Name);
+        TFoundPalette Result = Look(Beside, GroupPath, Name);
         FFinds.emplace(Key, Result);
         return Result;
     }
 
 private:
-    TFind Look(const fs::path& Beside, const std::string& GroupPath, const std::string& Name) {
+    TFoundPalette Look(const fs::path& Beside, const std::string& GroupPath,
+                       const std::string& Name) {
         const std::size_t Dot = GroupPath.find('.');
         const std::string PackageName = GroupPath.substr(0, Dot);
         const std::string Group = Dot == std::string::npos ? "" : GroupPath.substr(Dot + 1);
@@ -121,12 +123,12 @@ private:
     const fs::path FGameFolder;
     const std::vector<std::string> FPackagePaths;
     std::mutex FLock;
-    std::map<std::string, TFind> FFinds;
+    std::map<std::string, TFoundPalette> FFinds;
     std::map<fs::path, std::unique_ptr<TUTPackage>> FPackages;
 };
 
-// One package given on the command line. Its reader is used by one worker at a time.
-struct TPackageSlot {
+// One package of the export. Its reader is used by one worker at a time.
+struct TSourcePackage {
     fs::path File;
     std::string Name;
     std::unique_ptr<TUTPackage> Package;
@@ -137,7 +139,7 @@ struct TPackageSlot {
 // One texture to write, or one result known before any work (an unreadable package, a
 // name taken).
 struct TUnit {
-    std::size_t Slot = 0;
+    std::size_t Source = 0;
     int32_t Export = -1; // -1: nothing to do, Results hold everything
     std::string Object;
     fs::path Stem; // the file name without ".png"
@@ -156,9 +158,9 @@ fs::path GroupFolders(const TUTPackage& Package, int32_t Index) {
     std::vector<std::string> Groups;
     int32_t Outer = Package.GetExport(Index)->PackageIndex;
     while (Outer > 0) {
-        if (static_cast<int>(Groups.size()) == MaxGroupDepth)
+        if (static_cast<int>(Groups.size()) == KMaxGroupDepth)
             throw EUTInvalidData("Groups of export " + std::to_string(Index) +
-                                 " nest deeper than " + std::to_string(MaxGroupDepth));
+                                 " nest deeper than " + std::to_string(KMaxGroupDepth));
         const TUTExportTableObjectData* Row = Package.GetExport(Outer - 1);
         if (!Row)
             break;
@@ -175,10 +177,258 @@ std::string MipSuffix(int32_t Mip) {
     return Mip == 0 ? ".png" : ".mip" + std::to_string(Mip) + ".png";
 }
 
+void AddResult(TUnit& Unit, const TSourcePackage& Source, TTextureExportKind Kind,
+               const std::string& Text) {
+    Unit.Results.push_back({Kind, Source.File, Source.Name, Unit.Object, {}, Text});
+}
+
+// One export: the packages' tables, what each texture becomes, and the writing, each step
+// on the pool; results reach Report in unit order on the calling thread.
+class TExportRun {
+public:
+    TExportRun(const std::vector<fs::path>& Files, const TTextureExportOptions& Options,
+               std::function<void(const TTextureExportResult&)> Report)
+        : FFiles(Files), FOptions(Options), FReport(std::move(Report)),
+          FWorkers(static_cast<std::size_t>(Options.Jobs > 0 ? Options.Jobs : ProcessorCount())),
+          FPalettes(Options.GameFolder, Options.PackagePaths) {}
+
+    void OpenPackages();
+    void PlanUnits();
+    void WriteUnits();
+
+private:
+    void PlanPackage(std::size_t Index, std::map<std::string, std::string>& Taken);
+    void WriteUnit(TUnit& Unit);
+    void ReadTexture(TUnit& Unit, std::vector<TPicture>& Pictures, bool& Masked);
+    bool CopyMips(TUnit& Unit, const TSourcePackage& Source, TUTObjectClassTexture& Texture,
+                  std::vector<TPicture>& Pictures);
+    std::shared_ptr<const TPalette> ImportedPalette(TUnit& Unit, const TSourcePackage& Source,
+                                                    const TUTPropertyList& Properties);
+    void MakeFolder(const fs::path& Folder);
+
+    const std::vector<fs::path>& FFiles;
+    const TTextureExportOptions& FOptions;
+    const std::function<void(const TTextureExportResult&)> FReport;
+    const std::size_t FWorkers;
+    THelperLease FHelpers;
+    std::vector<TSourcePackage> FSources;
+    std::vector<TUnit> FUnits;
+    TPaletteFinder FPalettes;
+    std::mutex FFolderLock;
+    std::set<fs::path> FFolders;
+};
+
+// The tables of every package.
+void TExportRun::OpenPackages() {
+    FSources = std::vector<TSourcePackage>(FFiles.size());
+    FHelpers.ParallelFor(FSources.size(), FWorkers, [&](std::size_t Index, TParallelWork&) {
+        TSourcePackage& source = FSources[Index];
+        source.File = FFiles[Index];
+        source.Name = source.File.stem().string();
+        try {
+            source.Package = std::make_unique<TUTPackage>(source.File);
+        } catch (const std::exception& error) {
+            source.Package.reset();
+            source.Error = OneLine(error.what());
+        }
+    });
+}
+
+// What each texture becomes, in the order of the report. A file name is given to the first
+// texture that asks for it; names differ in more than letter case, since some systems do not
+// tell case apart.
+void TExportRun::PlanUnits() {
+    std::map<std::string, std::string> taken;
+    for (std::size_t index = 0; index < FSources.size(); ++index)
+        PlanPackage(index, taken);
+}
+
+void TExportRun::PlanPackage(std::size_t Index, std::map<std::string, std::string>& Taken) {
+    const TSourcePackage& source = FSources[Index];
+    const auto result = [&](TTextureExportKind Kind, const std::string& Object,
+                            const std::string& Text) {
+        TUnit unit;
+        unit.Source = Index;
+        unit.Object = Object;
+        AddResult(unit, source, Kind, Text);
+        FUnits.push_back(std::move(unit));
+    };
+    if (!source.Package)
+        return result(ekUnreadable, "", source.Error);
+    const fs::path packageFolder = FOptions.Folder / PathFromUtf8(SafeFileName(source.Name));
+    for (int32_t exportIndex = 0; exportIndex < source.Package->ExportCount(); ++exportIndex) {
+        const TUTExportTableObjectData& row = *source.Package->GetExport(exportIndex);
+        std::string className;
+        try {
+            className = row.GetClassName();
+        } catch (const std::exception&) {
+            continue; // a class that cannot be named is none of the texture classes
+        }
+        if (!IsTextureClassName(className))
+            continue;
+        std::string object = row.GetObjectName();
+        try {
+            object = source.Package->GetObjectPath(-1, exportIndex + 1);
+            TUnit unit;
+            unit.Source = Index;
+            unit.Export = exportIndex;
+            unit.Object = object;
+            unit.Stem = packageFolder / GroupFolders(*source.Package, exportIndex) /
+                        PathFromUtf8(SafeFileName(row.GetObjectName()));
+            const auto [at, added] =
+                Taken.emplace(LowerCase(unit.Stem.generic_string()), source.Name + " " + object);
+            if (!added) {
+                result(ekSkipped, object, "its file name is taken by " + at->second);
+                continue;
+            }
+            FUnits.push_back(std::move(unit));
+        } catch (const std::exception& error) {
+            result(ekSkipped, object, "damaged: " + OneLine(error.what()));
+        }
+    }
+}
+
+// Results go out in unit order as soon as every unit before them is done.
+void TExportRun::WriteUnits() {
+    std::mutex doneLock;
+    std::vector<char> done(FUnits.size(), 0);
+    std::size_t reported = 0;
+    const auto reportReady = [&] {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> guard(doneLock);
+                if (reported == FUnits.size() || !done[reported])
+                    return;
+            }
+            for (const TTextureExportResult& result : FUnits[reported].Results)
+                FReport(result);
+            ++reported;
+        }
+    };
+    FHelpers.ParallelFor(FUnits.size(), FWorkers,
+                         [&](std::size_t Index, TParallelWork&) {
+                             if (FUnits[Index].Export >= 0)
+                                 WriteUnit(FUnits[Index]);
+                             std::lock_guard<std::mutex> guard(doneLock);
+                             done[Index] = 1;
+                         },
+                         {reportReady});
+    reportReady();
+}
+
+void TExportRun::WriteUnit(TUnit& Unit) {
+    std::vector<TPicture> pictures;
+    bool masked = false;
+    ReadTexture(Unit, pictures, masked);
+    const TSourcePackage& source = FSources[Unit.Source];
+    for (TPicture& picture : pictures) {
+        TTextureExportResult result{ekWritten,   source.File,  source.Name,
+                                    Unit.Object, picture.File, {}};
+        try {
+            MakeFolder(picture.File.parent_path());
+            SavePngFile(picture.Bitmap, picture.File, {picture.Palette.get(), masked});
+        } catch (const std::exception& error) {
+            result.Kind = ekFailed;
+            result.Text = OneLine(error.what());
+        }
+        Unit.Results.push_back(std::move(result));
+    }
+}
+
+// Reads the texture under its package's lock and copies out the mips to write.
+void TExportRun::ReadTexture(TUnit& Unit, std::vector<TPicture>& Pictures, bool& Masked) {
+    TSourcePackage& source = FSources[Unit.Source];
+    std::lock_guard<std::mutex> guard(source.Lock);
+    try {
+        TUTObject& object = source.Package->GetExport(Unit.Export)->UTObject();
+        auto* texture = dynamic_cast<TUTObjectClassTexture*>(&object);
+        if (!texture)
+            return AddResult(Unit, source, ekSkipped,
+                             "its class " + object.GetClassName() + " is not read");
+        TUTObjectRead read(object);
+        if (CopyMips(Unit, source, *texture, Pictures))
+            Masked = VarToBoolean(object.Properties().GetPropertyValue("bMasked"));
+    } catch (const std::exception& error) {
+        Pictures.clear();
+        AddResult(Unit, source, ekSkipped, "damaged: " + OneLine(error.what()));
+    }
+}
+
+// The mips the options ask for, each with its file; false when the texture has none to give.
+bool TExportRun::CopyMips(TUnit& Unit, const TSourcePackage& Source, TUTObjectClassTexture& Texture,
+                          std::vector<TPicture>& Pictures) {
+    const TUTPropertyList& properties = Texture.Properties();
+    const bool compressed = FOptions.Compressed && !Texture.CompMips.empty();
+    std::vector<TBitmap>& mips = compressed ? Texture.CompMips : Texture.Mips;
+    const int32_t format = VarToInteger(
+        properties.GetPropertyValueDef(compressed ? "CompFormat" : "Format", uint8_t{0}));
+    const auto skip = [&](const std::string& Text) {
+        AddResult(Unit, Source, ekSkipped, Text);
+        return false;
+    };
+    if (mips.empty())
+        return skip("no mips");
+    if (format != TEXF_P8 && format != TEXF_DXT1)
+        return skip("format " + std::to_string(format) + " is not decoded");
+    const int32_t count = static_cast<int32_t>(mips.size());
+    if (!FOptions.AllMips && FOptions.Mip >= count)
+        return skip("no mip " + std::to_string(FOptions.Mip) + " (it has " + std::to_string(count) +
+                    ")");
+
+    const int32_t first = FOptions.AllMips ? 0 : FOptions.Mip;
+    const int32_t end = FOptions.AllMips ? count : FOptions.Mip + 1;
+    std::shared_ptr<const TPalette> imported;
+    if (format == TEXF_P8 && !mips[static_cast<std::size_t>(first)].HasPalette())
+        imported = ImportedPalette(Unit, Source, properties);
+    for (int32_t mip = first; mip < end; ++mip) {
+        TBitmap& bitmap = mips[static_cast<std::size_t>(mip)];
+        if (bitmap.Empty()) {
+            AddResult(Unit, Source, ekSkipped, "mip " + std::to_string(mip) + " has no pixels");
+            continue;
+        }
+        fs::path file = Unit.Stem;
+        file += PathFromUtf8(MipSuffix(mip));
+        // Decoded pixels are taken over (the read ends with this texture); indexes read in
+        // place from the object's data are copied, as that data goes.
+        Pictures.push_back(
+            {bitmap.Borrowed() ? TBitmap(bitmap) : std::move(bitmap), imported, std::move(file)});
+    }
+    return true;
+}
+
+// The palette that a texture without one of its own imports; null, with a warning, when it
+// cannot be found.
+std::shared_ptr<const TPalette> TExportRun::ImportedPalette(TUnit& Unit,
+                                                            const TSourcePackage& Source,
+                                                            const TUTPropertyList& Properties) {
+    const int32_t reference = VarToInteger(Properties.GetPropertyValue("Palette"));
+    const TUTImportTableObjectData* import =
+        reference < 0 ? Source.Package->GetImport(-reference - 1) : nullptr;
+    if (!import) {
+        AddResult(Unit, Source, ekWarning, "no palette; written in grey levels");
+        return nullptr;
+    }
+    auto found = FPalettes.Find(Source.File, import->GetGroupPath(), import->GetObjectName());
+    if (!found.Palette)
+        AddResult(Unit, Source, ekWarning, found.Problem + "; written in grey levels");
+    return std::move(found.Palette);
+}
+
+void TExportRun::MakeFolder(const fs::path& Folder) {
+    std::lock_guard<std::mutex> guard(FFolderLock);
+    if (FFolders.count(Folder))
+        return;
+    std::error_code error;
+    fs::create_directories(Folder, error);
+    if (error)
+        throw EInOutError("Cannot create folder " + Folder.string() + ": " + error.message());
+    FFolders.insert(Folder);
+}
+
 } // namespace
 
 std::string SafeFileName(std::string_view Name) {
-    std::string Safe(Name.substr(0, MaxFileNameBytes));
+    std::string Safe(Name.substr(0, KMaxFileNameBytes));
     for (char& C : Safe) {
         const auto Byte = static_cast<unsigned char>(C);
         if (Byte < 0x20 || Byte == 0x7F ||
@@ -201,218 +451,11 @@ void TTextureExport::Report(const TTextureExportResult& Result) {
 }
 
 void TTextureExport::Execute() {
-    const std::size_t Workers =
-        static_cast<std::size_t>(FOptions.Jobs > 0 ? FOptions.Jobs : ProcessorCount());
-    THelperLease Helpers;
-    // Runs Work(I) for I in 0..Count-1 on the pool; the calling thread works too and calls
-    // After between its pieces of work.
-    auto RunPool = [&](std::size_t Count, const std::function<void(std::size_t)>& Work,
-                       const std::function<void()>& After) {
-        std::atomic<std::size_t> Next{0};
-        auto Loop = [&](bool Caller) {
-            for (std::size_t I; (I = Next.fetch_add(1)) < Count;) {
-                Work(I);
-                if (Caller && After)
-                    After();
-            }
-        };
-        Helpers.Start(std::min(Workers, std::max<std::size_t>(Count, 1)) - 1, [&] { Loop(false); });
-        Loop(true);
-        Helpers.Wait();
-    };
-
-    // The tables of every package.
-    std::vector<TPackageSlot> Slots(FFiles.size());
-    RunPool(
-        Slots.size(),
-        [&](std::size_t I) {
-            TPackageSlot& Slot = Slots[I];
-            Slot.File = FFiles[I];
-            Slot.Name = Slot.File.stem().string();
-            try {
-                Slot.Package = std::make_unique<TUTPackage>(Slot.File);
-            } catch (const std::exception& E) {
-                Slot.Package.reset();
-                Slot.Error = OneLine(E.what());
-            }
-        },
-        nullptr);
-
-    // What each texture becomes, in the order of the report. A file name is given to the
-    // first texture that asks for it; names differ in more than letter case, since some
-    // systems do not tell case apart.
-    std::vector<TUnit> Units;
-    std::map<std::string, std::string> Taken;
-    for (std::size_t S = 0; S < Slots.size(); ++S) {
-        TPackageSlot& Slot = Slots[S];
-        auto Result = [&](TTextureExportKind Kind, const std::string& Object,
-                          const std::string& Text) {
-            TUnit Unit;
-            Unit.Slot = S;
-            Unit.Results.push_back({Kind, Slot.File, Slot.Name, Object, {}, Text});
-            Units.push_back(std::move(Unit));
-        };
-        if (!Slot.Package) {
-            Result(ekUnreadable, "", Slot.Error);
-            continue;
-        }
-        const fs::path PackageFolder = FOptions.Folder / PathFromUtf8(SafeFileName(Slot.Name));
-        for (int32_t I = 0; I < Slot.Package->ExportCount(); ++I) {
-            const TUTExportTableObjectData& Row = *Slot.Package->GetExport(I);
-            std::string ClassName;
-            try {
-                ClassName = Row.GetClassName();
-            } catch (const std::exception&) {
-                continue; // a class that cannot be named is none of the texture classes
-            }
-            if (!IsTextureClassName(ClassName))
-                continue;
-            std::string Object = Row.GetObjectName();
-            try {
-                Object = Slot.Package->GetObjectPath(-1, I + 1);
-                TUnit Unit;
-                Unit.Slot = S;
-                Unit.Export = I;
-                Unit.Object = Object;
-                Unit.Stem = PackageFolder / GroupFolders(*Slot.Package, I) /
-                            PathFromUtf8(SafeFileName(Row.GetObjectName()));
-                const auto [At, Added] =
-                    Taken.emplace(LowerCase(Unit.Stem.generic_string()), Slot.Name + " " + Object);
-                if (!Added) {
-                    Result(ekSkipped, Object, "its file name is taken by " + At->second);
-                    continue;
-                }
-                Units.push_back(std::move(Unit));
-            } catch (const std::exception& E) {
-                Result(ekSkipped, Object, "damaged: " + OneLine(E.what()));
-            }
-        }
-    }
-
-    TPaletteFinder Palettes(FOptions.GameFolder, FOptions.PackagePaths);
-    std::mutex FolderLock;
-    std::set<fs::path> Folders;
-    auto MakeFolder = [&](const fs::path& Folder) {
-        std::lock_guard<std::mutex> Guard(FolderLock);
-        if (Folders.count(Folder))
-            return;
-        std::error_code Error;
-        fs::create_directories(Folder, Error);
-        if (Error)
-            throw EInOutError("Cannot create folder " + Folder.string() + ": " + Error.message());
-        Folders.insert(Folder);
-    };
-
-    // Reads the texture under its package's lock and copies out the mips to write.
-    auto Read = [&](TUnit& Unit, std::vector<TPicture>& Pictures, bool& Masked) {
-        TPackageSlot& Slot = Slots[Unit.Slot];
-        auto Add = [&](TTextureExportKind Kind, const std::string& Text) {
-            Unit.Results.push_back({Kind, Slot.File, Slot.Name, Unit.Object, {}, Text});
-        };
-        std::lock_guard<std::mutex> Guard(Slot.Lock);
-        try {
-            TUTObject& Object = Slot.Package->GetExport(Unit.Export)->UTObject();
-            auto* Texture = dynamic_cast<TUTObjectClassTexture*>(&Object);
-            if (!Texture)
-                return Add(ekSkipped, "its class " + Object.GetClassName() + " is not read");
-            TUTObjectRead ReadObject(Object);
-            const TUTPropertyList& Properties = Object.Properties();
-            const bool Compressed = FOptions.Compressed && !Texture->CompMips.empty();
-            std::vector<TBitmap>& Mips = Compressed ? Texture->CompMips : Texture->Mips;
-            const int32_t Format = VarToInteger(
-                Properties.GetPropertyValueDef(Compressed ? "CompFormat" : "Format", uint8_t{0}));
-            if (Mips.empty())
-                return Add(ekSkipped, "no mips");
-            if (Format != TEXF_P8 && Format != TEXF_DXT1)
-                return Add(ekSkipped, "format " + std::to_string(Format) + " is not decoded");
-            const int32_t Count = static_cast<int32_t>(Mips.size());
-            if (!FOptions.AllMips && FOptions.Mip >= Count)
-                return Add(ekSkipped, "no mip " + std::to_string(FOptions.Mip) + " (it has " +
-                                          std::to_string(Count) + ")");
-
-            std::shared_ptr<const TPalette> Imported;
-            const TBitmap& First =
-                Mips[static_cast<std::size_t>(FOptions.AllMips ? 0 : FOptions.Mip)];
-            if (Format == TEXF_P8 && !First.HasPalette()) {
-                const int32_t Reference = VarToInteger(Properties.GetPropertyValue("Palette"));
-                const TUTImportTableObjectData* Import =
-                    Reference < 0 ? Slot.Package->GetImport(-Reference - 1) : nullptr;
-                if (!Import) {
-                    Add(ekWarning, "no palette; written in grey levels");
-                } else {
-                    auto Found =
-                        Palettes.Find(Slot.File, Import->GetGroupPath(), Import->GetObjectName());
-                    Imported = std::move(Found.Palette);
-                    if (!Imported)
-                        Add(ekWarning, Found.Problem + "; written in grey levels");
-                }
-            }
-            for (int32_t Mip = FOptions.AllMips ? 0 : FOptions.Mip;
-                 Mip < (FOptions.AllMips ? Count : FOptions.Mip + 1); ++Mip) {
-                TBitmap& Bitmap = Mips[static_cast<std::size_t>(Mip)];
-                if (Bitmap.Empty()) {
-                    Add(ekSkipped, "mip " + std::to_string(Mip) + " has no pixels");
-                    continue;
-                }
-                fs::path File = Unit.Stem;
-                File += PathFromUtf8(MipSuffix(Mip));
-                // Decoded pixels are taken over (the read ends with this texture); indexes
-                // read in place from the object's data are copied, as that data goes.
-                Pictures.push_back({Bitmap.Borrowed() ? TBitmap(Bitmap) : std::move(Bitmap),
-                                    Imported, std::move(File)});
-            }
-            Masked = VarToBoolean(Properties.GetPropertyValue("bMasked"));
-        } catch (const std::exception& E) {
-            Pictures.clear();
-            Add(ekSkipped, "damaged: " + OneLine(E.what()));
-        }
-    };
-
-    auto Write = [&](TUnit& Unit) {
-        std::vector<TPicture> Pictures;
-        bool Masked = false;
-        Read(Unit, Pictures, Masked);
-        const TPackageSlot& Slot = Slots[Unit.Slot];
-        for (TPicture& Picture : Pictures) {
-            TTextureExportResult Result{ekWritten,   Slot.File,    Slot.Name,
-                                        Unit.Object, Picture.File, {}};
-            try {
-                MakeFolder(Picture.File.parent_path());
-                SavePngFile(Picture.Bitmap, Picture.File, {Picture.Palette.get(), Masked});
-            } catch (const std::exception& E) {
-                Result.Kind = ekFailed;
-                Result.Text = OneLine(E.what());
-            }
-            Unit.Results.push_back(std::move(Result));
-        }
-    };
-
-    // Results go out in unit order as soon as every unit before them is done.
-    std::mutex DoneLock;
-    std::vector<char> Done(Units.size(), 0);
-    std::size_t Reported = 0;
-    auto ReportReady = [&] {
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> Guard(DoneLock);
-                if (Reported == Units.size() || !Done[Reported])
-                    return;
-            }
-            for (const TTextureExportResult& Result : Units[Reported].Results)
-                Report(Result);
-            ++Reported;
-        }
-    };
-    RunPool(
-        Units.size(),
-        [&](std::size_t I) {
-            if (Units[I].Export >= 0)
-                Write(Units[I]);
-            std::lock_guard<std::mutex> Guard(DoneLock);
-            Done[I] = 1;
-        },
-        ReportReady);
-    ReportReady();
+    TExportRun run(FFiles, FOptions,
+                   [this](const TTextureExportResult& Result) { Report(Result); });
+    run.OpenPackages();
+    run.PlanUnits();
+    run.WriteUnits();
 }
 
 } // namespace polyforge

@@ -2,15 +2,11 @@
 #include "support/PathText.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string_view>
-#include <thread>
 
 #include "app/GameFolder.h"
 #include "app/HelperThreads.h"
@@ -43,8 +39,8 @@ std::shared_ptr<const TBitmap> MakeThumbnail(TUTPackage& Package, int32_t Index)
     }
 }
 
-// One find of a file: the entry it belongs to and its thumbnail.
-struct TFind {
+// A texture found in a file: the entry it belongs to and its thumbnail.
+struct TFoundTexture {
     std::size_t Entry;
     std::shared_ptr<const TBitmap> Thumbnail;
 };
@@ -53,48 +49,48 @@ struct TFind {
 // finds, and the texture's export.
 struct TThumbnailJob {
     std::size_t File;
-    std::size_t Slot;
+    std::size_t Find;
     int32_t Export;
 };
 
 // A file's finds, and how many of their thumbnails are still to be made.
 struct TFileResult {
-    std::vector<TFind> Finds;
+    std::vector<TFoundTexture> Finds;
     std::size_t Outstanding = 0;
     std::string Failure; // why the file could not be read; empty when it could
 };
 
 // One reader of the search and the file it has loaded.
 struct TSearchReader {
-    static constexpr std::size_t NoFile = static_cast<std::size_t>(-1);
+    static constexpr std::size_t KNoFile = static_cast<std::size_t>(-1);
     TUTPackage Package;
-    std::size_t Loaded = NoFile;
+    std::size_t Loaded = KNoFile;
 };
 
 // Every texture of Entries that file number File holds, in entry order, and the thumbnails
 // they need (plain textures only: the others are animated and their first frame says
 // little). An error that makes the file unreadable ends the work on it; what was found
 // before stays.
-void FindInFile(TSearchReader& Reader, const std::vector<fs::path>& Files, std::size_t File,
+void FindInFile(TSearchReader& Reader, const fs::path& Path, std::size_t File,
                 const std::vector<TSkinPackages>& Entries, const std::atomic<bool>& Terminated,
-                std::vector<TFind>& Finds, std::vector<TThumbnailJob>& Jobs, std::string& Failure) {
-    Reader.Loaded = TSearchReader::NoFile;
+                TFileResult& Result, std::vector<TThumbnailJob>& Jobs) {
+    Reader.Loaded = TSearchReader::KNoFile;
     try {
-        Reader.Package.Load(Files[File]);
+        Reader.Package.Load(Path);
         Reader.Loaded = File;
-        for (std::size_t I = 0; I < Entries.size() && !Terminated.load(); ++I) {
-            const int32_t Index = FindTexture(Reader.Package, Entries[I].TextureName);
-            if (Index < 0)
+        for (std::size_t entry = 0; entry < Entries.size() && !Terminated.load(); ++entry) {
+            const int32_t index = FindTexture(Reader.Package, Entries[entry].TextureName);
+            if (index < 0)
                 continue;
-            if (SameText(Reader.Package.GetExport(Index)->GetClassName(), "texture"))
-                Jobs.push_back({File, Finds.size(), Index});
-            Finds.push_back({I, nullptr});
+            if (SameText(Reader.Package.GetExport(index)->GetClassName(), "texture"))
+                Jobs.push_back({File, Result.Finds.size(), index});
+            Result.Finds.push_back({entry, nullptr});
         }
-    } catch (const std::exception& Error) {
+    } catch (const std::exception& error) {
         // Not a package, or damaged tables: the file is passed over, and said so.
-        Failure = Error.what();
-        if (Failure.empty())
-            Failure = "unknown error";
+        Result.Failure = error.what();
+        if (Result.Failure.empty())
+            Result.Failure = "unknown error";
     }
 }
 
@@ -103,7 +99,7 @@ std::shared_ptr<const TBitmap> MakeJobThumbnail(TSearchReader& Reader,
                                                 const std::vector<fs::path>& Files,
                                                 const TThumbnailJob& Job) {
     if (Reader.Loaded != Job.File) {
-        Reader.Loaded = TSearchReader::NoFile;
+        Reader.Loaded = TSearchReader::KNoFile;
         try {
             Reader.Package.Load(Files[Job.File]);
             Reader.Loaded = Job.File;
@@ -112,6 +108,104 @@ std::shared_ptr<const TBitmap> MakeJobThumbnail(TSearchReader& Reader,
         }
     }
     return MakeThumbnail(Reader.Package, Job.Export);
+}
+
+// What the workers of one search share: a reader each, the results by file index (so that
+// they merge in the order a single reader finds them), and how many files are done. A file
+// is done when its thumbnails are made.
+class TSearchWork {
+public:
+    TSearchWork(const std::vector<fs::path>& Files, const std::vector<TSkinPackages>& Entries,
+                const std::atomic<bool>& Terminated, std::size_t Workers)
+        : FFiles(Files), FEntries(Entries), FTerminated(Terminated), FReaders(Workers),
+          FResults(Files.size()) {}
+
+    // One file: its finds, then their thumbnails. Once no file is left to take, the
+    // thumbnails still to make go to the workers that wait, so the search does not end on
+    // one worker alone.
+    void SearchFile(std::size_t File, TParallelWork& Piece) {
+        TSearchReader& reader = FReaders[Piece.Worker()];
+        TFileResult found;
+        std::vector<TThumbnailJob> jobs;
+        FindInFile(reader, FFiles[File], File, FEntries, FTerminated, found, jobs);
+        Store(File, std::move(found), jobs.size());
+        for (std::size_t job = 0; job < jobs.size() && !FTerminated.load(); ++job) {
+            if (job + 1 < jobs.size() && Piece.WorkerWaits()) {
+                for (std::size_t rest = job + 1; rest < jobs.size(); ++rest)
+                    Piece.HandOver([this, handed = jobs[rest]](TParallelWork& Other) {
+                        CompleteJob(FReaders[Other.Worker()], handed);
+                    });
+                jobs.resize(job + 1);
+            }
+            CompleteJob(reader, jobs[job]);
+        }
+    }
+
+    std::size_t FilesFinished() {
+        std::lock_guard<std::mutex> guard(FLock);
+        return FFinished;
+    }
+
+    std::vector<TFileResult> TakeResults() { return std::move(FResults); }
+
+private:
+    void Store(std::size_t File, TFileResult Found, std::size_t Outstanding) {
+        std::lock_guard<std::mutex> guard(FLock);
+        FResults[File] = std::move(Found);
+        FResults[File].Outstanding = Outstanding;
+        if (Outstanding == 0)
+            ++FFinished;
+    }
+
+    // Makes the job's thumbnail; the last one of its file makes the file done.
+    void CompleteJob(TSearchReader& Reader, const TThumbnailJob& Job) {
+        std::shared_ptr<const TBitmap> made = MakeJobThumbnail(Reader, FFiles, Job);
+        std::lock_guard<std::mutex> guard(FLock);
+        TFileResult& result = FResults[Job.File];
+        result.Finds[Job.Find].Thumbnail = std::move(made);
+        if (--result.Outstanding == 0)
+            ++FFinished;
+    }
+
+    const std::vector<fs::path>& FFiles;
+    const std::vector<TSkinPackages>& FEntries;
+    const std::atomic<bool>& FTerminated;
+    std::vector<TSearchReader> FReaders;
+    std::mutex FLock;
+    std::vector<TFileResult> FResults;
+    std::size_t FFinished = 0;
+};
+
+// Reads Files on Workers workers, the calling thread among them; Progress gets the number of
+// files done, on the calling thread, after each piece of work and at the end.
+std::vector<TFileResult> SearchFiles(const std::vector<fs::path>& Files,
+                                     const std::vector<TSkinPackages>& Entries, int Workers,
+                                     const std::atomic<bool>& Terminated,
+                                     const std::function<void(std::size_t)>& Progress) {
+    const std::size_t workers = WorkerCount(Files.size(), static_cast<std::size_t>(Workers));
+    TSearchWork work(Files, Entries, Terminated, workers);
+    const auto report = [&] { Progress(work.FilesFinished()); };
+    THelperLease helpers;
+    helpers.ParallelFor(
+        Files.size(), workers,
+        [&work](std::size_t File, TParallelWork& Piece) { work.SearchFile(File, Piece); },
+        {report, &Terminated});
+    report();
+    return work.TakeResults();
+}
+
+// The finds of every file, in file order, become the entries' candidates.
+void AddCandidates(std::vector<TFileResult>& Results, const std::vector<fs::path>& Files,
+                   std::vector<TSkinPackages>& Entries, std::vector<TUnreadableFile>& Unreadable) {
+    for (std::size_t file = 0; file < Files.size(); ++file) {
+        if (!Results[file].Failure.empty())
+            Unreadable.push_back({Files[file], std::move(Results[file].Failure)});
+        for (TFoundTexture& find : Results[file].Finds) {
+            TSkinPackages& entry = Entries[find.Entry];
+            entry.PackageFiles.push_back(Files[file].string());
+            entry.Thumbnails.push_back(std::move(find.Thumbnail));
+        }
+    }
 }
 
 } // namespace
@@ -170,178 +264,58 @@ void TTextureSearch::Execute() {
     FUnreadable.clear();
     if (OnProgress)
         OnProgress(*this);
-
-    // Readers take files in list order and hand their finds back by file index, so the
-    // merge below gives the candidates in the order a single reader would find them. A file
-    // is done when its thumbnails are made; once no file is left to take, a reader still
-    // making the thumbnails of a file hands the rest to the readers that wait, so the search
-    // does not end on one reader alone.
-    std::vector<TFileResult> Results(FFiles.size());
-    std::mutex Lock;
-    std::condition_variable Handled;
-    std::size_t NextFile = 0;
-    std::size_t Finished = 0;
-    std::size_t Busy = 0;
-    std::size_t Waiting = 0;
-    std::deque<TThumbnailJob> Spare;
-
-    // Under Lock.
-    auto FileDone = [&] {
-        ++Finished;
-        Handled.notify_all();
-    };
-    auto Thumbnail = [&](TSearchReader& Reader, const TThumbnailJob& Job) {
-        std::shared_ptr<const TBitmap> Made = MakeJobThumbnail(Reader, FFiles, Job);
-        std::lock_guard<std::mutex> Guard(Lock);
-        TFileResult& Result = Results[Job.File];
-        Result.Finds[Job.Slot].Thumbnail = std::move(Made);
-        if (--Result.Outstanding == 0)
-            FileDone();
-    };
-    auto Search = [&](TSearchReader& Reader, std::size_t File) {
-        std::vector<TFind> Finds;
-        std::vector<TThumbnailJob> Jobs;
-        std::string Failure;
-        FindInFile(Reader, FFiles, File, FSkinPackages, FTerminated, Finds, Jobs, Failure);
-        {
-            std::lock_guard<std::mutex> Guard(Lock);
-            Results[File].Finds = std::move(Finds);
-            Results[File].Failure = std::move(Failure);
-            Results[File].Outstanding = Jobs.size();
-            if (Jobs.empty())
-                FileDone();
-        }
-        for (std::size_t J = 0; J < Jobs.size() && !Terminated(); ++J) {
-            if (J + 1 < Jobs.size()) {
-                std::lock_guard<std::mutex> Guard(Lock);
-                if (Waiting > 0 && NextFile >= FFiles.size()) {
-                    Spare.insert(Spare.end(), Jobs.begin() + static_cast<std::ptrdiff_t>(J) + 1,
-                                 Jobs.end());
-                    Jobs.resize(J + 1);
-                    Handled.notify_all();
-                }
-            }
-            Thumbnail(Reader, Jobs[J]);
-        }
-    };
-    // Takes files, then handed-over thumbnails, until none is left and no reader can hand
-    // any over, or a stop is asked for. Report runs without the lock after each piece of
-    // work and each wake.
-    auto Work = [&](const std::function<void(std::size_t)>& Report) {
-        TSearchReader Reader;
-        std::unique_lock<std::mutex> Guard(Lock);
-        for (;;) {
-            if (Terminated())
-                return;
-            std::size_t File = 0;
-            std::optional<TThumbnailJob> Job;
-            if (NextFile < FFiles.size()) {
-                File = NextFile++;
-            } else if (!Spare.empty()) {
-                Job = Spare.front();
-                Spare.pop_front();
-            } else if (Busy == 0) {
-                return;
-            } else {
-                ++Waiting;
-                Handled.wait(Guard);
-                --Waiting;
-                if (Report) {
-                    const std::size_t Now = Finished;
-                    Guard.unlock();
-                    Report(Now);
-                    Guard.lock();
-                }
-                continue;
-            }
-            ++Busy;
-            Guard.unlock();
-            if (Job)
-                Thumbnail(Reader, *Job);
-            else
-                Search(Reader, File);
-            Guard.lock();
-            if (--Busy == 0)
-                Handled.notify_all();
-            if (Report) {
-                const std::size_t Now = Finished;
-                Guard.unlock();
-                Report(Now);
-                Guard.lock();
-            }
-        }
-    };
-
-    // The calling thread reads files too and reports the progress of all of them: one
-    // worker is the single-reader search, without threads.
-    std::size_t Reported = 0;
-    auto ReportUpTo = [&](std::size_t Now) {
-        while (Reported < Now && !Terminated()) {
-            FFilesDone.store(static_cast<int>(++Reported));
-            if (OnProgress)
-                OnProgress(*this);
-        }
-    };
-
-    const std::size_t Helpers =
-        std::min(static_cast<std::size_t>(FWorkers), std::max<std::size_t>(FFiles.size(), 1)) - 1;
-    THelperLease HelperThreads;
-    std::exception_ptr Failure;
+    std::vector<TFileResult> results;
     try {
-        HelperThreads.Start(Helpers, [&] { Work(nullptr); });
-        Work(ReportUpTo);
-        std::size_t Now;
-        {
-            std::lock_guard<std::mutex> Guard(Lock);
-            Now = Finished;
-        }
-        ReportUpTo(Now);
+        results = SearchFiles(FFiles, FSkinPackages, FWorkers, FTerminated,
+                              [this](std::size_t Finished) { ReportFilesDone(Finished); });
     } catch (...) {
-        Failure = std::current_exception();
-        Terminate();
+        Terminate(); // an incomplete search fills nothing
+        throw;
     }
-    {
-        // Under the lock, so that no reader misses the wake between its check and its wait.
-        std::lock_guard<std::mutex> Guard(Lock);
-        Handled.notify_all();
-    }
-    HelperThreads.Wait();
-    if (Failure)
-        std::rethrow_exception(Failure);
     // A search stopped before its last file fills nothing; a stop request after it is late.
-    if (!Complete())
-        return;
+    if (Complete())
+        AddCandidates(results, FFiles, FSkinPackages, FUnreadable);
+}
 
-    for (std::size_t File = 0; File < FFiles.size(); ++File) {
-        if (!Results[File].Failure.empty())
-            FUnreadable.push_back({FFiles[File], std::move(Results[File].Failure)});
-        for (TFind& Find : Results[File].Finds) {
-            TSkinPackages& Entry = FSkinPackages[Find.Entry];
-            Entry.PackageFiles.push_back(FFiles[File].string());
-            Entry.Thumbnails.push_back(std::move(Find.Thumbnail));
-        }
+void TTextureSearch::ReportFilesDone(std::size_t Finished) {
+    while (static_cast<std::size_t>(FilesDone()) < Finished && !Terminated()) {
+        FFilesDone.fetch_add(1);
+        if (OnProgress)
+            OnProgress(*this);
     }
 }
 
-bool SelectPackage(TSkinPackages& Entry, const std::string& PackageFile) {
-    for (int I = 0; I < Entry.Count(); ++I)
-        if (SameText(Entry.PackageFiles[static_cast<std::size_t>(I)], PackageFile)) {
-            Entry.Selected = I;
-            return true;
-        }
+namespace {
+
+// The candidate that is File, under its own spelling or another; -1 for none.
+int CandidateIndex(const TSkinPackages& Entry, const std::string& File) {
+    for (int index = 0; index < Entry.Count(); ++index)
+        if (SameFile(Entry.PackageFiles[static_cast<std::size_t>(index)], File))
+            return index;
+    return -1;
+}
+
+} // namespace
+
+TPackageSelection SelectPackage(TSkinPackages& Entry, const std::string& PackageFile) {
+    if (const int index = CandidateIndex(Entry, PackageFile); index >= 0) {
+        Entry.Selected = index;
+        return {};
+    }
     try {
-        TUTPackage Package(PathFromUtf8(PackageFile));
-        const int32_t Index = FindTexture(Package, Entry.TextureName);
-        if (Index < 0)
-            return false;
+        TUTPackage package(PathFromUtf8(PackageFile));
+        const int32_t index = FindTexture(package, Entry.TextureName);
+        if (index < 0)
+            return {srTextureMissing, {}};
         // A chosen file that holds the texture is taken even when its picture cannot be made.
-        std::shared_ptr<const TBitmap> Thumbnail = MakeThumbnail(Package, Index);
+        std::shared_ptr<const TBitmap> thumbnail = MakeThumbnail(package, index);
         Entry.PackageFiles.push_back(PackageFile);
-        Entry.Thumbnails.push_back(std::move(Thumbnail));
+        Entry.Thumbnails.push_back(std::move(thumbnail));
         Entry.Selected = Entry.Count() - 1;
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        return {};
+    } catch (const std::exception& error) {
+        const std::string reason = error.what();
+        return {srUnreadable, reason.empty() ? "unknown error" : reason};
     }
 }
 

@@ -3,7 +3,11 @@
 // every skin with a thumbnail of each find, read on a pool of workers, and the rules that
 // decide whether the mapping is complete enough to go on.
 
+#include "support/Localization.h"
+
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,12 +18,6 @@ namespace polyforge {
 
 class TBitmap;
 class TMesh;
-
-// A text for the front ends to localise: the key and the built-in English text.
-struct TLocalText {
-    const char* Key;
-    const char* Default;
-};
 
 inline constexpr TLocalText TextStatusTextureFound{"LabelStatusTexture(Found)", "found"};
 inline constexpr TLocalText TextStatusTextureMissing{"LabelStatusTexture(Missing)", "missing"};
@@ -93,6 +91,9 @@ public:
     const std::vector<TUnreadableFile>& UnreadableFiles() const { return FUnreadable; }
 
 private:
+    // Counts the files up to Finished, calling OnProgress for each.
+    void ReportFilesDone(std::size_t Finished);
+
     std::vector<TSkinPackages> FSkinPackages;
     std::vector<std::filesystem::path> FFiles;
     std::vector<TUnreadableFile> FUnreadable;
@@ -101,10 +102,24 @@ private:
     std::atomic<int> FFilesDone{0};
 };
 
-// Makes PackageFile the entry's chosen candidate: selects it when it is one already, else
-// opens it and adds it when it holds the texture (with a thumbnail for every texture
-// class). False when the file does not hold the texture or cannot be read.
-bool SelectPackage(TSkinPackages& Entry, const std::string& PackageFile);
+// What became of a package file chosen for an entry.
+enum TSelectResult : std::uint8_t {
+    srSelected,
+    srTextureMissing, // a package without the entry's texture
+    srUnreadable,     // not a package that can be read, or no file at all; Reason says why
+};
+
+struct TPackageSelection {
+    TSelectResult Result = srSelected;
+    std::string Reason; // the reader's message, for srUnreadable
+    bool Selected() const noexcept { return Result == srSelected; }
+};
+
+// Makes PackageFile the entry's chosen candidate: selects it when it is one already (that
+// very file, never one whose name differs only in letter case), else opens it and adds it
+// when it holds the texture (with a thumbnail for every texture class). Otherwise the entry
+// stays as it was and the result says why.
+[[nodiscard]] TPackageSelection SelectPackage(TSkinPackages& Entry, const std::string& PackageFile);
 
 // The status column of an entry: found, missing or multiple.
 TLocalText TextureStatusText(const TSkinPackages& Entry);

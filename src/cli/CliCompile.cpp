@@ -2,17 +2,19 @@
 
 #include "app/GameFolder.h"
 #include "cli/CliMessages.h"
-#include "compile/ClassFiles.h"
 #include "compile/CompilerLocator.h"
 #include "compile/CompileSession.h"
+#include "compile/DecorationBuild.h"
 #include "platform/LogLocation.h"
 #include "platform/UserLanguage.h"
+#include "support/StopSignals.h"
 
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -31,10 +33,14 @@ namespace polyforge::cli {
 
 namespace {
 
-volatile std::sig_atomic_t GInterrupted = 0;
+// The stop signal that came during the compilation; 0 while none.
+volatile std::sig_atomic_t GStopSignal = 0;
 
-extern "C" void OnInterrupt(int) {
-    GInterrupted = 1;
+extern "C" void OnStopSignal(int Signal) {
+#ifdef _WIN32
+    std::signal(Signal, OnStopSignal);
+#endif
+    GStopSignal = Signal;
 }
 
 bool IsTerminal(std::FILE* stream) {
@@ -89,16 +95,14 @@ TDecorationResult CompileDecoration(const std::filesystem::path& GameDirectory,
 
     TCompileSession session;
     try {
-        session.Compiler = FindCompiler(GameDirectory, CompilerOverride);
+        PrepareDecorationBuild(session, {GameDirectory, ReadPackagePaths(GameDirectory),
+                                         PackageName, CompilerOverride});
     } catch (const ECompilerNotFound& e) {
-        result.Message = e.what();
+        result.Message = TerminalText(e.what()) +
+                         "\nName the compiler with --compiler PATH; the wizard keeps the one "
+                         "chosen with its Compiler... button as the setting CompilerPath.";
         return result;
     }
-    session.UnrealDirectory = GameDirectory;
-    session.PackagePaths = ReadPackagePaths(GameDirectory);
-    session.PackageName = PackageName;
-    session.EditPackages = CollectEditPackages(
-        FindEntryNoCase(FindEntryNoCase(GameDirectory, PackageName), "Classes"));
 
     const bool progress = IsTerminal(stderr);
     bool drawn = false;
@@ -124,27 +128,30 @@ TDecorationResult CompileDecoration(const std::filesystem::path& GameDirectory,
             drawn = true;
         };
 
-    // Ctrl+C stops the compiler through the session, so the old package comes back and no
-    // temporary file stays behind.
-    GInterrupted = 0;
-    const auto previous = std::signal(SIGINT, OnInterrupt);
+    // A stop signal (Ctrl+C, TERM, HUP) stops the compiler through the session, so the old
+    // package comes back and no temporary file stays behind.
+    GStopSignal = 0;
+    std::vector<void (*)(int)> previous;
+    for (const int signal : StopSignals())
+        previous.push_back(std::signal(signal, OnStopSignal));
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (GInterrupted && session.IsActive())
+        if (GStopSignal && session.IsActive())
             session.Cancel();
     });
     watch.start(100);
     const int outcome = session.Compile();
     watch.stop();
-    std::signal(SIGINT, previous == SIG_ERR ? SIG_DFL : previous);
+    for (std::size_t i = 0; i < previous.size(); ++i)
+        std::signal(StopSignals()[i], previous[i] == SIG_ERR ? SIG_DFL : previous[i]);
     if (drawn)
         std::fputs("\n", stderr);
-    result.Interrupted = GInterrupted != 0;
+    result.StopSignal = GStopSignal;
     if (outcome == mrOk) {
         result.Built = true;
         result.PackageFile = session.BuiltPackageFile;
     } else {
-        const std::string reason = GInterrupted ? "Interrupted: the package " : "The package ";
+        const std::string reason = GStopSignal ? "Interrupted: the package " : "The package ";
         result.Message = messages.empty() ? reason + PackageName + ".u was not built." : messages;
     }
     return result;

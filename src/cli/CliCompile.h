@@ -11,7 +11,7 @@ struct TDecorationResult {
     bool Built = false;
     std::filesystem::path PackageFile; // where the new package is, when Built
     std::string Message;               // why not, when not Built
-    bool Interrupted = false;          // Ctrl+C stopped the compiler
+    int StopSignal = 0;                // the stop signal that ended the build, if one did
 };
 
 // Loads "Core", "Engine" and the packages named in the class headers of

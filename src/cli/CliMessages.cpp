@@ -11,9 +11,9 @@ void PrintMessage(const std::string& Command, const std::string& Text) {
         std::string line = Text.substr(start, end == std::string::npos ? end : end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        // A blank line of a longer text keeps its prefix, without a trailing blank.
-        std::fprintf(stderr, "polyforge-cli %s:%s%s\n", Command.c_str(), line.empty() ? "" : " ",
-                     line.c_str());
+        // Every line printed has its text: the blank lines of a message box are left out.
+        if (line.find_first_not_of(" \t") != std::string::npos)
+            std::fprintf(stderr, "polyforge-cli %s: %s\n", Command.c_str(), line.c_str());
         if (end == std::string::npos || end + 1 == Text.size())
             return;
         start = end + 1;
@@ -23,12 +23,7 @@ void PrintMessage(const std::string& Command, const std::string& Text) {
 void TMeshMessages::Attach(TMesh& Mesh, const std::string& Prefab) {
     FPrefab = Prefab;
     Mesh.OnWarning = [this](TMesh&, int Code, const std::string& Text) {
-        for (auto& w : FWarnings)
-            if (w.Code == Code && w.Text == Text) {
-                ++w.Count;
-                return;
-            }
-        FWarnings.push_back({Code, Text, 1});
+        AddMeshWarning(FWarnings, Code, Text);
     };
     Mesh.OnError = [this](TMesh& Sender, int Code, const std::string& Text) {
         FErrorCode = Code;
@@ -41,15 +36,7 @@ void TMeshMessages::PrintWarnings(const std::string& Command, bool WithTextures)
     for (const auto& w : FWarnings) {
         if (!WithTextures && (w.Code == mcUnresolvedTexture || w.Code == mcTextureCompressed))
             continue;
-        std::string text =
-            "warning " + std::to_string(w.Code) + ": " + MeshMessageText(w.Code, w.Text);
-        const TMeshCodeMeaning* meaning = FindMeshCodeMeaning(w.Code);
-        if (meaning != nullptr && *meaning->Unit)
-            text +=
-                " (" + std::to_string(w.Count) + " " + meaning->Unit + (w.Count == 1 ? ")" : "s)");
-        else if (w.Count > 1)
-            text += " (" + std::to_string(w.Count) + " times)";
-        PrintMessage(Command, text);
+        PrintMessage(Command, MeshWarningText(w));
     }
 }
 

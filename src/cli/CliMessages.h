@@ -12,14 +12,18 @@
 
 namespace polyforge::cli {
 
-// Text to standard error, each of its lines behind "polyforge-cli Command: ".
+// Text to standard error, each of its lines behind "polyforge-cli Command: "; blank lines
+// are left out.
 void PrintMessage(const std::string& Command, const std::string& Text);
 
 class TMeshMessages {
 public:
-    // Routes the mesh's events here; errors then end the operation with EAbort. Prefab is
-    // the file as the user named it, for the place of an error in it.
+    // Routes the mesh's events here. Prefab is the file as the user named it, for the place
+    // of an error in it.
     void Attach(TMesh& Mesh, const std::string& Prefab);
+    // True once the mesh reported an error: the exception it raised with it is then told by
+    // ErrorMessage, with its code and place.
+    bool HasError() const { return FErrorCode != 0; }
     // Each distinct warning once, in order of first appearance; without the texture
     // warnings when WithTextures is false (before textures are looked up they say nothing).
     void PrintWarnings(const std::string& Command, bool WithTextures = true) const;
@@ -32,12 +36,7 @@ public:
     std::string ErrorMessage() const;
 
 private:
-    struct TWarning {
-        int Code;
-        std::string Text;
-        int Count;
-    };
-    std::vector<TWarning> FWarnings;
+    std::vector<TMeshWarning> FWarnings;
     std::string FPrefab;
     int FErrorCode = 0;
     std::string FErrorText;

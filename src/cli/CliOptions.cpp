@@ -87,9 +87,14 @@ bool ParseMeshFormat(const std::string& Text, TMeshFormat& Format) {
     return true;
 }
 
-int UsageError(const std::string& Command, const std::string& Message, const char* Usage) {
+std::string TryHelpLine(const std::string& Command) {
+    return "Try 'polyforge-cli " + (Command.empty() ? std::string() : Command + " ") +
+           "--help' for more information.";
+}
+
+int UsageError(const std::string& Command, const std::string& Message) {
     PrintMessage(Command, Message);
-    std::fprintf(stderr, "\n%s", Usage);
+    std::fprintf(stderr, "%s\n", TryHelpLine(Command).c_str());
     return 2;
 }
 

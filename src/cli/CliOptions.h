@@ -48,8 +48,13 @@ bool IsPngName(const std::string& Name);
 // "unreal" or "deusex" into Format; false for another text.
 bool ParseMeshFormat(const std::string& Text, TMeshFormat& Format);
 
-// Prints "polyforge-cli COMMAND: MESSAGE" and the usage text to standard error; returns 2.
-int UsageError(const std::string& Command, const std::string& Message, const char* Usage);
+// Prints "polyforge-cli COMMAND: MESSAGE" and one line pointing to "COMMAND --help" to
+// standard error, as GNU tools do (the whole help would bury the message); returns 2.
+int UsageError(const std::string& Command, const std::string& Message);
+
+// The line that points to a command's help ("Try 'polyforge-cli convert --help' for more
+// information."); an empty Command points to the program's own help.
+std::string TryHelpLine(const std::string& Command);
 
 // After a successful Parse: 0 when --help (the usage to standard output) or --version was
 // asked for, which ends the command; -1 otherwise.

@@ -22,7 +22,6 @@
 #include "mesh/Mesh.h"
 #include "packages/Package.h"
 #include "packages/TextureObjects.h"
-#include "support/Errors.h"
 #include "support/TextCase.h"
 
 namespace polyforge::cli {
@@ -55,7 +54,9 @@ constexpr const char* kUsage =
     "  --verbose                 with --game: name each package file that could not be read\n"
     "  --decoration              with --game: also build the decoration package\n"
     "                            GAME/System/PACKAGE.u with the game's compiler\n"
-    "  --compiler PATH           with --decoration: the compiler to run (default: the game's own)\n"
+    "  --compiler PATH           with --decoration: the compiler to run (default: the game's own,\n"
+    "                            found in its System folder); one of another game folder cannot\n"
+    "                            build here. The wizard's choice is the setting CompilerPath\n"
     "  --skip-failing-classes    with --decoration: skip a class that does not compile and build\n"
     "                            again (asked on the terminal when standard input is one)\n"
     "  --class NAME              class and mesh name (default: made from the prefab's name)\n"
@@ -87,19 +88,6 @@ struct TConvertOptions {
     bool Verbose = false;
 };
 
-// A class name, optionally behind its package: Decoration, Engine.Decoration.
-bool IsQualifiedName(const std::string& Name) {
-    std::size_t start = 0;
-    for (;;) {
-        const auto dot = Name.find('.', start);
-        if (!IsIdentifierName(Name.substr(start, dot == std::string::npos ? std::string::npos : dot - start)))
-            return false;
-        if (dot == std::string::npos)
-            return true;
-        start = dot + 1;
-    }
-}
-
 // -1 when the options are good, else the exit status.
 int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     TOptionParser parser;
@@ -113,48 +101,49 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     std::string error;
     TArguments args = Args;
     if (!TakeTextureOptions(args, Options.Textures, error) || !parser.Parse(args, error))
-        return UsageError("convert", error, kUsage);
+        return UsageError("convert", error);
     if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
         return status;
     if (parser.Positional().size() != 1)
-        return UsageError("convert", parser.Positional().empty() ? "no prefab given" : "more than one prefab given",
-                          kUsage);
+        return UsageError("convert", parser.Positional().empty() ? "no prefab given"
+                                                                 : "more than one prefab given");
     Options.Prefab = parser.Positional()[0];
     Options.Game = PathFromUtf8(parser.Value("game").value_or(""));
     const auto out = parser.Value("out");
     if ((!out || out->empty()) && Options.Game.empty())
-        return UsageError("convert", "--out DIR or --game DIR is required", kUsage);
+        return UsageError("convert", "--out DIR or --game DIR is required");
     if (Options.Game.empty() &&
         (parser.Has("package") || !Options.Textures.empty() || parser.Has("verbose")))
-        return UsageError("convert", "--package, --texture and --verbose need --game", kUsage);
+        return UsageError("convert", "--package, --texture and --verbose need --game");
     Options.Verbose = parser.Has("verbose");
     Options.Decoration = parser.Has("decoration");
     Options.Compiler = parser.Value("compiler").value_or("");
     Options.SkipFailingClasses = parser.Has("skip-failing-classes");
     if (Options.Decoration && (Options.Game.empty() || (out && !out->empty())))
-        return UsageError("convert", "--decoration needs --game and builds in the game folder (no --out)",
-                          kUsage);
+        return UsageError("convert",
+                          "--decoration needs --game and builds in the game folder (no --out)");
     if (!Options.Decoration && (parser.Has("compiler") || Options.SkipFailingClasses))
-        return UsageError("convert", "--compiler and --skip-failing-classes need --decoration", kUsage);
+        return UsageError("convert", "--compiler and --skip-failing-classes need --decoration");
     Options.ClassName = parser.Value("class").value_or(MakeIdentifier(ExtractBaseName(Options.Prefab), "Deco"));
-    if (const std::string problem = NameProblem(Options.ClassName, "class name"); !problem.empty())
-        return UsageError("convert", problem, kUsage);
+    if (const TNameCheck check = CheckName(Options.ClassName, "class name"); !check.Ok())
+        return UsageError("convert", check.Message);
     Options.Package = parser.Value("package").value_or(Options.ClassName);
-    if (const std::string problem = NameProblem(Options.Package, "package name"); !problem.empty())
-        return UsageError("convert", problem, kUsage);
+    if (const TNameCheck check = CheckName(Options.Package, "package name"); !check.Ok())
+        return UsageError("convert", check.Message);
     Options.Out = out && !out->empty() ? PathFromUtf8(*out) : ResolveGamePath(Options.Game, Options.Package);
     Options.ParentClass = parser.Value("parent").value_or(Options.ParentClass);
-    if (!IsQualifiedName(Options.ParentClass))
-        return UsageError("convert", "'" + Options.ParentClass + "' is not a valid class name", kUsage);
+    if (const std::string problem = ParentClassProblem(Options.ParentClass, Options.ClassName);
+        !problem.empty())
+        return UsageError("convert", problem);
     Options.Collision = !parser.Has("no-collision");
     const auto format =
         parser.Value("format").value_or(!Options.Game.empty() && IsDeusExDirectory(Options.Game) ? "deusex" : "unreal");
     if (format != "unreal" && format != "deusex")
-        return UsageError("convert", "--format takes unreal or deusex", kUsage);
+        return UsageError("convert", "--format takes unreal or deusex");
     Options.Format = format == "deusex" ? mfDeusEx : mfUnreal;
     const auto origin = parser.Value("origin").value_or("center");
     if (origin != "center" && origin != "prefab")
-        return UsageError("convert", "--origin takes center or prefab", kUsage);
+        return UsageError("convert", "--origin takes center or prefab");
     Options.Origin = origin == "prefab" ? moOrigin : moCenter;
     Options.Banner = parser.Value("banner").value_or(Options.Banner);
     return -1;
@@ -191,7 +180,7 @@ int RunConvert(const TArguments& Args) {
     TMeshMessages messages;
     std::vector<TUnreadableFile> unreadable;
     std::string failure;
-    bool interrupted = false;
+    int stopSignal = 0;
     try {
         if (!options.Game.empty()) {
             LoadWithGameTextures(mesh, options.Prefab, options.Game, options.Textures, messages,
@@ -208,20 +197,18 @@ int RunConvert(const TArguments& Args) {
                 std::printf("%s\n", built.PackageFile.string().c_str());
             else
                 failure = built.Message;
-            interrupted = built.Interrupted;
+            stopSignal = built.StopSignal;
         }
     } catch (const EMapping& e) {
         failure = e.what();
     } catch (const ENoTriangles& e) {
         failure = e.what();
-    } catch (const EAbort&) {
-        failure = messages.ErrorMessage();
     } catch (const std::exception& e) {
-        failure = std::string("error: ") + e.what();
+        failure = messages.HasError() ? messages.ErrorMessage() : std::string("error: ") + e.what();
     }
     const int status = messages.Finish("convert", failure);
     ReportUnreadable("convert", options.Game, unreadable, options.Verbose);
-    return interrupted ? kInterruptedStatus : status;
+    return stopSignal ? StoppedStatus(stopSignal) : status;
 }
 
 } // namespace polyforge::cli

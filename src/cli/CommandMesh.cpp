@@ -69,26 +69,29 @@ int RunMesh(const TArguments& Args) {
     parser.AddValue("format");
     std::string error;
     if (!parser.Parse(Args, error))
-        return UsageError("mesh", error, kUsage);
+        return UsageError("mesh", error);
     if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
         return status;
     const auto& positional = parser.Positional();
     if (positional.empty() || positional[0] != "info")
-        return UsageError("mesh", positional.empty() ? "no subcommand given" : "unknown subcommand '" + positional[0] + "'",
-                          kUsage);
+        return UsageError("mesh", positional.empty()
+                                      ? "no subcommand given"
+                                      : "unknown subcommand '" + positional[0] + "'");
     if (positional.size() != 2)
-        return UsageError("mesh", positional.size() < 2 ? "no data file given" : "more than one data file given", kUsage);
+        return UsageError("mesh", positional.size() < 2 ? "no data file given"
+                                                        : "more than one data file given");
     TMeshReadOptions options;
+    options.DecodedFrames = 1; // the bounds are frame 0's; the other frames are only counted
     if (const auto format = parser.Value("format")) {
         TMeshFormat f{};
         if (!ParseMeshFormat(*format, f))
-            return UsageError("mesh", "--format takes unreal or deusex", kUsage);
+            return UsageError("mesh", "--format takes unreal or deusex");
         options.Format = f;
     }
     const fs::path data = PathFromUtf8(positional[1]);
     const fs::path animation = AnimationFileFor(data);
     if (animation.empty())
-        return UsageError("mesh", "'" + data.string() + "' is not a data file (NAME_d.3d)", kUsage);
+        return UsageError("mesh", "'" + data.string() + "' is not a data file (NAME_d.3d)");
     try {
         std::fputs(Info(ReadMeshFiles(data, animation, options)).c_str(), stdout);
         return 0;

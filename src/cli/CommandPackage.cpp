@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -106,14 +107,22 @@ std::string Names(const TUTPackage& P) {
     return out;
 }
 
-std::string Exports(TUTPackage& P) {
-    std::string out;
+// Writes each row as it is made through Emit; a row whose names cannot be made is reported
+// (Error) and left out. False when one was.
+bool Exports(TUTPackage& P, const std::function<void(const std::string&)>& Emit,
+             const std::function<void(const std::string&)>& Error) {
+    bool ok = true;
     for (int32_t i = 0; i < P.ExportCount(); ++i) {
         auto& row = *P.GetExport(i);
-        out += TabLine({std::to_string(i), row.GetClassName(), P.GetObjectPath(-1, i + 1),
-                        std::to_string(row.SerialSize), std::to_string(row.SerialOffset)});
+        try {
+            Emit(TabLine({std::to_string(i), row.GetClassName(), P.GetObjectPath(-1, i + 1),
+                          std::to_string(row.SerialSize), std::to_string(row.SerialOffset)}));
+        } catch (const EUTPackage& e) {
+            Error("export " + std::to_string(i) + ": " + OneLine(e.what()));
+            ok = false;
+        }
     }
-    return out;
+    return ok;
 }
 
 std::string Imports(const TUTPackage& P) {
@@ -168,16 +177,16 @@ std::string PropertyLine(const TUTProperty& Property) {
     return EscapeField(name) + "=" + EscapeField(text) + "\n";
 }
 
-std::string Props(TUTPackage& P, const std::string& Object) {
+// Writes each property's line as soon as it is made.
+void Props(TUTPackage& P, const std::string& Object) {
     TUTObject& object = FindExport(P, Object);
     TUTObjectRead read(object);
-    std::string out;
     for (const auto& property : object.Properties()) {
         if (property->PropertyType == ptNone)
             continue;
-        out += PropertyLine(*property);
+        const std::string line = PropertyLine(*property);
+        std::fwrite(line.data(), 1, line.size(), stdout);
     }
-    return out;
 }
 
 void WriteTexture(TUTPackage& P, const std::string& Object, const fs::path& Output, int Mip) {
@@ -246,96 +255,129 @@ bool ParseMip(const std::string& Text, int& Mip) {
 
 } // namespace
 
-int RunPackage(const TArguments& Args) {
-    if (!Args.empty() && Args[0] == "textures")
-        return RunPackageTextures(TArguments(Args.begin() + 1, Args.end()));
+namespace {
+
+// What a package command line asks for, once its options are checked.
+struct TPackageCommand {
+    std::string Command;
+    std::vector<std::string> Positional; // the command, then its files (and object)
+    std::string Output;
+    int Mip = 0;
+    bool WithObject() const { return Command == "props" || Command == "texture"; }
+};
+
+// Fills Out from Args; returns the exit status when there is nothing more to do (a usage
+// error, --help, --version), else -1.
+int ParsePackageCommand(const TArguments& Args, TPackageCommand& Out) {
     TOptionParser parser;
     parser.AddValue("output");
     parser.AddShort('o', "output");
     parser.AddValue("mip");
     std::string error;
     if (!parser.Parse(Args, error))
-        return UsageError("package", error, kUsage);
+        return UsageError("package", error);
     if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
         return status;
-    const auto& positional = parser.Positional();
+    Out.Positional = parser.Positional();
+    const auto& positional = Out.Positional;
     if (positional.empty())
-        return UsageError("package", "no command given", kUsage);
-    const std::string& command = positional[0];
-    const bool withObject = command == "props" || command == "texture";
-    const bool known = withObject || command == "info" || command == "names" ||
-                       command == "exports" || command == "imports" || command == "check";
+        return UsageError("package", "no command given");
+    Out.Command = positional[0];
+    const bool withObject = Out.WithObject();
+    const bool known = withObject || Out.Command == "info" || Out.Command == "names" ||
+                       Out.Command == "exports" || Out.Command == "imports" ||
+                       Out.Command == "check";
     if (!known)
-        return UsageError("package", "unknown command '" + command + "'", kUsage);
+        return UsageError("package", "unknown command '" + Out.Command + "'");
     const std::size_t wanted = withObject ? 3 : 2;
     if (positional.size() < wanted || (withObject && positional.size() > wanted))
-        return UsageError("package",
-                          positional.size() < wanted
-                              ? (positional.size() == 1 ? "no package file given"
-                                                        : "no object given")
-                              : "too many arguments",
-                          kUsage);
-    if (command != "texture" && (parser.Has("output") || parser.Has("mip")))
-        return UsageError("package", "-o and --mip belong to 'texture'", kUsage);
-    int mip = 0;
-    if (command == "texture") {
+        return UsageError(
+            "package", positional.size() < wanted
+                           ? (positional.size() == 1 ? "no package file given" : "no object given")
+                           : "too many arguments");
+    if (Out.Command != "texture" && (parser.Has("output") || parser.Has("mip")))
+        return UsageError("package", "-o and --mip belong to 'texture'");
+    if (Out.Command == "texture") {
         const auto output = parser.Value("output");
         if (!output || output->empty())
-            return UsageError("package", "texture needs -o OUT.png", kUsage);
+            return UsageError("package", "texture needs -o OUT.png");
         if (!IsPngName(*output))
             return UsageError("package",
-                              "-o takes a file name ending in .png, not '" + *output + "'", kUsage);
-        if (const auto m = parser.Value("mip"); m && !ParseMip(*m, mip))
-            return UsageError("package", "--mip needs a mip number, not '" + *m + "'", kUsage);
+                              "-o takes a file name ending in .png, not '" + *output + "'");
+        if (const auto m = parser.Value("mip"); m && !ParseMip(*m, Out.Mip))
+            return UsageError("package", "--mip needs a mip number, not '" + *m + "'");
+        Out.Output = *output;
     }
+    return -1;
+}
 
-    RegisterKnownClasses();
-    if (withObject) {
+// props and texture: one package, one object.
+int RunObjectCommand(const TPackageCommand& Command) {
+    try {
+        TUTPackage package(PathFromUtf8(Command.Positional[1]));
+        if (Command.Command == "props")
+            Props(package, Command.Positional[2]);
+        else
+            WriteTexture(package, Command.Positional[2], PathFromUtf8(Command.Output), Command.Mip);
+        return 0;
+    } catch (const std::exception& e) {
+        PrintMessage("package", OneLine(e.what()));
+        return 1;
+    }
+}
+
+// One file of a table command; with several files every line starts with the file.
+int RunTableCommand(const std::string& Command, const std::string& File, bool Several) {
+    const auto emit = [&](const std::string& Lines) {
+        const std::string out = Several ? WithFile(File, Lines) : Lines;
+        std::fwrite(out.data(), 1, out.size(), stdout);
+    };
+    int status = 0;
+    std::string out;
+    if (Command == "check") {
+        bool ok = false;
+        out = Check(PathFromUtf8(File), ok);
+        if (!ok)
+            status = 1;
+    } else {
         try {
-            TUTPackage package(PathFromUtf8(positional[1]));
-            std::string out;
-            if (command == "props")
-                out = Props(package, positional[2]);
-            else
-                WriteTexture(package, positional[2], PathFromUtf8(*parser.Value("output")), mip);
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            return 0;
+            TUTPackage package(PathFromUtf8(File));
+            if (Command == "info")
+                out = Info(package);
+            else if (Command == "names")
+                out = Names(package);
+            else if (Command == "exports") {
+                const auto report = [&](const std::string& Text) {
+                    PrintMessage("package", EscapeField(File) + ": " + Text);
+                };
+                if (!Exports(package, emit, report))
+                    status = 1;
+            } else
+                out = Imports(package);
         } catch (const std::exception& e) {
             PrintMessage("package", OneLine(e.what()));
             return 1;
         }
     }
-    const bool several = positional.size() > 2;
+    emit(out);
+    return status;
+}
+
+} // namespace
+
+int RunPackage(const TArguments& Args) {
+    if (!Args.empty() && Args[0] == "textures")
+        return RunPackageTextures(TArguments(Args.begin() + 1, Args.end()));
+    TPackageCommand command;
+    if (const int status = ParsePackageCommand(Args, command); status >= 0)
+        return status;
+    if (command.WithObject())
+        return RunObjectCommand(command);
+    const bool several = command.Positional.size() > 2;
     int status = 0;
-    for (std::size_t i = 1; i < positional.size(); ++i) {
-        const std::string& file = positional[i];
-        std::string out;
-        if (command == "check") {
-            bool ok = false;
-            out = Check(PathFromUtf8(file), ok);
-            if (!ok)
-                status = 1;
-        } else {
-            try {
-                TUTPackage package(PathFromUtf8(file));
-                if (command == "info")
-                    out = Info(package);
-                else if (command == "names")
-                    out = Names(package);
-                else if (command == "exports")
-                    out = Exports(package);
-                else
-                    out = Imports(package);
-            } catch (const std::exception& e) {
-                PrintMessage("package", OneLine(e.what()));
-                status = 1;
-                continue;
-            }
-        }
-        if (several)
-            out = WithFile(file, out);
-        std::fwrite(out.data(), 1, out.size(), stdout);
-    }
+    for (std::size_t i = 1; i < command.Positional.size(); ++i)
+        if (RunTableCommand(command.Command, command.Positional[i], several) != 0)
+            status = 1;
     return status;
 }
 

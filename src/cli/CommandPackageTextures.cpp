@@ -78,25 +78,25 @@ int RunPackageTextures(const TArguments& Args) {
     Parser.AddFlag("comp");
     std::string Error;
     if (!Parser.Parse(Args, Error))
-        return UsageError(Command, Error, Usage);
+        return UsageError(Command, Error);
     if (const int Status = HelpOrVersion(Parser, Usage); Status >= 0)
         return Status;
     if (Parser.Positional().empty())
-        return UsageError(Command, "no package file given", Usage);
+        return UsageError(Command, "no package file given");
     TTextureExportOptions Options;
     Options.Folder = PathFromUtf8(Parser.Value("output").value_or(""));
     if (Options.Folder.empty())
-        return UsageError(Command, "-o DIR is required", Usage);
+        return UsageError(Command, "-o DIR is required");
     Options.AllMips = Parser.Has("all-mips");
     Options.Compressed = Parser.Has("comp");
     if (const auto Mip = Parser.Value("mip")) {
         if (Options.AllMips)
-            return UsageError(Command, "--mip and --all-mips exclude each other", Usage);
+            return UsageError(Command, "--mip and --all-mips exclude each other");
         if (!ParseNumber(*Mip, 0, 255, Options.Mip))
-            return UsageError(Command, "--mip takes a mip number from 0 to 255", Usage);
+            return UsageError(Command, "--mip takes a mip number from 0 to 255");
     }
     if (const auto Jobs = Parser.Value("jobs"); Jobs && !ParseNumber(*Jobs, 1, 256, Options.Jobs))
-        return UsageError(Command, "--jobs takes a number from 1 to 256", Usage);
+        return UsageError(Command, "--jobs takes a number from 1 to 256");
     if (const auto Game = Parser.Value("game")) {
         if (!IsUnrealDirectory(PathFromUtf8(*Game))) {
             PrintMessage("package", NotGameFolderText(PathFromUtf8(*Game)));
@@ -113,7 +113,6 @@ int RunPackageTextures(const TArguments& Args) {
         return 1;
     }
 
-    RegisterKnownClasses();
     std::vector<fs::path> Files;
     for (const std::string& File : Parser.Positional())
         Files.push_back(PathFromUtf8(File));

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 
 #include "app/GameFolder.h"
 #include "support/PathText.h"
 #include "app/MeshPreview.h"
+#include "app/PreviewLabels.h"
 #include "app/PngFile.h"
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
@@ -19,7 +21,6 @@
 #include "mesh/MeshFiles.h"
 #include "mesh/MeshReader.h"
 #include "mesh/PreviewRenderer.h"
-#include "support/Errors.h"
 #include "support/TextCase.h"
 
 namespace polyforge::cli {
@@ -47,7 +48,7 @@ constexpr const char* kUsage =
     "  --size WxH                picture size, 1 to 8192 a side (default 512x512); the whole\n"
     "                            sheet with --view sheet\n"
     "  --view VIEW               front, side, top, three-quarter (default), or sheet: the four\n"
-    "                            views in one picture\n"
+    "                            views in one picture, each with its name\n"
     "  --wireframe               the edges of the triangles over the textures\n"
     "  --bilinear                bilinear texture filtering instead of the nearest texel\n"
     "  --collision               with a prefab: the outline of the collision cylinder\n"
@@ -69,10 +70,22 @@ struct TPreviewCommand {
     std::optional<TMeshFormat> Format;
 };
 
-bool ParseSize(const std::string& Text, std::int32_t& Width, std::int32_t& Height) {
+// Why Text is no picture size (empty when it is one): WxH, each side 1 to the renderer's
+// largest. Larger pictures are refused outright: their time grows with the pixels.
+std::string ParseSize(const std::string& Text, std::int32_t& Width, std::int32_t& Height) {
+    const std::string largest = std::to_string(TPreviewRenderer::MaxSide);
     const auto x = Text.find('x');
-    return x != std::string::npos && ParseNumber(Text.substr(0, x), 1, TPreviewRenderer::MaxSide, Width) &&
-           ParseNumber(Text.substr(x + 1), 1, TPreviewRenderer::MaxSide, Height);
+    const auto side = [](const std::string& Part, std::int32_t& Value) {
+        return ParseNumber(Part, 0, std::numeric_limits<int>::max(), Value);
+    };
+    if (x == std::string::npos || !side(Text.substr(0, x), Width) ||
+        !side(Text.substr(x + 1), Height))
+        return "--size takes WxH (for example 512x512), not '" + Text + "'";
+    if (Width > TPreviewRenderer::MaxSide || Height > TPreviewRenderer::MaxSide)
+        return "--size " + Text + " is too large: at most " + largest + " pixels a side";
+    if (Width < 1 || Height < 1)
+        return "--size " + Text + " has an empty side: at least 1 pixel a side";
+    return {};
 }
 
 bool ParseView(const std::string& Text, TPreviewCommand& Command) {
@@ -92,7 +105,7 @@ int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
     TArguments args = Args;
     std::string error;
     if (!TakeTextureOptions(args, Command.Textures, error))
-        return UsageError("preview", error, kUsage);
+        return UsageError("preview", error);
     TOptionParser parser;
     for (const char* name : {"game", "mesh", "output", "size", "view", "format"})
         parser.AddValue(name);
@@ -100,7 +113,7 @@ int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
         parser.AddFlag(name);
     parser.AddShort('o', "output");
     if (!parser.Parse(args, error))
-        return UsageError("preview", error, kUsage);
+        return UsageError("preview", error);
     if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
         return status;
     Command.Mesh = PathFromUtf8(parser.Value("mesh").value_or(""));
@@ -108,32 +121,38 @@ int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
     const auto& positional = parser.Positional();
     if (Command.Mesh.empty()) {
         if (positional.size() != 1)
-            return UsageError("preview", positional.empty() ? "no prefab given" : "more than one prefab given", kUsage);
+            return UsageError("preview", positional.empty() ? "no prefab given"
+                                                            : "more than one prefab given");
         if (Command.Game.empty())
-            return UsageError("preview", "a prefab needs --game DIR", kUsage);
+            return UsageError("preview", "a prefab needs --game DIR");
         Command.Prefab = positional[0];
     } else {
         if (!positional.empty() || !Command.Game.empty() || !Command.Textures.empty() || parser.Has("collision"))
-            return UsageError("preview", "--mesh takes no prefab, --game, --texture or --collision", kUsage);
+            return UsageError("preview",
+                              "--mesh takes no prefab, --game, --texture or --collision");
         if (AnimationFileFor(Command.Mesh).empty())
-            return UsageError("preview", "'" + Command.Mesh.string() + "' is not a data file (NAME_d.3d)", kUsage);
+            return UsageError("preview",
+                              "'" + Command.Mesh.string() + "' is not a data file (NAME_d.3d)");
     }
     Command.Output = PathFromUtf8(parser.Value("output").value_or(""));
     if (Command.Output.empty())
-        return UsageError("preview", "-o VIEW.png is required", kUsage);
+        return UsageError("preview", "-o VIEW.png is required");
     if (!IsPngName(Command.Output.string()))
         return UsageError("preview", "-o takes a file name ending in .png, not '" +
-                                         Command.Output.string() + "'", kUsage);
-    if (const auto size = parser.Value("size"); size && !ParseSize(*size, Command.Width, Command.Height))
-        return UsageError("preview", "--size takes WxH, each 1 to " + std::to_string(TPreviewRenderer::MaxSide), kUsage);
+                                         Command.Output.string() + "'");
+    if (const auto size = parser.Value("size")) {
+        if (const std::string problem = ParseSize(*size, Command.Width, Command.Height);
+            !problem.empty())
+            return UsageError("preview", problem);
+    }
     if (const auto view = parser.Value("view"); view && !ParseView(*view, Command))
-        return UsageError("preview", "--view takes front, side, top, three-quarter or sheet", kUsage);
+        return UsageError("preview", "--view takes front, side, top, three-quarter or sheet");
     if (Command.Sheet && (Command.Width < 2 || Command.Height < 2))
-        return UsageError("preview", "a sheet needs at least 2x2 pixels", kUsage);
+        return UsageError("preview", "a sheet needs at least 2x2 pixels");
     if (const auto format = parser.Value("format")) {
         TMeshFormat f{};
         if (!ParseMeshFormat(*format, f))
-            return UsageError("preview", "--format takes unreal or deusex", kUsage);
+            return UsageError("preview", "--format takes unreal or deusex");
         Command.Format = f;
     }
     Command.Options.Wireframe = parser.Has("wireframe");
@@ -142,21 +161,15 @@ int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
     return -1;
 }
 
-// The four views in a 2 x 2 sheet: front and side above, top and three-quarter below.
 TPreviewImage RenderSheet(TPreviewRenderer& Renderer, const TPreviewCommand& Command) {
     TPreviewImage sheet;
     sheet.Width = Command.Width;
     sheet.Height = Command.Height;
     sheet.Rgba.assign(static_cast<std::size_t>(sheet.Width) * static_cast<std::size_t>(sheet.Height) * 4, 0);
-    const std::int32_t left = Command.Width / 2, top = Command.Height / 2;
-    const TPreviewView views[4] = {pvFront, pvSide, pvTop, pvThreeQuarter};
-    for (int i = 0; i < 4; ++i) {
-        const std::int32_t x = i % 2 ? left : 0, y = i / 2 ? top : 0;
-        const std::int32_t w = i % 2 ? Command.Width - left : left, h = i / 2 ? Command.Height - top : top;
-        const std::size_t stride = static_cast<std::size_t>(sheet.Width) * 4;
-        Renderer.Render(PreviewViewCamera(views[i]), Command.Options, w, h,
-                        sheet.Rgba.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, stride);
-    }
+    const auto stride = static_cast<std::size_t>(sheet.Width) * 4;
+    RenderPreviewSheet(Renderer, Command.Options, 1.0, sheet.Width, sheet.Height, sheet.Rgba.data(),
+                       stride);
+    LabelPreviewSheet(sheet.Rgba.data(), stride, sheet.Width, sheet.Height);
     return sheet;
 }
 
@@ -194,6 +207,7 @@ int RunPreview(const TArguments& Args) {
         } else {
             TMeshReadOptions options;
             options.Format = command.Format;
+            options.DecodedFrames = 1; // the frame drawn
             renderer.SetMesh(ReadMeshFiles(command.Mesh, AnimationFileFor(command.Mesh), options));
         }
         TPreviewImage image;
@@ -205,10 +219,8 @@ int RunPreview(const TArguments& Args) {
         std::printf("%s\n", command.Output.string().c_str());
     } catch (const EMapping& e) {
         failure = e.what();
-    } catch (const EAbort&) {
-        failure = messages.ErrorMessage();
     } catch (const std::exception& e) {
-        failure = OneLine(e.what());
+        failure = messages.HasError() ? messages.ErrorMessage() : OneLine(e.what());
     }
     const int status = messages.Finish("preview", failure);
     ReportUnreadable("preview", command.Game, unreadable, false);

@@ -60,22 +60,21 @@ int ParseOptions(const TArguments& Args, TOptions& Options) {
     Parser.AddFlag("verbose");
     std::string Error;
     if (!Parser.Parse(Args, Error))
-        return UsageError("textures", Error, Usage);
+        return UsageError("textures", Error);
     if (const int Status = HelpOrVersion(Parser, Usage); Status >= 0)
         return Status;
     Options.Verbose = Parser.Has("verbose");
     if (Parser.Positional().size() != 1)
-        return UsageError(
-            "textures",
-            Parser.Positional().empty() ? "no prefab given" : "more than one prefab given", Usage);
+        return UsageError("textures", Parser.Positional().empty() ? "no prefab given"
+                                                                  : "more than one prefab given");
     Options.Prefab = PathFromUtf8(Parser.Positional()[0]);
     Options.Game = PathFromUtf8(Parser.Value("game").value_or(""));
     if (Options.Game.empty())
-        return UsageError("textures", "--game DIR is required", Usage);
+        return UsageError("textures", "--game DIR is required");
     Options.Thumbnails = PathFromUtf8(Parser.Value("thumbnails").value_or(""));
     if (Parser.Has("workers")) {
         if (!ParseNumber(*Parser.Value("workers"), 1, 64, Options.Workers))
-            return UsageError("textures", "--workers takes a number from 1 to 64", Usage);
+            return UsageError("textures", "--workers takes a number from 1 to 64");
     }
     return -1;
 }
@@ -119,7 +118,6 @@ int RunTextures(const TArguments& Args) {
         PrintMessage("textures", NotGameFolderText(Options.Game));
         return 1;
     }
-    RegisterKnownClasses();
     TMesh Mesh;
     TMeshMessages Messages;
     try {
@@ -127,12 +125,10 @@ int RunTextures(const TArguments& Args) {
         Mesh.ClearEvents();
         Messages.Attach(Mesh, Options.Prefab.string());
         Mesh.LoadPrefab(Options.Prefab);
-    } catch (const EAbort&) {
-        Messages.PrintWarnings("textures", false);
-        PrintMessage("textures", Messages.ErrorMessage());
-        return 1;
     } catch (const std::exception& E) {
-        PrintMessage("textures", E.what());
+        if (Messages.HasError())
+            Messages.PrintWarnings("textures", false);
+        PrintMessage("textures", Messages.HasError() ? Messages.ErrorMessage() : E.what());
         return 1;
     }
     // Every texture is unresolved before the search; what the prefab left out still counts.

@@ -8,7 +8,6 @@
 #include "app/GameFolder.h"
 #include "app/TextureSearch.h"
 #include "cli/GameTextures.h"
-#include "packages/Package.h"
 #include "packages/TextureObjects.h"
 #include "support/Localization.h"
 #include "support/TextCase.h"
@@ -88,16 +87,12 @@ void ApplyTextureChoices(std::vector<TSkinPackages>& Entries, const fs::path& Ga
         if (!fs::is_regular_file(path, ec))
             throw EMapping(what + (fs::exists(path, ec) ? path.string() + " is not a file"
                                                         : "there is no file " + path.string()));
-        if (SelectPackage(*entry, path.string()))
-            continue;
-        // Only to say why: a file that is no package, or a package without the texture.
-        try {
-            TUTPackage package(path);
-        } catch (const std::exception& e) {
-            throw EMapping(what + path.string() + " is not a package that can be read: " +
-                           OneLine(e.what()));
-        }
-        throw EMapping(what + TextErrorTextureLoadBrowse.Default);
+        const TPackageSelection selection = SelectPackage(*entry, path.string());
+        if (selection.Result == srUnreadable)
+            throw EMapping(what + path.string() +
+                           " is not a package that can be read: " + OneLine(selection.Reason));
+        if (selection.Result == srTextureMissing)
+            throw EMapping(what + TextErrorTextureLoadBrowse.Default);
     }
 }
 
@@ -108,7 +103,6 @@ void LoadWithGameTextures(TMesh& Mesh, const std::string& Prefab, const fs::path
                           std::vector<TUnreadableFile>& Unreadable) {
     if (!IsUnrealDirectory(Game))
         throw EMapping(NotGameFolderText(Game));
-    RegisterKnownClasses();
     Mesh.Clear();
     Mesh.ClearEvents();
     Messages.Attach(Mesh, Prefab);

@@ -18,6 +18,7 @@
 #include "cli/Commands.h"
 #include "support/AtomicFile.h"
 #include "support/CommandLine.h"
+#include "support/StopSignals.h"
 
 namespace {
 
@@ -36,10 +37,17 @@ void PrintUsage(std::FILE* out) {
                out);
 }
 
-// Ctrl+C outside a compilation: no half-written file stays, and the status says why it ended.
-extern "C" void OnInterruptExit(int) {
+// A stop signal outside a compilation: no half-written file stays, and the status says why
+// it ended. During the renames of a set of files it waits for the last one.
+extern "C" void OnStopExit(int Signal) {
+#ifdef _WIN32
+    // The handler is reset before it runs; a held signal must find it again.
+    std::signal(Signal, OnStopExit);
+#endif
+    if (polyforge::HoldStopSignal(Signal))
+        return;
     polyforge::RemoveTemporaryFiles();
-    _exit(polyforge::cli::kInterruptedStatus);
+    _exit(polyforge::cli::StoppedStatus(Signal));
 }
 
 // The commands, by name.
@@ -74,7 +82,8 @@ int CheckStandardOutput(const std::string& Command, int Status) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::signal(SIGINT, OnInterruptExit);
+    for (const int signal : polyforge::StopSignals())
+        std::signal(signal, OnStopExit);
     polyforge::cli::PrepareConsole();
     polyforge::TUtf8Arguments utf8(argc, argv);
     argc = utf8.Count();
@@ -94,8 +103,8 @@ int main(int argc, char** argv) {
     }
     const TCommand* found = FindCommand(command);
     if (!found) {
-        std::fprintf(stderr, "polyforge-cli: unknown command '%s'\n", command.c_str());
-        PrintUsage(stderr);
+        std::fprintf(stderr, "polyforge-cli: unknown command '%s'\n%s\n", command.c_str(),
+                     polyforge::cli::TryHelpLine("").c_str());
         return 2;
     }
     const int status = found->Run(polyforge::cli::TArguments(argv + 2, argv + argc));

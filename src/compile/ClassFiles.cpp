@@ -1,5 +1,6 @@
 #include "compile/ClassFiles.h"
 
+#include "support/StringFields.h"
 #include "support/SysTools.h"
 #include "support/TextCase.h"
 
@@ -14,14 +15,6 @@ namespace {
 
 bool IsIdentifierChar(char c) {
     return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
 }
 
 } // namespace

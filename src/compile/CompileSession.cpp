@@ -4,10 +4,15 @@
 
 #include "compile/ClassFiles.h"
 #include "support/Localization.h"
+#include "support/StringFields.h"
 #include "support/SysTools.h"
 #include "support/TextCase.h"
 
+#include "packages/Package.h"
+
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <QDir>
@@ -31,63 +36,85 @@ namespace polyforge {
 
 namespace {
 
-// A message of the session: its language file key and its built-in text.
-struct TSessionText {
-    const char* Key;
-    const char* Default;
-};
-
-constexpr TSessionText KMessagePackageDelete{"MessageErrorPackageDelete",
+constexpr TLocalText KMessagePackageDelete{"MessageErrorPackageDelete",
     "Unable to delete existing old package file 'System\\%s.u.'\\nClose UnrealEd and Unreal "
     "Tournament before running Polyforge."};
-constexpr TSessionText KMessageMakeCreate{"MessageErrorMakeCreate",
+constexpr TLocalText KMessageMakeCreate{"MessageErrorMakeCreate",
     "Unable to create temporary make file '%s'. Compilation aborted."};
-constexpr TSessionText KMessageCompileClass{"MessageErrorCompileClass",
+constexpr TLocalText KMessageCompileClass{"MessageErrorCompileClass",
     "Error compiling class %s: %s in line %s.\\n\\nDo you want to skip this class and recompile "
     "the package?"};
-constexpr TSessionText KMessagePackageLoad{"MessageErrorPackageLoad",
+constexpr TLocalText KMessagePackageLoad{"MessageErrorPackageLoad",
     "The compiler wasn't able to load the following packages:\\n\\n%s\\nClose all other "
     "applications that are currently using those packages and recompile."};
-constexpr TSessionText KMessageCompileGeneric{"MessageErrorCompileGeneric",
+constexpr TLocalText KMessageCompileGeneric{"MessageErrorCompileGeneric",
     "Compiler error: %s\\n\\nCheck %s for details."};
-constexpr TSessionText KMessageCompilerStart{"MessageErrorCompilerStart",
+constexpr TLocalText KMessageCompileAt{"MessageErrorCompileAt",
+    "Compiler error in class %s (%s, line %s): %s\\n\\nCheck %s for details."};
+constexpr TLocalText KMessageCompilerStart{"MessageErrorCompilerStart",
     "Unable to start the compiler '%s': %s"};
-constexpr TSessionText KMessageClassRename{"MessageErrorClassRename",
+constexpr TLocalText KMessageClassRename{"MessageErrorClassRename",
     "Unable to rename the class file '%s' to '%s'."};
-constexpr TSessionText KMessageCompileImport{"MessageErrorCompileImport",
+constexpr TLocalText KMessageCompileImport{"MessageErrorCompileImport",
     "The compiler could not import everything the package needs:\\n\\n%s\\n\\nThe package was "
     "not accepted."};
-constexpr TSessionText KMessagePackageMissing{"MessageErrorPackageMissing",
+constexpr TLocalText KMessagePackageMissing{"MessageErrorPackageMissing",
     "The compiler ended without an error but wrote no package file 'System\\%s.u'.\\n\\nIts "
     "last output: %s"};
+constexpr TLocalText KMessagePackageInvalid{"MessageErrorPackageInvalid",
+    "The compiler ended without an error but what it wrote to '%s' is not a package."
+    "\\n\\nIts last output: %s"};
+constexpr TLocalText KMessageCompilerSignal{"MessageErrorCompilerSignal",
+    "ended by signal %s"};
 
 // In the order of the language file template.
-constexpr const TSessionText* KSessionTexts[] = {
+constexpr const TLocalText* KSessionTexts[] = {
     &KMessagePackageDelete, &KMessageMakeCreate,    &KMessageCompileClass,
     &KMessagePackageLoad,   &KMessageCompileGeneric, &KMessageCompilerStart,
-    &KMessageClassRename,   &KMessageCompileImport, &KMessagePackageMissing};
+    &KMessageClassRename,   &KMessageCompileImport, &KMessagePackageMissing,
+    &KMessagePackageInvalid, &KMessageCompilerSignal, &KMessageCompileAt};
 
-std::string Localized(const TSessionText& Text) {
-    return Localize(TCompileSession::FormName, Text.Key, Text.Default);
+std::string Localized(const TLocalText& Text) {
+    return Localize(TCompileSession::FormName, Text);
 }
 
 // Three letters that tell our temporary files apart.
 constexpr const char* KTempPrefix = "PFx";
 
-std::string Trim(const std::string& text) {
-    std::size_t first = 0, last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
-        --last;
-    return text.substr(first, last - first);
+// The compiler's output kept in memory (its end is what messages quote; the log has it all),
+// and the longest line that is read for messages.
+constexpr std::size_t KOutputKept = 64 * 1024;
+constexpr std::size_t KLineKept = 16 * 1024;
+
+// Whether File begins with the tag every package begins with.
+bool StartsWithPackageTag(const std::filesystem::path& File) {
+    std::ifstream in(File, std::ios::binary);
+    unsigned char bytes[4] = {};
+    if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes))
+        return false;
+    const std::uint32_t tag = bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
+                              static_cast<std::uint32_t>(bytes[3]) << 24;
+    return tag == UTPackageTag;
 }
 
-// What follows the last "\", "/" or ":".
-std::string FileNamePart(const std::string& text) {
-    const std::size_t at = text.find_last_of("\\/:");
-    return at == std::string::npos ? text : text.substr(at + 1);
+#ifndef _WIN32
+// A signal's name as the user knows it from the shell.
+std::string SignalName(std::uint32_t Signal) {
+    static const struct {
+        int Number;
+        const char* Name;
+    } names[] = {{SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+                 {SIGILL, "SIGILL"},   {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"},
+                 {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},   {SIGKILL, "SIGKILL"},
+                 {SIGUSR1, "SIGUSR1"}, {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+                 {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"},
+                 {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"}};
+    for (const auto& [number, name] : names)
+        if (static_cast<std::uint32_t>(number) == Signal)
+            return name;
+    return std::to_string(Signal);
 }
+#endif
 
 bool Exists(const std::filesystem::path& path) {
     std::error_code ec;
@@ -176,13 +203,22 @@ TCompileSession::~TCompileSession() {
 }
 
 std::filesystem::path TCompileSession::SystemDirectory() const {
-    return FindEntryNoCase(UnrealDirectory, "System");
+    return ResolveGamePath(UnrealDirectory, "System");
 }
 
+// Messages wait until the files are cleaned up: a user who reads one finds the old package
+// back in place already.
 void TCompileSession::ShowError(const std::string& Text) {
     LastMessage = Text;
-    if (OnError)
-        OnError(Text);
+    FPendingErrors.push_back(Text);
+}
+
+void TCompileSession::ShowPendingErrors() {
+    std::vector<std::string> pending;
+    pending.swap(FPendingErrors);
+    for (const std::string& text : pending)
+        if (OnError)
+            OnError(text);
 }
 
 void TCompileSession::SetProgress(int Position) {
@@ -230,15 +266,19 @@ void TCompileSession::Cancel() {
 bool TCompileSession::Prepare() {
     Result = mrAbort;
     Cancelled = false;
+    FCompilerStarted = false;
+    FPackagesAside = false;
     Process.reset();
     Output.clear();
     LineBuffer.clear();
+    FLongLine = false;
     ErrorFile.clear();
     ErrorLine.clear();
     ErrorMessage.clear();
     History.clear();
     FailedPackages.clear();
     LastMessage.clear();
+    FPendingErrors.clear();
     BuiltPackageFile.clear();
     MakeIniFile.clear();
 
@@ -256,19 +296,14 @@ bool TCompileSession::Prepare() {
                                        user / (PackageName + ".u.old"));
     }
 #endif
-    for (const auto& [package, backup] : FPackageFiles) {
-        Remove(backup);
-        if (Exists(package) && !Rename(package, backup)) {
-            ShowError(
-                FormatText(Localized(KMessagePackageDelete),
-                           {PackageName}));
-            Cleanup();
-            Finish(mrAbort);
-            return false;
-        }
+    if (!MovePackagesAside()) {
+        ShowError(FormatText(Localized(KMessagePackageDelete), {PackageName}));
+        Cleanup();
+        Finish(mrAbort);
+        return false;
     }
 
-    const auto classes = FindEntryNoCase(FindEntryNoCase(UnrealDirectory, PackageName), "Classes");
+    const auto classes = PackageClassesFolder(UnrealDirectory, PackageName);
     ProgressMaximum =
         static_cast<int>(EditPackages.size() + 2 * ListClassFiles(classes).size() + 2);
     SetProgress(0);
@@ -304,6 +339,16 @@ bool TCompileSession::Prepare() {
     return true;
 }
 
+bool TCompileSession::MovePackagesAside() {
+    FPackagesAside = true;
+    for (const auto& [package, backup] : FPackageFiles) {
+        Remove(backup);
+        if (Exists(package) && !Rename(package, backup))
+            return false;
+    }
+    return true;
+}
+
 bool TCompileSession::WriteMakeIni() {
     const std::string temp = BlankFreeTempDirectory();
     MakeIniFile =
@@ -335,7 +380,12 @@ bool TCompileSession::StartCompiler() {
     FLineBeforeHistory.clear();
     FImportProblem.clear();
     FErrorSeen = false;
+    std::string command = Process->Program;
+    for (const std::string& argument : Process->Arguments)
+        command += " " + argument;
+    WriteLog("Compiler run: " + command + " (in " + Process->CurrentDirectory + ")");
     try {
+        FCompilerStarted = true;
         Process->Execute();
         return true;
     } catch (const EPipedProcess& e) {
@@ -347,6 +397,8 @@ bool TCompileSession::StartCompiler() {
 
 void TCompileSession::ProcessOutput(const std::string& Text) {
     Output += Text;
+    if (Output.size() > KOutputKept)
+        Output.erase(0, Output.size() - KOutputKept);
     if (OnOutput)
         OnOutput(Text);
     LineBuffer += Text;
@@ -359,12 +411,22 @@ void TCompileSession::ProcessOutput(const std::string& Text) {
         while (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty())
+            WriteLog("Compiler: " + line);
+        if (FLongLine)
+            FLongLine = false;
+        else if (!line.empty())
             HandleLine(line);
+    }
+    if (LineBuffer.size() > KLineKept) {
+        // No message is this long: it goes to the log, not into memory.
+        WriteLog("Compiler: " + LineBuffer);
+        LineBuffer.clear();
+        FLongLine = true;
     }
 }
 
 void TCompileSession::HandleLine(const std::string& Line) {
-    const std::string trimmed = Trim(Line);
+    const std::string trimmed(Trim(Line));
     if (trimmed.empty())
         return;
     if (StartsWithText(Line, "History"))
@@ -394,7 +456,7 @@ void TCompileSession::HandleLine(const std::string& Line) {
         const std::size_t quote = Line.find(" '");
         std::string file;
         if (quote != std::string::npos && quote + 2 < Line.size())
-            file = FileNamePart(Line.substr(quote + 2, Line.size() - quote - 3));
+            file = ExtractFileName(Line.substr(quote + 2, Line.size() - quote - 3));
         else
             file = Trim(Line.substr(22));
         FailedPackages += "\t" + file + "\r\n";
@@ -429,6 +491,9 @@ void TCompileSession::HandleLine(const std::string& Line) {
 }
 
 void TCompileSession::ProcessTerminated() {
+    // A last line without its end is output all the same.
+    if (!LineBuffer.empty())
+        ProcessOutput("\n");
     FTimerClose->start();
 }
 
@@ -455,11 +520,11 @@ std::filesystem::path TCompileSession::ResolveErrorFile() const {
                     return (base / path).lexically_normal();
         }
     }
-    const std::string name = FileNamePart(ErrorFile);
+    const std::string name = ExtractFileName(ErrorFile);
     if (name.empty())
         return {};
-    const auto classes = FindEntryNoCase(FindEntryNoCase(UnrealDirectory, PackageName), "Classes");
-    const auto candidate = FindEntryNoCase(classes, name);
+    const auto classes = PackageClassesFolder(UnrealDirectory, PackageName);
+    const auto candidate = ResolveGamePath(classes, name);
     return IsFile(candidate) ? candidate : std::filesystem::path();
 }
 
@@ -467,12 +532,18 @@ TCompileSession::TSkip TCompileSession::OfferClassSkip() {
     const auto source = ResolveErrorFile();
     if (source.empty())
         return TSkip::No;
-    const std::string className = PathFromUtf8(FileNamePart(ErrorFile)).stem().string();
+    const std::string className = PathFromUtf8(ExtractFileName(ErrorFile)).stem().string();
     const std::string question =
         FormatText(Localized(KMessageCompileClass),
                    {className, ErrorMessage, ErrorLine});
+    // While the user thinks it over, the old package is in its place.
+    RestorePackages();
     if (!OnAskSkipClass || !OnAskSkipClass(question))
         return TSkip::No;
+    if (!MovePackagesAside()) {
+        ShowError(FormatText(Localized(KMessagePackageDelete), {PackageName}));
+        return TSkip::Failed;
+    }
     auto skipped = source;
     skipped.replace_extension(".uc.error");
     Remove(skipped);
@@ -492,10 +563,14 @@ int TCompileSession::DecideSuccess() {
         return mrAbort;
     }
     for (const auto& [package, backup] : FPackageFiles) {
-        if (IsFile(package)) {
-            BuiltPackageFile = package;
-            return mrOk;
+        if (!IsFile(package))
+            continue;
+        if (!StartsWithPackageTag(package)) {
+            ShowError(FormatText(Localized(KMessagePackageInvalid), {package.string(), FLastLine}));
+            return mrAbort;
         }
+        BuiltPackageFile = package;
+        return mrOk;
     }
     ShowError(FormatText(Localized(KMessagePackageMissing),
                          {PackageName, FLastLine}));
@@ -524,9 +599,14 @@ void TCompileSession::TimerCloseTimer() {
             // "History:" tell the reason.
             if (!FErrorSeen && !FLineBeforeHistory.empty())
                 ErrorMessage = FLineBeforeHistory;
-            ShowError(
-                FormatText(Localized(KMessageCompileGeneric),
-                           {ErrorMessage, LogFile().string()}));
+#ifndef _WIN32
+            if (Process->Crashed) {
+                const std::string ended = FormatText(Localized(KMessageCompilerSignal),
+                                                     {SignalName(Process->ExitCode)});
+                ErrorMessage = ErrorMessage.empty() ? ended : ErrorMessage + " (" + ended + ")";
+            }
+#endif
+            ShowError(FailureText());
             WriteLog("Compiler error: " + ErrorMessage);
             WriteLog("History: " + History);
         }
@@ -534,18 +614,53 @@ void TCompileSession::TimerCloseTimer() {
         outcome = DecideSuccess();
     }
     Process.reset();
-    Cleanup();
+    Cleanup(outcome == mrOk);
     Finish(outcome);
 }
 
-void TCompileSession::Cleanup() {
+// The class and line the compiler named, when it named them; else its last words.
+std::string TCompileSession::FailureText() const {
+    if (!ErrorFile.empty() && !ErrorLine.empty()) {
+        const std::string className =
+            PathFromUtf8(ExtractFileName(ErrorFile)).stem().string();
+        return FormatText(Localized(KMessageCompileAt),
+                          {className, ErrorFile, ErrorLine, ErrorMessage, LogFile().string()});
+    }
+    return FormatText(Localized(KMessageCompileGeneric), {ErrorMessage, LogFile().string()});
+}
+
+void TCompileSession::RestorePackages() {
+    if (!FPackagesAside)
+        return;
+    FPackagesAside = false;
+    for (const auto& [package, backup] : FPackageFiles) {
+        if (FCompilerStarted) {
+            // Whatever the compiler left there is not accepted: the package before it comes
+            // back, or none when there was none.
+            if (IsFile(backup))
+                Rename(backup, package);
+            else
+                Remove(package);
+        } else if (IsFile(backup) && !Exists(package)) {
+            Rename(backup, package);
+        }
+    }
+}
+
+void TCompileSession::Cleanup(bool Accepted) {
     Remove(MakeIniFile);
+    if (!Accepted) {
+        RestorePackages();
+        return;
+    }
+    FPackagesAside = false;
     for (const auto& [package, backup] : FPackageFiles)
         if (IsFile(backup) && !Exists(package))
             Rename(backup, package);
 }
 
 void TCompileSession::Finish(int Outcome) {
+    ShowPendingErrors();
     Result = Outcome;
     FActive = false;
     FFinished = true;
@@ -559,10 +674,12 @@ void TCompileSession::Finish(int Outcome) {
 
 namespace polyforge {
 
-std::vector<std::pair<const char*, const char*>> CompileSessionTexts() {
-    std::vector<std::pair<const char*, const char*>> Texts;
-    for (const TSessionText* Text : KSessionTexts)
-        Texts.emplace_back(Text->Key, Text->Default);
+std::vector<TLocalText> CompileSessionTexts() {
+    std::vector<TLocalText> Texts;
+    for (const TLocalText* Text : KSessionTexts)
+        Texts.push_back(*Text);
+    for (const TLocalText& Text : CompilerLocatorTexts())
+        Texts.push_back(Text);
     return Texts;
 }
 

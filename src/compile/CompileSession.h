@@ -5,6 +5,7 @@
 
 #include "compile/CompilerLocator.h"
 #include "compile/PipedProcess.h"
+#include "support/Localization.h"
 
 #include <filesystem>
 #include <functional>
@@ -24,7 +25,7 @@ inline constexpr int mrAbort = 3;
 
 // The keys of the session's messages with their built-in texts (escapes as in a language
 // file), for the language file template.
-std::vector<std::pair<const char*, const char*>> CompileSessionTexts();
+std::vector<TLocalText> CompileSessionTexts();
 
 class TCompileSession {
 public:
@@ -49,7 +50,7 @@ public:
     std::function<void(int Position, int Maximum)> OnProgress;
     // The compiler's raw output, as it arrives.
     std::function<void(const std::string& Text)> OnOutput;
-    // An error message for the user (a message box).
+    // An error message for the user (a message box); it comes when the old package is back.
     std::function<void(const std::string& Text)> OnError;
     // A Yes/No question: skip the failing class and compile again? Without a handler: No.
     std::function<bool(const std::string& Text)> OnAskSkipClass;
@@ -77,7 +78,7 @@ public:
     std::filesystem::path MakeIniFile;      // the temporary configuration
     std::filesystem::path BuiltPackageFile; // where the new package was found after success
     bool Cancelled = false;
-    std::string Output; // everything the compiler printed
+    std::string Output; // the end of what the compiler printed (the log has all of it)
     std::string LineBuffer;
     std::string ErrorFile; // as the compiler printed it
     std::string ErrorLine;
@@ -91,7 +92,12 @@ private:
     void Step();
     void SetProgress(int Position);
     void ShowError(const std::string& Text);
+    void ShowPendingErrors();
+    std::string FailureText() const;
     bool Prepare();
+    bool MovePackagesAside();
+    // The package before the build back in its place (none when there was none).
+    void RestorePackages();
     bool WriteMakeIni();
     bool StartCompiler();
     void ProcessTerminated();
@@ -99,12 +105,14 @@ private:
     enum class TSkip { No, Restarted, Failed };
     TSkip OfferClassSkip();
     int DecideSuccess();
-    void Cleanup();
+    // Puts the old package back unless Accepted; removes the temporary configuration.
+    void Cleanup(bool Accepted = false);
     void Finish(int Outcome);
     std::filesystem::path ResolveErrorFile() const;
     std::filesystem::path SystemDirectory() const;
 
     std::unique_ptr<TPipedProcess> Process;
+    std::vector<std::string> FPendingErrors; // shown once the files are cleaned up
     std::unique_ptr<QTimer> FTimerClose;
     QEventLoop* FLoop = nullptr;
     bool FActive = false;
@@ -115,6 +123,9 @@ private:
     std::string FLineBeforeHistory; // the last non-empty line before a "History" line
     std::string FImportProblem;     // the first import warning or missing-file line
     bool FErrorSeen = false;        // this run printed an error line
+    bool FCompilerStarted = false;  // a package there may be the compiler's
+    bool FPackagesAside = false;    // the packages before the build are under their backup names
+    bool FLongLine = false;         // the rest of a line too long to read is passed over
 };
 
 } // namespace polyforge

@@ -2,6 +2,7 @@
 #include "support/PathText.h"
 #include "platform/QtText.h"
 
+#include "app/GameFolder.h"
 #include "support/SysTools.h"
 #include "support/TextCase.h"
 
@@ -13,6 +14,44 @@
 namespace polyforge {
 
 namespace {
+
+constexpr TLocalText KMessageNotFound{"MessageErrorCompilerNotFound",
+    "Unable to find the game's compiler. Polyforge looked for:\\n%s"};
+constexpr TLocalText KMessageMissing{"MessageErrorCompilerMissing",
+    "The compiler '%s' does not exist."};
+constexpr TLocalText KMessageWine{"MessageErrorCompilerWine",
+    "The compiler '%s' is a Windows program, and wine, which runs Windows programs on this "
+    "system, is not installed.\\nInstall wine (on Debian or Ubuntu: sudo apt install wine) and "
+    "build again."};
+constexpr TLocalText KMessageOtherGame{"MessageErrorCompilerOtherGame",
+    "The compiler '%s' belongs to the game folder '%s' and builds only the packages of that "
+    "folder, not those of '%s'.\\nChoose the compiler of this game folder."};
+
+constexpr const TLocalText* KLocatorTexts[] = {&KMessageNotFound, &KMessageMissing,
+                                               &KMessageWine, &KMessageOtherGame};
+
+// The form whose section of the language file translates the compile messages.
+constexpr const char* KFormName = "FormCompile";
+
+[[noreturn]] void Fail(const TLocalText& Text, std::initializer_list<std::string_view> Values) {
+    throw ECompilerNotFound(FormatText(Localize(KFormName, Text), Values));
+}
+
+bool SameFolder(const std::filesystem::path& A, const std::filesystem::path& B) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(A, B, ec))
+        return true;
+    return (A / "").lexically_normal() == (B / "").lexically_normal();
+}
+
+// The game folder whose System folder holds Program, when that is another game than Game.
+std::filesystem::path OtherGameOf(const std::filesystem::path& Program,
+                                  const std::filesystem::path& Game) {
+    const auto home = std::filesystem::absolute(Program).parent_path().parent_path();
+    if (home.empty() || !IsUnrealDirectory(home) || SameFolder(home, Game))
+        return {};
+    return home;
+}
 
 bool IsFile(const std::filesystem::path& path) {
     std::error_code ec;
@@ -69,11 +108,6 @@ std::string WinePath(const std::filesystem::path& HostPath) {
     return "Z:" + text;
 }
 
-std::filesystem::path FindEntryNoCase(const std::filesystem::path& Directory,
-                                      const std::string& Name) {
-    return FindEntryIgnoringCase(Directory, Name).value_or(Directory / PathFromUtf8(Name));
-}
-
 std::filesystem::path FindWine() {
     const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
     return wine.isEmpty() ? std::filesystem::path() : ToPath(wine);
@@ -89,11 +123,12 @@ TCompilerCommand FindCompiler(const std::filesystem::path& UnrealDirectory,
     if (!Override.empty()) {
         const std::filesystem::path program = PathFromUtf8(Override);
         if (!IsFile(program))
-            throw ECompilerNotFound("Compiler not found: '" + Override + "'");
+            Fail(KMessageMissing, {Override});
+        if (const auto other = OtherGameOf(program, UnrealDirectory); !other.empty())
+            Fail(KMessageOtherGame, {Override, other.string(), UnrealDirectory.string()});
         if (!windows && EndsWithText(Override, ".exe")) {
             if (Wine.empty())
-                throw ECompilerNotFound("The compiler '" + Override +
-                                        "' is a Windows program and wine is not installed");
+                Fail(KMessageWine, {Override});
             return CommandFor(program, Wine);
         }
         return CommandFor(program, {});
@@ -101,20 +136,28 @@ TCompilerCommand FindCompiler(const std::filesystem::path& UnrealDirectory,
 
     std::string searched;
     for (const auto& [folder, name] : NativeCompilers()) {
-        const auto candidate = FindEntryNoCase(FindEntryNoCase(UnrealDirectory, folder), name);
+        const auto candidate = ResolveGamePath(ResolveGamePath(UnrealDirectory, folder), name);
         if (IsFile(candidate))
             return CommandFor(candidate, {});
-        searched += (searched.empty() ? "" : ", ") + candidate.string();
+        searched += (searched.empty() ? "" : "\r\n") + candidate.string();
     }
     if (!windows) {
-        const auto candidate =
-            FindEntryNoCase(FindEntryNoCase(UnrealDirectory, "System"), "ucc.exe");
-        if (IsFile(candidate) && !Wine.empty())
+        const auto candidate = ResolveGamePath(UnrealDirectory, "System/ucc.exe");
+        if (IsFile(candidate)) {
+            if (Wine.empty())
+                Fail(KMessageWine, {candidate.string()});
             return CommandFor(candidate, Wine);
-        searched += ", " + candidate.string() +
-                    (Wine.empty() ? " (through wine, which is not installed)" : " (through wine)");
+        }
+        searched += "\r\n" + candidate.string();
     }
-    throw ECompilerNotFound("Unable to find the game's compiler; searched " + searched);
+    Fail(KMessageNotFound, {searched});
+}
+
+std::vector<TLocalText> CompilerLocatorTexts() {
+    std::vector<TLocalText> texts;
+    for (const TLocalText* text : KLocatorTexts)
+        texts.push_back(*text);
+    return texts;
 }
 
 TCompilerCommand FindCompiler(const std::filesystem::path& UnrealDirectory,

@@ -3,6 +3,8 @@
 // Windows, a native one the game folder ships elsewhere, else the Windows program through
 // wine.
 
+#include "support/Localization.h"
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -10,11 +12,16 @@
 
 namespace polyforge {
 
-// No compiler at any of the places searched; the message names them.
+// No compiler that can build here: none at the places searched (the message names them), a
+// named one missing, a Windows compiler without wine, or one of another game folder. The
+// message is in the user's language.
 class ECompilerNotFound : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The keys of the locator's messages with their built-in texts, for the language files.
+std::vector<TLocalText> CompilerLocatorTexts();
 
 struct TCompilerCommand {
     std::filesystem::path Compiler; // the game's compiler program
@@ -34,17 +41,14 @@ struct TCompilerCommand {
 // "/a/b c" as wine's Windows programs see it: "Z:\a\b c".
 std::string WinePath(const std::filesystem::path& HostPath);
 
-// Directory / Name, with Name spelled as on disk when an entry matches it without regard to
-// case (the exact spelling wins); as given when none does.
-std::filesystem::path FindEntryNoCase(const std::filesystem::path& Directory,
-                                      const std::string& Name);
-
 // The wine program on the PATH, or empty.
 std::filesystem::path FindWine();
 
 // The compiler of the game in UnrealDirectory. A non-empty Override is used as it stands
-// (a ".exe" outside Windows through wine). Wine is the launcher to use for "ucc.exe"
-// outside Windows (empty: there is none). Raises ECompilerNotFound.
+// (a ".exe" outside Windows through wine), unless it lies in the System folder of another
+// game: the compiler reads a package's classes from its own game folder only. Wine is the
+// launcher to use for "ucc.exe" outside Windows (empty: there is none). Raises
+// ECompilerNotFound.
 TCompilerCommand FindCompiler(const std::filesystem::path& UnrealDirectory,
                               const std::string& Override, const std::filesystem::path& Wine);
 // The same with wine looked up on the PATH.

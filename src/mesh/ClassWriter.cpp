@@ -1,6 +1,7 @@
 // The UnrealScript class that imports the mesh and shows it with its skins.
 
 #include "mesh/MeshFiles.h"
+#include "support/StringFields.h"
 #include "support/SysTools.h"
 #include "support/TextCase.h"
 
@@ -47,13 +48,8 @@ void CheckText(TMesh& Mesh, const std::string& What, const std::string& Value,
 
 constexpr const char* kQuotes = "\"'";
 
-std::string FileNameOnly(const std::string& Path) {
-    const auto slash = Path.find_last_of("/\\");
-    return slash == std::string::npos ? Path : Path.substr(slash + 1);
-}
-
 std::string LowerExtension(const std::string& Path) {
-    const auto name = FileNameOnly(Path);
+    const auto name = ExtractFileName(Path);
     const auto dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : LowerCase(name.substr(dot));
 }
@@ -76,11 +72,7 @@ std::string TextureReference(const TMesh& Mesh, const TSkin& Skin) {
     if (Skin.Source == ssName)
         return Skin.Name;
     const auto& package = Mesh.Packages.at(static_cast<std::size_t>(Skin.Package));
-    std::string name = FileNameOnly(package.FileName);
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    std::string reference = name + ".";
+    std::string reference = ExtractBaseName(package.FileName) + ".";
     if (!Skin.Group.empty())
         reference += Skin.Group + ".";
     return reference + Skin.Name;

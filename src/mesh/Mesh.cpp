@@ -5,7 +5,6 @@
 
 #include "mesh/MeshMath.h"
 #include "packages/Package.h"
-#include "support/Errors.h"
 #include "support/TextCase.h"
 
 namespace polyforge {
@@ -71,7 +70,7 @@ std::int32_t FitPan(std::int32_t Pan, std::int32_t Min, std::int32_t Max) {
     return room >= over ? Sub32(Sub32(p, over), 1) : Sub32(0, Min);
 }
 
-std::size_t TMesh::TVertexKeyHash::operator()(const TVertexKey& Key) const noexcept {
+std::size_t TVertexList::TKeyHash::operator()(const TKey& Key) const noexcept {
     std::uint64_t h = 0x9E3779B97F4A7C15ull;
     for (double c : {Key.X, Key.Y, Key.Z}) {
         h ^= std::bit_cast<std::uint64_t>(c) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
@@ -80,21 +79,39 @@ std::size_t TMesh::TVertexKeyHash::operator()(const TVertexKey& Key) const noexc
     return static_cast<std::size_t>(h ^ (h >> 33));
 }
 
+std::int32_t TVertexList::Add(const TVector& Position) {
+    const auto next = static_cast<std::int32_t>(FPositions.size());
+    const auto [it, inserted] = FIndex.try_emplace(KeyOf(Position), next);
+    if (inserted)
+        FPositions.push_back(Position);
+    return it->second;
+}
+
+void TVertexList::Assign(std::vector<TVector> Positions) {
+    FPositions = std::move(Positions);
+    FIndex.clear();
+    for (std::size_t i = 0; i < FPositions.size(); ++i)
+        FIndex.try_emplace(KeyOf(FPositions[i]), static_cast<std::int32_t>(i));
+}
+
+void TVertexList::Clear() {
+    FPositions.clear();
+    FIndex.clear();
+}
+
 void TMesh::Clear() {
     Triangles.clear();
     Packages.clear();
     Skins.clear();
-    Vertices.clear();
+    Vertices.Clear();
     PolygonCount = 0;
-    FVertexIndex.clear();
     FSkinIndex.clear();
 }
 
 void TMesh::ClearGeometry() {
     Triangles.clear();
-    Vertices.clear();
+    Vertices.Clear();
     PolygonCount = 0;
-    FVertexIndex.clear();
 }
 
 void TMesh::ClearEvents() {
@@ -103,14 +120,15 @@ void TMesh::ClearEvents() {
 }
 
 void TMesh::Error(int Code, const std::string& Text) {
-    if (OnError) {
+    // The event only hears of the error: callers catch the same class with or without it.
+    if (OnError)
         OnError(*this, Code, Text);
-        throw EAbort("[" + std::to_string(Code) + "] " + Text);
-    }
     switch (Code) {
     case mcInvalidFile: throw EPrefabInvalidFile(Text);
     case mcInvalidNumber: throw EPrefabInvalidNumber(Text);
     case mcInvalidVector: throw EPrefabInvalidVector(Text);
+    case mcLineTooLong: throw EPrefabInvalidFile(Text);
+    case mcCoordinateTooLarge: throw EPrefabInvalidVector(Text);
     case mcInvalidModel: throw EModelInvalidFile(Text);
     case mcTooManySkins: throw EMeshTooManySkins(Text);
     case mcTooLarge: throw EMeshTooLarge(Text);
@@ -125,24 +143,8 @@ void TMesh::Warning(int Code, const std::string& Text) {
         OnWarning(*this, Code, Text);
 }
 
-void TMesh::RebuildVertexIndex() {
-    FVertexIndex.clear();
-    for (std::size_t i = 0; i < Vertices.size(); ++i) {
-        const auto& v = Vertices[i];
-        FVertexIndex.try_emplace({v.X + 0.0, v.Y + 0.0, v.Z + 0.0}, static_cast<std::int32_t>(i));
-    }
-}
-
 std::int32_t TMesh::AddVertex(const TVector& Position) {
-    if (FVertexIndex.size() != Vertices.size())
-        RebuildVertexIndex();
-    // Adding 0.0 turns -0.0 into 0.0, which the prefab's equality treats as the same position.
-    const TVertexKey key{Position.X + 0.0, Position.Y + 0.0, Position.Z + 0.0};
-    const auto next = static_cast<std::int32_t>(Vertices.size());
-    const auto [it, inserted] = FVertexIndex.try_emplace(key, next);
-    if (inserted)
-        Vertices.push_back(Position);
-    return it->second;
+    return Vertices.Add(Position);
 }
 
 std::int32_t TMesh::AddTriangle(const std::array<std::int32_t, 3>& Vertex,

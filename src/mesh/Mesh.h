@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -86,6 +87,48 @@ bool IsTextureClassName(const std::string& ClassName);
 // texture class; negative when there is none. Passes on the package reader's errors.
 std::int32_t FindTexture(const TUTPackage& Package, const std::string& Name);
 
+// The mesh's vertices and the index that finds a position among them, changed only
+// together, so that the index is in step with every change. Reads as a vector of TVector.
+class TVertexList {
+public:
+    using const_iterator = std::vector<TVector>::const_iterator;
+
+    TVertexList() = default;
+    TVertexList(std::initializer_list<TVector> Positions) { Assign(Positions); }
+    TVertexList& operator=(std::initializer_list<TVector> Positions) {
+        Assign(Positions);
+        return *this;
+    }
+
+    // Index of Position (exact equality, 0.0 equals -0.0); appended when new.
+    std::int32_t Add(const TVector& Position);
+    // Replaces every position; of equal ones, the first is the one Add finds.
+    void Assign(std::vector<TVector> Positions);
+    void Clear();
+
+    std::size_t size() const noexcept { return FPositions.size(); }
+    bool empty() const noexcept { return FPositions.empty(); }
+    const TVector& operator[](std::size_t Index) const { return FPositions[Index]; }
+    const_iterator begin() const noexcept { return FPositions.begin(); }
+    const_iterator end() const noexcept { return FPositions.end(); }
+
+private:
+    struct TKey {
+        double X, Y, Z;
+        bool operator==(const TKey&) const = default;
+    };
+    struct TKeyHash {
+        std::size_t operator()(const TKey& Key) const noexcept;
+    };
+    // Adding 0.0 turns -0.0 into 0.0, which the prefab's equality treats as the same position.
+    static TKey KeyOf(const TVector& Position) {
+        return {Position.X + 0.0, Position.Y + 0.0, Position.Z + 0.0};
+    }
+
+    std::vector<TVector> FPositions;
+    std::unordered_map<TKey, std::int32_t, TKeyHash> FIndex;
+};
+
 class TMesh {
 public:
     using TMeshMessageEvent = std::function<void(TMesh& Sender, int Code, const std::string& Text)>;
@@ -100,7 +143,7 @@ public:
     std::vector<TTriangle> Triangles;
     std::vector<TPackage> Packages;
     std::vector<TSkin> Skins;
-    std::vector<TVector> Vertices;
+    TVertexList Vertices;
 
     std::int32_t TriangleCount() const { return static_cast<std::int32_t>(Triangles.size()); }
     std::int32_t PackageCount() const { return static_cast<std::int32_t>(Packages.size()); }
@@ -113,8 +156,8 @@ public:
     void ClearGeometry();
     void ClearEvents();
 
-    // Reports an error: with OnError assigned, calls it and raises EAbort("[code] text");
-    // otherwise raises the exception class of Code. A code without a class returns.
+    // Reports an error: calls OnError when assigned, then raises the exception class of Code
+    // with Text, the same with or without the event. A code without a class returns.
     void Error(int Code, const std::string& Text);
     void Warning(int Code, const std::string& Text);
 
@@ -146,22 +189,12 @@ public:
                   const std::string& ParentClass, bool Collision, TMeshOrigin Origin, const std::string& Banner);
 
 private:
-    struct TVertexKey {
-        double X, Y, Z;
-        bool operator==(const TVertexKey&) const = default;
-    };
-    struct TVertexKeyHash {
-        std::size_t operator()(const TVertexKey& Key) const noexcept;
-    };
-
     // Step 3 of AddSkin: a new skin is offered to the mesh's packages, which may resolve it.
     // Nothing happens while Packages is empty.
     void OfferSkinToPackages(std::int32_t SkinIndex);
-    void RebuildVertexIndex();
     void RebuildSkinIndex();
 
-    // Lookups beside the public lists; rebuilt when a list was changed from outside.
-    std::unordered_map<TVertexKey, std::int32_t, TVertexKeyHash> FVertexIndex;
+    // A lookup beside the public list; rebuilt when the list was changed from outside.
     std::unordered_map<std::string, std::int32_t> FSkinIndex;
 };
 

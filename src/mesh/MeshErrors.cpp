@@ -22,6 +22,10 @@ constexpr TMeshCodeMeaning kMeanings[] = {
     {mcInvalidFile, "%s holds no visible polygon in its first polygon list", ""},
     {mcInvalidNumber, "'%s' is not a number", ""},
     {mcInvalidVector, "a vector of three numbers breaks off at '%s'", ""},
+    {mcLineTooLong, "the line is longer than %s bytes", ""},
+    {mcCoordinateTooLarge,
+     "vertex %s lies too far out for a mesh (at most 1.7e38 units from the origin on each axis)",
+     ""},
     {mcInvalidModel, "%s is not a model file", ""},
     {mcTooManySkins, "the prefab uses %s textures; a mesh holds at most 8", ""},
     {mcTooLarge, "the mesh is too large: %s", ""},
@@ -43,6 +47,27 @@ std::string MeshMessageText(int Code, const std::string& Text) {
     if (meaning == nullptr)
         return Text;
     return FormatText(meaning->Meaning, {Text});
+}
+
+void AddMeshWarning(std::vector<TMeshWarning>& Warnings, int Code, const std::string& Text) {
+    for (TMeshWarning& warning : Warnings)
+        if (warning.Code == Code && warning.Text == Text) {
+            ++warning.Count;
+            return;
+        }
+    Warnings.push_back({Code, Text, 1});
+}
+
+std::string MeshWarningText(const TMeshWarning& Warning) {
+    std::string text = "warning " + std::to_string(Warning.Code) + ": " +
+                       MeshMessageText(Warning.Code, Warning.Text);
+    const TMeshCodeMeaning* meaning = FindMeshCodeMeaning(Warning.Code);
+    if (meaning != nullptr && *meaning->Unit)
+        text += " (" + std::to_string(Warning.Count) + " " + meaning->Unit +
+                (Warning.Count == 1 ? ")" : "s)");
+    else if (Warning.Count > 1)
+        text += " (" + std::to_string(Warning.Count) + " times)";
+    return text;
 }
 
 } // namespace polyforge

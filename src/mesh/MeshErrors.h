@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace polyforge {
 
@@ -17,6 +18,8 @@ enum TMeshCode : int {
     mcInvalidFile = 2000,
     mcInvalidNumber = 2001,
     mcInvalidVector = 2002,
+    mcLineTooLong = 2003,        // a prefab line longer than the reader holds
+    mcCoordinateTooLarge = 2004, // a vertex farther out than a mesh's floats can describe
     mcInvalidModel = 2100,
     mcTooManySkins = 2200,
     mcTooLarge = 2201,        // more vertices or triangles than the 16-bit mesh files hold
@@ -36,6 +39,18 @@ struct TMeshCodeMeaning {
 const TMeshCodeMeaning* FindMeshCodeMeaning(int Code);
 // The meaning of Code with Text in its place; Text itself for a code without a meaning.
 std::string MeshMessageText(int Code, const std::string& Text);
+
+// One distinct warning of a conversion and how often it came.
+struct TMeshWarning {
+    int Code;
+    std::string Text;
+    int Count;
+};
+
+// Adds one report to Warnings, in order of first appearance: a repeat only counts.
+void AddMeshWarning(std::vector<TMeshWarning>& Warnings, int Code, const std::string& Text);
+// "warning CODE: MEANING (N polygons)", as the command line prints it and the log keeps it.
+std::string MeshWarningText(const TMeshWarning& Warning);
 
 class EPrefab : public std::runtime_error {
 public:

@@ -4,11 +4,14 @@
 #include "support/PathText.h"
 
 #include "mesh/MeshFiles.h"
-#include "support/ReadOnlyFile.h"
+#include "packages/ByteReader.h"
+#include "packages/PackageErrors.h"
 #include "support/Errors.h"
+#include "support/ReadOnlyFile.h"
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace polyforge {
 namespace {
@@ -18,16 +21,6 @@ constexpr std::size_t kTriangleRecordSize = 16;
 constexpr std::size_t kAnimationHeaderSize = 4;
 // The largest data file the 16-bit triangle count describes.
 constexpr std::size_t kMaxDataFileSize = kDataHeaderSize + kTriangleRecordSize * 65535;
-
-std::uint32_t U8(std::string_view Bytes, std::size_t At) {
-    return static_cast<unsigned char>(Bytes[At]);
-}
-std::uint32_t U16(std::string_view Bytes, std::size_t At) {
-    return U8(Bytes, At) | (U8(Bytes, At + 1) << 8);
-}
-std::uint32_t U32(std::string_view Bytes, std::size_t At) {
-    return U16(Bytes, At) | (U16(Bytes, At + 2) << 16);
-}
 
 // The low Bits bits of Value as a two's-complement number.
 std::int32_t SignExtend(std::uint32_t Value, int Bits) {
@@ -48,9 +41,13 @@ const char* FormatName(TMeshFormat Format) {
     return Format == mfDeusEx ? "deusex" : "unreal";
 }
 
+std::span<const std::uint8_t> Bytes(std::string_view Text) {
+    return {reinterpret_cast<const std::uint8_t*>(Text.data()), Text.size()};
+}
+
 // Whether the animation file's frame size field and length fit Format.
-bool Fits(TMeshFormat Format, std::uint32_t VertexCount, std::uint32_t Frames, std::uint32_t FrameSizeField,
-          std::size_t Size, bool Exact) {
+bool Fits(TMeshFormat Format, std::uint32_t VertexCount, std::uint32_t Frames,
+          std::uint32_t FrameSizeField, std::uint64_t Size, bool Exact) {
     const std::uint64_t frameSize = std::uint64_t{VertexCount} * EntrySize(Format);
     if ((frameSize & 0xFFFF) != FrameSizeField)
         return false;
@@ -58,8 +55,9 @@ bool Fits(TMeshFormat Format, std::uint32_t VertexCount, std::uint32_t Frames, s
     return Exact ? Size == need : Size >= need;
 }
 
-TMeshFormat ChooseFormat(std::uint32_t VertexCount, std::uint32_t Frames, std::uint32_t FrameSizeField,
-                         std::size_t Size, const TMeshReadOptions& Options, const std::string& Name) {
+TMeshFormat ChooseFormat(std::uint32_t VertexCount, std::uint32_t Frames,
+                         std::uint32_t FrameSizeField, std::uint64_t Size,
+                         const TMeshReadOptions& Options, const std::string& Name) {
     const auto describe = [&] {
         return "frame size " + std::to_string(FrameSizeField) + " and " + std::to_string(Size) +
                " bytes for " + std::to_string(Frames) + " frames of " + std::to_string(VertexCount) +
@@ -81,12 +79,97 @@ TMeshFormat ChooseFormat(std::uint32_t VertexCount, std::uint32_t Frames, std::u
     Fail(Name, describe() + " fit neither vertex format");
 }
 
-// The file's bytes, at most Limit of them; a longer file fails unless Cut.
-std::string ReadUpTo(const std::filesystem::path& File, std::uint64_t Limit, bool Cut) {
+// The data file's counts and triangles.
+void ParseData(TByteReader Data, const std::string& DataName, TMeshFile& Mesh) {
+    if (Data.Size() < kDataHeaderSize)
+        Fail(DataName, std::to_string(Data.Size()) + " bytes are too few for the 48-byte header");
+    const std::uint32_t triangles = Data.ReadWord("triangle count");
+    const std::uint32_t vertices = Data.ReadWord("vertex count");
+    const std::size_t need = kDataHeaderSize + std::size_t{triangles} * kTriangleRecordSize;
+    if (Data.Size() < need)
+        Fail(DataName, std::to_string(triangles) + " triangles need " + std::to_string(need) +
+                           " bytes, the file has " + std::to_string(Data.Size()));
+    Mesh.VertexCount = static_cast<std::int32_t>(vertices);
+    Mesh.Triangles.resize(triangles);
+    Data.Seek(kDataHeaderSize);
+    for (std::uint32_t i = 0; i < triangles; ++i) {
+        TMeshFileTriangle& t = Mesh.Triangles[i];
+        for (std::size_t c = 0; c < 3; ++c) {
+            t.Vertex[c] = Data.ReadWord("triangle vertex");
+            if (t.Vertex[c] >= vertices)
+                Fail(DataName, "triangle " + std::to_string(i) + " uses vertex " +
+                                   std::to_string(t.Vertex[c]) + " of " + std::to_string(vertices));
+        }
+        t.Type = Data.ReadByte("triangle type");
+        t.Color = Data.ReadByte("triangle colour");
+        for (std::size_t c = 0; c < 3; ++c) {
+            t.U[c] = Data.ReadByte("texture coordinate");
+            t.V[c] = Data.ReadByte("texture coordinate");
+        }
+        t.TextureNum = Data.ReadByte("texture number");
+        t.Flags = Data.ReadByte("triangle flags");
+    }
+}
+
+// The animation header: frames and the frame size field; the format from them and Size.
+void ParseAnimationHeader(TByteReader Header, std::uint64_t Size, const std::string& AnimationName,
+                          const TMeshReadOptions& Options, TMeshFile& Mesh) {
+    if (Size < kAnimationHeaderSize)
+        Fail(AnimationName, std::to_string(Size) + " bytes are too few for the 4-byte header");
+    const std::uint32_t frames = Header.ReadWord("frame count");
+    const std::uint32_t frameSizeField = Header.ReadWord("frame size");
+    if (Size - kAnimationHeaderSize > Options.MaxAnimationBytes)
+        Fail(AnimationName, std::to_string(Size) + " bytes exceed the limit of " +
+                                std::to_string(Options.MaxAnimationBytes));
+    Mesh.Format = ChooseFormat(static_cast<std::uint32_t>(Mesh.VertexCount), frames, frameSizeField,
+                               Size, Options, AnimationName);
+    Mesh.FrameCount = static_cast<std::int32_t>(frames);
+}
+
+// The frames Options asks for, within the file's: the first and how many.
+std::pair<std::int32_t, std::int32_t> ChosenFrames(const TMeshFile& Mesh,
+                                                   const TMeshReadOptions& Options) {
+    const std::int32_t first = std::clamp(Options.FirstFrame, 0, Mesh.FrameCount);
+    const std::int32_t left = Mesh.FrameCount - first;
+    return {first, std::clamp(Options.DecodedFrames.value_or(left), 0, left)};
+}
+
+std::size_t FrameSize(const TMeshFile& Mesh) {
+    return static_cast<std::size_t>(Mesh.VertexCount) * EntrySize(Mesh.Format);
+}
+
+// The vertices of the chosen frames from their bytes (ChooseFormat checked the length).
+void ParseFrames(TByteReader Frames, std::int32_t First, std::int32_t Count, TMeshFile& Mesh) {
+    Mesh.FirstFrame = First;
+    Mesh.Vertices.resize(static_cast<std::size_t>(Count) *
+                         static_cast<std::size_t>(Mesh.VertexCount));
+    for (auto& v : Mesh.Vertices) {
+        if (Mesh.Format == mfDeusEx) {
+            const std::uint32_t x = Frames.ReadWord("vertex"), y = Frames.ReadWord("vertex");
+            const std::uint32_t z = Frames.ReadWord("vertex");
+            Frames.Skip(2, "vertex");
+            v = {SignExtend(x, 16), SignExtend(y, 16), SignExtend(z, 16)};
+        } else {
+            const std::uint32_t word = Frames.ReadDword("vertex");
+            v = {SignExtend(word, 11), SignExtend(word >> 11, 11), SignExtend(word >> 22, 10)};
+        }
+    }
+}
+
+// The cursor's own error, which the checks before it leave for a fault of this reader, still
+// names the file.
+template <class TBody> void ReadingFile(const std::string& Name, TBody&& Body) {
+    try {
+        Body();
+    } catch (const EUTReadError& e) {
+        Fail(Name, e.what());
+    }
+}
+
+// The file's bytes, at most Limit of them.
+std::string ReadUpTo(const std::filesystem::path& File, std::uint64_t Limit) {
     TReadOnlyFile file;
     file.Open(File);
-    if (file.Size() > Limit && !Cut)
-        Fail(File.string(), std::to_string(file.Size()) + " bytes exceed the limit of " + std::to_string(Limit));
     std::string bytes(static_cast<std::size_t>(std::min(file.Size(), Limit)), '\0');
     if (!bytes.empty())
         file.ReadAt(0, bytes.data(), bytes.size());
@@ -96,13 +179,14 @@ std::string ReadUpTo(const std::filesystem::path& File, std::uint64_t Limit, boo
 } // namespace
 
 std::span<const TMeshFileVertex> TMeshFile::Frame(std::int32_t Index) const {
-    if (Index < 0 || Index >= FrameCount || VertexCount < 0)
+    if (Index < FirstFrame || Index >= FrameCount || VertexCount < 0)
         return {};
     const auto count = static_cast<std::size_t>(VertexCount);
+    const auto at = static_cast<std::size_t>(Index - FirstFrame);
     // A mesh put together by hand may hold fewer vertices than its counts say.
-    if ((static_cast<std::size_t>(Index) + 1) * count > Vertices.size())
+    if ((at + 1) * count > Vertices.size())
         return {};
-    return std::span<const TMeshFileVertex>(Vertices).subspan(static_cast<std::size_t>(Index) * count, count);
+    return std::span<const TMeshFileVertex>(Vertices).subspan(at * count, count);
 }
 
 std::filesystem::path AnimationFileFor(const std::filesystem::path& DataFile) {
@@ -121,66 +205,45 @@ std::filesystem::path AnimationFileFor(const std::filesystem::path& DataFile) {
 TMeshFile ParseMeshFiles(std::string_view Data, std::string_view Animation, const std::string& DataName,
                          const std::string& AnimationName, const TMeshReadOptions& Options) {
     TMeshFile mesh;
-    if (Data.size() < kDataHeaderSize)
-        Fail(DataName, std::to_string(Data.size()) + " bytes are too few for the 48-byte header");
-    const std::uint32_t triangles = U16(Data, 0);
-    const std::uint32_t vertices = U16(Data, 2);
-    if (Data.size() < kDataHeaderSize + std::size_t{triangles} * kTriangleRecordSize)
-        Fail(DataName, std::to_string(triangles) + " triangles need " +
-                           std::to_string(kDataHeaderSize + std::size_t{triangles} * kTriangleRecordSize) +
-                           " bytes, the file has " + std::to_string(Data.size()));
-    if (Animation.size() < kAnimationHeaderSize)
-        Fail(AnimationName, std::to_string(Animation.size()) + " bytes are too few for the 4-byte header");
-    const std::uint32_t frames = U16(Animation, 0);
-    const std::uint32_t frameSizeField = U16(Animation, 2);
-    if (Animation.size() - kAnimationHeaderSize > Options.MaxAnimationBytes)
-        Fail(AnimationName, std::to_string(Animation.size()) + " bytes exceed the limit of " +
-                                std::to_string(Options.MaxAnimationBytes));
-    mesh.Format = ChooseFormat(vertices, frames, frameSizeField, Animation.size(), Options, AnimationName);
-    mesh.VertexCount = static_cast<std::int32_t>(vertices);
-    mesh.FrameCount = static_cast<std::int32_t>(frames);
-
-    mesh.Triangles.resize(triangles);
-    std::size_t at = kDataHeaderSize;
-    for (std::uint32_t i = 0; i < triangles; ++i, at += kTriangleRecordSize) {
-        TMeshFileTriangle& t = mesh.Triangles[i];
-        for (std::size_t c = 0; c < 3; ++c) {
-            t.Vertex[c] = static_cast<std::uint16_t>(U16(Data, at + 2 * c));
-            if (t.Vertex[c] >= vertices)
-                Fail(DataName, "triangle " + std::to_string(i) + " uses vertex " + std::to_string(t.Vertex[c]) +
-                                   " of " + std::to_string(vertices));
-            t.U[c] = static_cast<std::uint8_t>(U8(Data, at + 8 + 2 * c));
-            t.V[c] = static_cast<std::uint8_t>(U8(Data, at + 9 + 2 * c));
-        }
-        t.Type = static_cast<std::uint8_t>(U8(Data, at + 6));
-        t.Color = static_cast<std::uint8_t>(U8(Data, at + 7));
-        t.TextureNum = static_cast<std::uint8_t>(U8(Data, at + 14));
-        t.Flags = static_cast<std::uint8_t>(U8(Data, at + 15));
-    }
-
-    // ChooseFormat checked these bytes against the file's length.
-    mesh.Vertices.resize(std::size_t{frames} * vertices);
-    at = kAnimationHeaderSize;
-    for (auto& v : mesh.Vertices) {
-        if (mesh.Format == mfDeusEx) {
-            v = {SignExtend(U16(Animation, at), 16), SignExtend(U16(Animation, at + 2), 16),
-                 SignExtend(U16(Animation, at + 4), 16)};
-            at += 8;
-        } else {
-            const std::uint32_t word = U32(Animation, at);
-            v = {SignExtend(word, 11), SignExtend(word >> 11, 11), SignExtend(word >> 22, 10)};
-            at += 4;
-        }
-    }
+    ReadingFile(DataName, [&] { ParseData(TByteReader(Bytes(Data)), DataName, mesh); });
+    ReadingFile(AnimationName, [&] {
+        ParseAnimationHeader(TByteReader(Bytes(Animation)), Animation.size(), AnimationName,
+                             Options, mesh);
+        const auto [first, count] = ChosenFrames(mesh, Options);
+        const std::size_t at =
+            kAnimationHeaderSize + static_cast<std::size_t>(first) * FrameSize(mesh);
+        ParseFrames(TByteReader(Bytes(Animation.substr(at)), at), first, count, mesh);
+    });
     return mesh;
 }
 
 TMeshFile ReadMeshFiles(const std::filesystem::path& DataFile, const std::filesystem::path& AnimationFile,
                         const TMeshReadOptions& Options) {
-    // Bytes beyond what the 16-bit counts can describe are never looked at.
-    const std::string data = ReadUpTo(DataFile, kMaxDataFileSize, true);
-    const std::string animation = ReadUpTo(AnimationFile, Options.MaxAnimationBytes + kAnimationHeaderSize, false);
-    return ParseMeshFiles(data, animation, DataFile.string(), AnimationFile.string(), Options);
+    TMeshFile mesh;
+    const std::string dataName = DataFile.string(), animationName = AnimationFile.string();
+    {
+        // Bytes beyond what the 16-bit counts can describe are never looked at.
+        const std::string data = ReadUpTo(DataFile, kMaxDataFileSize);
+        ReadingFile(dataName, [&] { ParseData(TByteReader(Bytes(data)), dataName, mesh); });
+    }
+    TReadOnlyFile file;
+    file.Open(AnimationFile);
+    std::uint8_t header[kAnimationHeaderSize] = {};
+    if (file.Size() >= kAnimationHeaderSize)
+        file.ReadAt(0, header, sizeof header);
+    ReadingFile(animationName, [&] {
+        ParseAnimationHeader(TByteReader(header, sizeof header), file.Size(), animationName,
+                             Options, mesh);
+        // Only the chosen frames are read: their size is checked against the file's above.
+        const auto [first, count] = ChosenFrames(mesh, Options);
+        const std::uint64_t at =
+            kAnimationHeaderSize + static_cast<std::uint64_t>(first) * FrameSize(mesh);
+        std::vector<std::uint8_t> frames(static_cast<std::size_t>(count) * FrameSize(mesh));
+        if (!frames.empty())
+            file.ReadAt(at, frames.data(), frames.size());
+        ParseFrames(TByteReader(frames.data(), frames.size(), at), first, count, mesh);
+    });
+    return mesh;
 }
 
 TMeshFile BuildMeshFiles(TMesh& Mesh, TMeshOrigin Origin, TMeshLayout& Layout) {

@@ -35,20 +35,27 @@ struct TMeshFileVertex {
 struct TMeshFile {
     TMeshFormat Format = mfUnreal;
     std::int32_t VertexCount = 0;
+    // The frames of the animation file, decoded or not.
     std::int32_t FrameCount = 0;
     std::vector<TMeshFileTriangle> Triangles;
-    // FrameCount x VertexCount, frame after frame.
+    // The decoded frames' vertices, VertexCount of each, frame after frame from FirstFrame.
     std::vector<TMeshFileVertex> Vertices;
+    std::int32_t FirstFrame = 0;
 
-    // The vertices of frame Index; empty for a frame the counts or the vertices do not hold.
+    // The vertices of frame Index; empty for a frame the counts or the decoded vertices do
+    // not hold.
     std::span<const TMeshFileVertex> Frame(std::int32_t Index) const;
 };
 
 struct TMeshReadOptions {
     // The vertex format; without it the sizes decide, and a file whose sizes fit both fails.
     std::optional<TMeshFormat> Format;
-    // Largest animation data read; larger claims fail before anything is allocated.
+    // Largest animation file; a larger one fails before anything is allocated.
     std::uint64_t MaxAnimationBytes = 256u << 20;
+    // The frames decoded: DecodedFrames of them (all when not given) from FirstFrame, as far
+    // as the file holds them. Only their bytes are read, so memory goes with what is used.
+    std::int32_t FirstFrame = 0;
+    std::optional<std::int32_t> DecodedFrames;
 };
 
 // The animation file beside a data file: "_d.3d" (any case) becomes "_a.3d", with the case of

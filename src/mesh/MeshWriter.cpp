@@ -5,6 +5,7 @@
 #include "mesh/MeshMath.h"
 #include "support/AtomicFile.h"
 #include "support/Errors.h"
+#include "support/FolderLock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,7 +215,9 @@ void TMesh::SaveMesh(const std::filesystem::path& Directory, const std::string& 
     CreateFolder(Directory);
     CreateFolder(models);
     CreateFolder(classes);
-    // All three or none: a mesh without its class (or the reverse) would not build.
+    // All three or none: a mesh without its class (or the reverse) would not build. Another
+    // program converting into the same folder waits, so the three are one conversion's.
+    const TFolderLock lock(Directory);
     WriteFilesAtomic({{models / PathFromUtf8(ClassName + "_d.3d"), data},
                       {models / PathFromUtf8(ClassName + "_a.3d"), animation},
                       {classes / PathFromUtf8(ClassName + ".uc"), source}});

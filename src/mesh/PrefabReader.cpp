@@ -3,15 +3,13 @@
 #include "mesh/Mesh.h"
 #include "mesh/MeshMath.h"
 #include "support/Errors.h"
+#include "support/ReadOnlyFile.h"
 #include "support/StringFields.h"
 #include "support/TextCase.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -29,14 +27,6 @@ std::string_view TrimLeft(std::string_view S) {
     while (i < S.size() && IsBlankOrControl(S[i]))
         ++i;
     return S.substr(i);
-}
-
-std::string_view Trim(std::string_view S) {
-    S = TrimLeft(S);
-    std::size_t n = S.size();
-    while (n > 0 && IsBlankOrControl(S[n - 1]))
-        --n;
-    return S.substr(0, n);
 }
 
 std::size_t FindNoCase(std::string_view Text, std::string_view Needle) {
@@ -138,16 +128,72 @@ std::optional<double> ReadNumber(std::string_view Text) {
     return negative ? -value : value;
 }
 
+// The lines of a prefab read in blocks, each without its end (LF, CR LF or CR alone). A line
+// is held whole, so its length is capped: a file without line ends must not take the memory.
+class TPrefabLines {
+public:
+    static constexpr std::size_t kMaxLineLength = std::size_t{1} << 20;
+    enum TResult { lrLine, lrEnd, lrTooLong };
+
+    // Refuses what is not a regular file before anything is read.
+    explicit TPrefabLines(const std::filesystem::path& FileName) { FFile.Open(FileName); }
+
+    TResult Next(std::string& Line) {
+        Line.clear();
+        bool any = false;
+        for (;;) {
+            if (FAt == FBlock.size() && !Fill())
+                return any ? lrLine : lrEnd;
+            any = true;
+            if (FSkipLf) {
+                FSkipLf = false;
+                if (FBlock[FAt] == '\n') {
+                    ++FAt;
+                    continue;
+                }
+            }
+            const auto begin = FBlock.begin() + static_cast<std::ptrdiff_t>(FAt);
+            const auto end =
+                std::find_if(begin, FBlock.end(), [](char C) { return C == '\n' || C == '\r'; });
+            if (Line.size() + static_cast<std::size_t>(end - begin) > kMaxLineLength)
+                return lrTooLong;
+            Line.append(begin, end);
+            FAt = static_cast<std::size_t>(end - FBlock.begin());
+            if (end == FBlock.end())
+                continue;
+            FSkipLf = *end == '\r';
+            ++FAt;
+            return lrLine;
+        }
+    }
+
+private:
+    bool Fill() {
+        const std::uint64_t left = FFile.Size() - FOffset;
+        if (left == 0)
+            return false;
+        FBlock.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlockSize)));
+        FFile.ReadAt(FOffset, FBlock.data(), FBlock.size());
+        FOffset += FBlock.size();
+        FAt = 0;
+        return true;
+    }
+
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+    TReadOnlyFile FFile;
+    std::uint64_t FOffset = 0;
+    std::string FBlock;
+    std::size_t FAt = 0;
+    bool FSkipLf = false; // a CR ended the last line; an LF right after it belongs to it
+};
+
 class TPrefabReader {
 public:
     TPrefabReader(TMesh& Mesh, const std::filesystem::path& FileName)
         : FMesh(Mesh), FFileName(FileName) {}
 
     void Run() {
-        FFile.open(FFileName, std::ios::binary);
-        if (!FFile)
-            throw EInOutError("Cannot open file " + FFileName.string() + ": " +
-                              std::strerror(errno));
+        FLines.emplace(FFileName);
         // The line number is only meant for reports made while reading.
         struct TLineReset {
             TMesh& Mesh;
@@ -170,24 +216,22 @@ public:
     }
 
 private:
-    // The next line, trimmed, becomes the current line. Lines end in LF, CR LF or CR alone.
+    // The next line, trimmed, becomes the current line. Lines end in LF, CR LF or CR alone;
+    // a byte order mark before the first is no part of it.
     bool ReadPrefabLine() {
-        if (FPendingAt == std::string::npos) {
-            if (!std::getline(FFile, FBuffer)) {
-                if (FFile.bad())
-                    throw EInOutError("Cannot read file " + FFileName.string());
-                return false;
-            }
-            if (!FBuffer.empty() && FBuffer.back() == '\r')
-                FBuffer.pop_back();
-            FPendingAt = 0;
-        }
-        const auto cr = FBuffer.find('\r', FPendingAt);
-        const std::string_view whole(FBuffer);
-        FLine = Trim(whole.substr(FPendingAt, cr == std::string::npos ? std::string_view::npos
-                                                                      : cr - FPendingAt));
-        FPendingAt = cr == std::string::npos ? std::string::npos : cr + 1;
+        const auto result = FLines->Next(FBuffer);
+        if (result == TPrefabLines::lrEnd)
+            return false;
         FMesh.ReportLine = ++FLineNumber;
+        if (result == TPrefabLines::lrTooLong) {
+            const std::string limit = std::to_string(TPrefabLines::kMaxLineLength);
+            FMesh.Error(mcLineTooLong, limit);
+            throw EPrefabInvalidFile(limit); // not reached: the code has a class
+        }
+        std::string_view line(FBuffer);
+        if (FLineNumber == 1 && line.substr(0, 3) == "\xEF\xBB\xBF")
+            line.remove_prefix(3);
+        FLine = Trim(line);
         return true;
     }
 
@@ -234,8 +278,11 @@ private:
             else if (k == "pan") {
                 FPolygon.PanU = meshmath::TruncInt32(ParseNumber(GetKeyValue(line.Rest, "u")));
                 FPolygon.PanV = meshmath::TruncInt32(ParseNumber(GetKeyValue(line.Rest, "v")));
-            } else if (k == "vertex")
+            } else if (k == "vertex") {
                 FPolygon.Vertices.push_back(ParseVector(line.Rest));
+                if (!(FPolygon.Flags & pfInvisible))
+                    CheckCoordinates(FPolygon.Vertices.back(), line.Rest);
+            }
         }
         if (!(FPolygon.Flags & pfInvisible)) {
             for (const TVector& v : FPolygon.Vertices)
@@ -256,11 +303,27 @@ private:
                FMax.X > kWorldLimit || FMax.Y > kWorldLimit || FMax.Z > kWorldLimit;
     }
 
+    // Extents, centres and scales of the mesh are floats in the game: every coordinate stays
+    // within half of a float's range, so that a difference of two stays within it too.
+    void CheckCoordinates(const TVector& V, std::string_view Text) {
+        const auto fits = [](double C) { return std::fabs(C) <= kMaxCoordinate; };
+        if (fits(V.X) && fits(V.Y) && fits(V.Z))
+            return;
+        FMesh.Error(mcCoordinateTooLarge, std::string(Text));
+        throw EPrefabInvalidVector(std::string(Text)); // not reached: the code has a class
+    }
+
     // "X -40000 to 64, Y 0 to 64, Z 0 to 64", in whole units.
     std::string ExtentText() const {
-        const auto range = [](const char* Axis, double Min, double Max) {
-            return std::string(Axis) + " " + std::to_string(meshmath::TruncInt32(Min)) + " to " +
-                   std::to_string(meshmath::TruncInt32(Max));
+        const auto whole = [](double Value) {
+            char buffer[64];
+            // Adding 0.0 turns a -0 from truncation into 0.
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer,
+                                              std::trunc(Value) + 0.0, std::chars_format::fixed, 0);
+            return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("?");
+        };
+        const auto range = [&whole](const char* Axis, double Min, double Max) {
+            return std::string(Axis) + " " + whole(Min) + " to " + whole(Max);
         };
         return range("X", FMin.X, FMax.X) + ", " + range("Y", FMin.Y, FMax.Y) + ", " +
                range("Z", FMin.Z, FMax.Z);
@@ -308,14 +371,14 @@ private:
 
     TMesh& FMesh;
     const std::filesystem::path& FFileName;
-    std::ifstream FFile;
+    std::optional<TPrefabLines> FLines;
     std::string FBuffer;
-    std::size_t FPendingAt = std::string::npos; // start of the next CR-separated piece of FBuffer
     std::string_view FLine;
     TPrefabPolygon FPolygon;
     std::int32_t FLineNumber = 0;
     // The editor's world reaches this far from the origin on every axis.
     static constexpr double kWorldLimit = 32768.0;
+    static constexpr double kMaxCoordinate = std::numeric_limits<float>::max() / 2.0;
     // The extent of the visible polygons' vertices; empty (Min above Max) before the first.
     static constexpr double kInfinity = std::numeric_limits<double>::infinity();
     TVector FMin{kInfinity, kInfinity, kInfinity};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace polyforge {
@@ -20,19 +21,40 @@ constexpr std::uint8_t kKindMasked = 3;
 constexpr std::uint8_t kKindModulated = 4;
 constexpr std::uint8_t kKindWeapon = 8;
 
+// The game draws masked, translucent and modulated triangles from both sides, as it does the
+// two-sided ones; only normal triangles (and unknown kinds, drawn as normal) are culled.
+bool DrawnFromBehind(std::uint8_t Kind) {
+    return Kind >= kKindTwoSided && Kind <= kKindModulated;
+}
+
 // Screen positions snap to 1/256 pixel, so edge functions in doubles are exact and the
 // top-left rule draws a pixel on a shared edge exactly once.
 constexpr double kSnap = 256.0;
 
+// Truncation whose conversion is always defined: NaN gives 0, a value beyond the int range the
+// range's end. A mesh of extreme coordinates or a degenerate view reaches these.
+inline int TruncInt(double A) {
+    constexpr double kLow = std::numeric_limits<int>::min(),
+                     kHigh = std::numeric_limits<int>::max();
+    if (!(A > kLow))
+        return A <= kLow ? std::numeric_limits<int>::min() : 0;
+    return A < kHigh ? static_cast<int>(A) : std::numeric_limits<int>::max();
+}
+
 // Rounding without the library calls the baseline instruction set needs for std::floor and
-// std::ceil; for values within the int range (callers clamp first).
+// std::ceil; NaN and values beyond the int range as TruncInt takes them.
 inline int FloorInt(double A) {
-    const int i = static_cast<int>(A);
-    return i > A ? i - 1 : i;
+    const int i = TruncInt(A);
+    return i > A && i != std::numeric_limits<int>::min() ? i - 1 : i;
 }
 inline int CeilInt(double A) {
-    const int i = static_cast<int>(A);
-    return i < A ? i + 1 : i;
+    const int i = TruncInt(A);
+    return i < A && i != std::numeric_limits<int>::max() ? i + 1 : i;
+}
+
+// U within 0 to High; NaN gives 0.
+inline float ClampCoordinate(float U, float High) {
+    return U > 0.0f ? (U < High ? U : High) : 0.0f;
 }
 
 TVector Sub(const TVector& A, const TVector& B) {
@@ -109,15 +131,15 @@ inline std::uint32_t Lerp(std::uint32_t A, std::uint32_t B, std::uint32_t W) {
 }
 
 inline std::uint32_t Nearest(const TPreviewRenderer::TTexture& T, float U, float V) {
-    const int x = static_cast<int>(std::clamp(U, 0.0f, T.MaxU));
-    const int y = static_cast<int>(std::clamp(V, 0.0f, T.MaxV));
+    const int x = static_cast<int>(ClampCoordinate(U, T.MaxU));
+    const int y = static_cast<int>(ClampCoordinate(V, T.MaxV));
     return T.Texels[static_cast<std::size_t>(y) * static_cast<std::size_t>(T.Width) + static_cast<std::size_t>(x)];
 }
 
 // Texel centres at i + 0.5; the texture repeats, as it does in the game.
 inline std::uint32_t Bilinear(const TPreviewRenderer::TTexture& T, float U, float V) {
-    const float fu = std::clamp(U, 0.0f, static_cast<float>(T.Width)) - 0.5f;
-    const float fv = std::clamp(V, 0.0f, static_cast<float>(T.Height)) - 0.5f;
+    const float fu = ClampCoordinate(U, static_cast<float>(T.Width)) - 0.5f;
+    const float fv = ClampCoordinate(V, static_cast<float>(T.Height)) - 0.5f;
     int x0 = FloorInt(fu), y0 = FloorInt(fv);
     const auto wu = static_cast<std::uint32_t>((fu - static_cast<float>(x0)) * 256.0f);
     const auto wv = static_cast<std::uint32_t>((fv - static_cast<float>(y0)) * 256.0f);
@@ -427,7 +449,10 @@ TPreviewCamera PreviewViewCamera(TPreviewView View) {
     switch (View) {
     case pvFront: break;
     case pvSide: c.Yaw = 90; break;
-    case pvTop: c.Pitch = 90; break;
+    case pvTop:
+        c.Yaw = 180;
+        c.Pitch = 90;
+        break;
     case pvThreeQuarter:
         c.Yaw = 45;
         c.Pitch = 30;
@@ -482,7 +507,7 @@ void TPreviewRenderer::SetMesh(const TMeshFile& Mesh, std::int32_t Frame, const 
         if ((t.Type & kTypeKind) == kKindWeapon || t.Vertex[0] >= frame.size() || t.Vertex[1] >= frame.size() ||
             t.Vertex[2] >= frame.size())
             continue;
-        TTriangle out;
+        TRenderTriangle out;
         out.Vertex = t.Vertex;
         const TVector v0 = ToVector(FWorld[t.Vertex[0]]);
         out.Normal = Cross(Sub(ToVector(FWorld[t.Vertex[1]]), v0), Sub(ToVector(FWorld[t.Vertex[2]]), v0));
@@ -528,23 +553,27 @@ void TPreviewRenderer::ClearSkins() {
         t = {};
 }
 
-void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
-                              std::int32_t Height, TPreviewImage& Image) {
+bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options,
+                              std::int32_t Width, std::int32_t Height, TPreviewImage& Image) {
     if (Width < 1 || Height < 1 || Width > MaxSide || Height > MaxSide) {
         Image = {};
-        return;
+        return true;
     }
     Image.Width = Width;
     Image.Height = Height;
     Image.Rgba.resize(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 4);
-    Render(Camera, Options, Width, Height, Image.Rgba.data(), static_cast<std::size_t>(Width) * 4);
+    return Render(Camera, Options, Width, Height, Image.Rgba.data(),
+                  static_cast<std::size_t>(Width) * 4);
 }
 
-void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
-                              std::int32_t Height, std::uint8_t* Pixels, std::size_t Stride) {
+bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options,
+                              std::int32_t Width, std::int32_t Height, std::uint8_t* Pixels,
+                              std::size_t Stride) {
     if (Width < 1 || Height < 1 || Width > MaxSide || Height > MaxSide || Pixels == nullptr ||
         Stride < static_cast<std::size_t>(Width) * 4)
-        return;
+        return true;
+    if (Stopped())
+        return false;
     const std::uint8_t background[4] = {Options.Background.R, Options.Background.G, Options.Background.B, 255};
     for (std::int32_t x = 0; x < Width; ++x)
         std::memcpy(Pixels + 4 * static_cast<std::size_t>(x), background, 4);
@@ -576,7 +605,9 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
     FDrawn.assign(Options.Wireframe ? FTriangles.size() : 0, 0);
     for (const bool blendPass : {false, true}) {
         for (std::size_t ti = 0; ti < FTriangles.size(); ++ti) {
-            const TTriangle& t = FTriangles[ti];
+            if (Stopped())
+                return false;
+            const TRenderTriangle& t = FTriangles[ti];
             const bool blend = t.Kind == kKindTranslucent || t.Kind == kKindModulated;
             if (blend != blendPass)
                 continue;
@@ -591,7 +622,7 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
             // The front side, as the editor's polygons have it: the normal (V1 - V0) x (V2 - V0).
             const TVector toEye = Sub(Add(centre, eye.Position), ToVector(FWorld[t.Vertex[0]]));
             const bool front = Dot(t.Normal, toEye) > 0;
-            if (!front && t.Kind != kKindTwoSided)
+            if (!front && !DrawnFromBehind(t.Kind))
                 continue;
             // A back face is lit by its own side: the reversed normal.
             const double facing = Dot(t.UnitNormal, eye.Light);
@@ -636,7 +667,9 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
         for (std::size_t ti = 0; ti < FTriangles.size(); ++ti) {
             if (!FDrawn[ti])
                 continue;
-            const TTriangle& t = FTriangles[ti];
+            if (Stopped())
+                return false;
+            const TRenderTriangle& t = FTriangles[ti];
             for (int c = 0; c < 3; ++c) {
                 const std::uint16_t from = t.Vertex[c], to = t.Vertex[(c + 1) % 3];
                 const TProjected& pa = FProjected[from];
@@ -673,6 +706,7 @@ void TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
                      false);
         }
     }
+    return true;
 }
 
 } // namespace polyforge

@@ -3,11 +3,13 @@
 // skins' real textures: what the game will draw, before the package is built.
 //
 // Use: SetMesh once per mesh, SetSkin for each texture slot that has a texture, then Render
-// as often as the camera or the options change. The renderer keeps its own copies of the
+// as often as the camera or the options change; a stop flag ends a frame that is no longer
+// wanted. The renderer keeps its own copies of the
 // mesh frame and the textures and reuses its buffers between frames; one object renders one
 // frame at a time (give each thread its own object). A widget renders straight into an
 // image of 8-bit RGBA pixels (QImage::Format_RGBA8888: its bits and bytesPerLine as Pixels and
-// Stride), on its own thread or not: a frame takes milliseconds.
+// Stride). Its time grows with the triangles times the pixels they cover: a window draws on a
+// thread of its own.
 //
 // World units are the stored units times the scale of SetMesh, with the game's axes: X
 // forward, Y right, Z up (left-handed). The camera orbits the centre of the frame's
@@ -18,7 +20,8 @@
 //    8-bit texture transparent), 4 modulated (multiplies, mid grey keeps the background);
 //    8 (the weapon triangle) is never drawn, other values draw as normal;
 //  - the front of a triangle is the side of its normal (V1 - V0) x (V2 - V0), the editor's
-//    polygon normal; back faces are culled unless two-sided;
+//    polygon normal; back faces of normal triangles are culled, those of two-sided,
+//    translucent, masked and modulated ones drawn, whatever flags the high bits hold;
 //  - a light from the viewer's upper left shades each triangle by its normal; 0x10 (unlit)
 //    triangles and modulated ones go without it;
 //  - opaque and masked triangles are drawn first with the depth buffer; translucent and
@@ -33,6 +36,7 @@
 #include "packages/Bitmap.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -52,10 +56,13 @@ struct TPreviewCamera {
     double Zoom = 1.0;
     // Vertical field of view in degrees, 1..170 (clamped).
     double FieldOfView = 40.0;
+
+    bool operator==(const TPreviewCamera&) const = default;
 };
 
-// The named views: front (yaw 0, pitch 0), side (yaw 90), top (pitch 90) and three-quarter
-// (yaw 45, pitch 30), each at zoom 1.
+// The named views, each at zoom 1: front (yaw 0, pitch 0: +Z up, -X to the right), side
+// (yaw 90: -Y to the right), top (yaw 180, pitch 90: looking down as the editor's top view
+// does, +X to the right and +Y down) and three-quarter (yaw 45, pitch 30).
 TPreviewCamera PreviewViewCamera(TPreviewView View);
 
 struct TPreviewOptions {
@@ -68,6 +75,8 @@ struct TPreviewOptions {
     TRGB Background{48, 52, 60};
     TRGB WireColour{235, 235, 235};
     TRGB CylinderColour{255, 214, 0};
+
+    bool operator==(const TPreviewOptions&) const = default;
 };
 
 // A picture of Width x Height pixels, R, G, B, A bytes each, rows from the top.
@@ -102,12 +111,17 @@ public:
     void ClearSkins();
 
     // Renders into Pixels: Height rows of Width RGBA pixels, Stride bytes from row to row
-    // (at least 4 x Width). Sides outside 1..MaxSide draw nothing.
-    void Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
+    // (at least 4 x Width). Sides outside 1..MaxSide draw nothing. False when the stop flag
+    // ended the frame early (the pixels are then unfinished).
+    bool Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
                 std::int32_t Height, std::uint8_t* Pixels, std::size_t Stride);
     // The same into Image, resized to Width x Height (its memory reused).
-    void Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
+    bool Render(const TPreviewCamera& Camera, const TPreviewOptions& Options, std::int32_t Width,
                 std::int32_t Height, TPreviewImage& Image);
+
+    // A flag another thread may set to end the frame being drawn (tested between triangles);
+    // null for none. It must outlive its use.
+    void SetStopFlag(const std::atomic<bool>* Stop) { FStop = Stop; }
 
     // Radius of the frame's bounding sphere, in world units.
     double Radius() const { return FRadius; }
@@ -118,7 +132,8 @@ public:
         float MaxU = 0, MaxV = 0;          // Width - 1, Height - 1
         std::vector<std::uint32_t> Texels; // R | G << 8 | B << 16 | A << 24; A 0 for index 0
     };
-    struct TTriangle {
+    // A triangle of the mesh file as the renderer draws it.
+    struct TRenderTriangle {
         std::array<std::uint16_t, 3> Vertex{};
         std::array<float, 3> U{}, V{}; // 0..1 over the texture
         // The front side's normal (V1 - V0) x (V2 - V0) in world units, and its unit length
@@ -137,8 +152,11 @@ public:
     };
 
 private:
+    bool Stopped() const { return FStop != nullptr && FStop->load(std::memory_order_relaxed); }
+
+    const std::atomic<bool>* FStop = nullptr;
     std::vector<TPoint> FWorld;
-    std::vector<TTriangle> FTriangles;
+    std::vector<TRenderTriangle> FTriangles;
     std::array<TTexture, 256> FTextures;
     TVector FCenter;
     double FRadius = 1.0;

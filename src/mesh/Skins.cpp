@@ -6,6 +6,7 @@
 #include "packages/PackageObject.h"
 #include "packages/Properties.h"
 #include "support/PathText.h"
+#include "support/SysTools.h"
 #include "support/TextCase.h"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ bool TMesh::LoadSkin(TSkin& Skin, TSkinSource Source, const std::string& Package
     try {
         std::shared_ptr<TUTPackage> Package;
         for (const TPackage& Entry : Packages)
-            if (SameText(Entry.FileName, PackageFile)) {
+            if (SameFile(Entry.FileName, PackageFile)) {
                 Package = Entry.UTPackage;
                 break;
             }

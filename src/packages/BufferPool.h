@@ -16,7 +16,6 @@ public:
     TByteBuffer Take(std::size_t Size);
     // Keeps Buffer while the pool stays within its limits; else frees it.
     void GiveBack(TByteBuffer Buffer);
-    std::size_t KeptBytes() const { return FKeptBytes; }
     void Clear();
 
     // Smaller buffers are left to the heap, which keeps them well on its own.

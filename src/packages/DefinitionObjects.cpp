@@ -185,15 +185,16 @@ int32_t PropertyClassTypeCode(const std::string& ClassName) {
     return ptUnreadable;
 }
 
-void RegisterDefinitionClasses() {
-    RegisterUTObjectClass("Enum", &ConstructUTObject<TUTObjectClassEnum>);
+std::vector<TUTKnownClass> DefinitionClasses() {
+    std::vector<TUTKnownClass> classes = {{"Enum", &ConstructUTObject<TUTObjectClassEnum>}};
     // Class objects have no class reference, so their class name is empty.
     for (const char* name : {"Struct", "Function", "State", "Class", ""})
-        RegisterUTObjectClass(name, &ConstructUTObject<TUTObjectClassStruct>);
+        classes.push_back({name, &ConstructUTObject<TUTObjectClassStruct>});
     for (const auto& c : PropertyClasses)
-        RegisterUTObjectClass(std::string(c.Name), &ConstructUTObject<TUTObjectClassProperty>);
-    RegisterUTObjectClass("PointerProperty", &ConstructUTObject<TUTObjectClassProperty>);
-    RegisterUTObjectClass("Const", &ConstructUTObject<TUTObjectClassField>);
+        classes.push_back({c.Name, &ConstructUTObject<TUTObjectClassProperty>});
+    classes.push_back({"PointerProperty", &ConstructUTObject<TUTObjectClassProperty>});
+    classes.push_back({"Const", &ConstructUTObject<TUTObjectClassField>});
+    return classes;
 }
 
 } // namespace polyforge

@@ -104,7 +104,7 @@ private:
 // compared exactly); ptUnreadable for any other name.
 int32_t PropertyClassTypeCode(const std::string& ClassName);
 
-// Registers the definition classes; RegisterKnownClasses calls it.
-void RegisterDefinitionClasses();
+// The definition classes by package class name, for the table of known classes.
+std::vector<TUTKnownClass> DefinitionClasses();
 
 } // namespace polyforge

@@ -1,6 +1,7 @@
 #include "packages/Package.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <utility>
 
@@ -285,16 +286,6 @@ const uint8_t* TUTPackage::ReadFileAligned(uint64_t Offset, TByteBuffer& Buffer,
     return Buffer.data() + start;
 }
 
-std::vector<uint8_t> TUTPackage::ReadFileRange(uint64_t Offset, std::size_t Count,
-                                               std::string_view What) {
-    const TStreamOpen open(*this);
-    if (!FileHolds(Offset, Count))
-        ReadFileInto(Offset, nullptr, Count, What); // throws the range error
-    std::vector<uint8_t> bytes(Count);
-    ReadFileInto(Offset, bytes.data(), Count, What);
-    return bytes;
-}
-
 void TUTPackage::ReadFileInto(uint64_t Offset, void* Dest, std::size_t Count,
                               std::string_view What) {
     const TStreamOpen open(*this);
@@ -368,122 +359,145 @@ void PrefetchTables(TFileWindow& Window, std::vector<TTableSpan> Spans) {
 
 } // namespace
 
-void TUTPackage::ReadTablesFrom(TFileWindow& Window) {
+// Where the header puts the tables; counts and offsets as stored, checked when each is read.
+struct TUTPackage::TTableLayout {
+    int32_t NameCount = 0, NameOffset = 0;
+    int32_t ExportCount = 0, ExportOffset = 0;
+    int32_t ImportCount = 0, ImportOffset = 0;
+    int32_t HeritageCount = 0, HeritageOffset = 0;
+};
+
+TUTPackage::TTableLayout TUTPackage::ReadHeader(TFileWindow& Window) {
     TByteReader header = Window.At(0, HeaderReadSize);
     if (header.Remaining() < 4 || header.ReadDword("package tag") != UTPackageTag)
         throw EUTInvalidData("ERROR! This isn't an Unreal package");
     FFileVersion = header.ReadWord("file version");
     FLicenseeVersion = header.ReadWord("licensee version");
     FPackageFlags = header.ReadDword("package flags");
-    const int32_t nameCount = header.ReadInteger("name count");
-    const int32_t nameOffset = header.ReadInteger("name table offset");
-    const int32_t exportCount = header.ReadInteger("export count");
-    const int32_t exportOffset = header.ReadInteger("export table offset");
-    const int32_t importCount = header.ReadInteger("import count");
-    const int32_t importOffset = header.ReadInteger("import table offset");
+    TTableLayout layout;
+    layout.NameCount = header.ReadInteger("name count");
+    layout.NameOffset = header.ReadInteger("name table offset");
+    layout.ExportCount = header.ReadInteger("export count");
+    layout.ExportOffset = header.ReadInteger("export table offset");
+    layout.ImportCount = header.ReadInteger("import count");
+    layout.ImportOffset = header.ReadInteger("import table offset");
 
     FHeritage.clear();
-    int32_t heritageCount = 0;
-    int32_t heritageOffset = 0;
-    if (FFileVersion >= FirstGenerationVersion) {
-        heritageCount = 1;
-        heritageOffset = static_cast<int32_t>(header.Position());
-        header.ReadGuid("package GUID");
-        const int32_t generationCount = header.ReadInteger("generation count");
-        if (generationCount < 0)
-            throw EUTInvalidData("Generation count " + std::to_string(generationCount) +
-                                 " is negative");
-        header.Require(static_cast<uint64_t>(generationCount) * GenerationSize, "generations");
-        FGenerations.clear();
-        FGenerations.reserve(static_cast<std::size_t>(generationCount));
-        for (int32_t i = 0; i < generationCount; ++i) {
-            TUTGeneration g;
-            g.ExportCount = header.ReadInteger("generation export count");
-            g.NameCount = header.ReadInteger("generation name count");
-            FGenerations.push_back(g);
-        }
-    } else {
-        heritageCount = header.ReadInteger("heritage count");
-        heritageOffset = header.ReadInteger("heritage table offset");
+    FGenerations.clear();
+    if (FFileVersion < FirstGenerationVersion) {
+        layout.HeritageCount = header.ReadInteger("heritage count");
+        layout.HeritageOffset = header.ReadInteger("heritage table offset");
+        return layout;
     }
+    // Newer files keep one GUID, in the header, followed by the generations.
+    layout.HeritageCount = 1;
+    layout.HeritageOffset = static_cast<int32_t>(header.Position());
+    header.ReadGuid("package GUID");
+    const int32_t generationCount = header.ReadInteger("generation count");
+    if (generationCount < 0)
+        throw EUTInvalidData("Generation count " + std::to_string(generationCount) +
+                             " is negative");
+    header.Require(static_cast<uint64_t>(generationCount) * GenerationSize, "generations");
+    FGenerations.reserve(static_cast<std::size_t>(generationCount));
+    for (int32_t i = 0; i < generationCount; ++i) {
+        TUTGeneration g;
+        g.ExportCount = header.ReadInteger("generation export count");
+        g.NameCount = header.ReadInteger("generation name count");
+        FGenerations.push_back(g);
+    }
+    return layout;
+}
 
-    const uint64_t fileSize = StreamSize();
-    {
-        std::vector<TTableSpan> spans;
-        const auto plan = [&](int32_t Count, int32_t Offset, uint64_t MinEntry, std::size_t Guess) {
-            if (TableFits(Count, Offset, MinEntry, fileSize))
-                spans.push_back({static_cast<uint64_t>(Offset),
-                                 static_cast<uint64_t>(Offset) +
-                                     static_cast<uint64_t>(Count) * Guess + 64});
-        };
-        plan(nameCount, nameOffset, MinNameEntry, GuessNameEntry);
-        plan(exportCount, exportOffset, MinExportRow, GuessExportRow);
-        plan(importCount, importOffset, MinImportRow, GuessImportRow);
-        plan(heritageCount, heritageOffset, GuidSize, GuidSize);
-        PrefetchTables(Window, std::move(spans));
+void TUTPackage::ReadNameTable(TFileWindow& Window, int32_t Count, int32_t Offset) {
+    FNameMatches.Valid = false;
+    FNames.clear();
+    if (Count <= 0)
+        return;
+    TByteReader names = Window.At(static_cast<uint64_t>(Offset),
+                                  static_cast<std::size_t>(Count) * GuessNameEntry + 64);
+    FNames.reserve(static_cast<std::size_t>(Count));
+    for (int32_t i = 0; i < Count; ++i) {
+        TUTName entry;
+        entry.Name = ReadNameString(names);
+        entry.Flags = names.ReadDword("name flags");
+        FNames.push_back(std::move(entry));
     }
+}
+
+void TUTPackage::ReadExportTable(TFileWindow& Window, int32_t Count, int32_t Offset) {
+    FExports.clear();
+    if (Count <= 0)
+        return;
+    TByteReader rows = Window.At(static_cast<uint64_t>(Offset),
+                                 static_cast<std::size_t>(Count) * GuessExportRow + 64);
+    FExports.reserve(static_cast<std::size_t>(Count));
+    for (int32_t i = 0; i < Count; ++i) {
+        auto row = std::make_unique<TUTExportTableObjectData>(*this, i);
+        row->ClassIndex = rows.ReadCompactIndex("export class");
+        row->SuperIndex = rows.ReadCompactIndex("export super");
+        row->PackageIndex = rows.ReadInteger("export package");
+        row->ObjectNameIndex = rows.ReadCompactIndex("export object name");
+        row->ObjectFlags = rows.ReadDword("export object flags");
+        row->SerialSize = rows.ReadCompactIndex("export serial size");
+        row->SerialOffset = row->SerialSize > 0 ? rows.ReadCompactIndex("export serial offset") : 0;
+        FExports.push_back(std::move(row));
+    }
+}
+
+void TUTPackage::ReadImportTable(TFileWindow& Window, int32_t Count, int32_t Offset) {
+    FImports.clear();
+    if (Count <= 0)
+        return;
+    TByteReader rows = Window.At(static_cast<uint64_t>(Offset),
+                                 static_cast<std::size_t>(Count) * GuessImportRow + 64);
+    FImports.reserve(static_cast<std::size_t>(Count));
+    for (int32_t i = 0; i < Count; ++i) {
+        auto row = std::make_unique<TUTImportTableObjectData>(*this);
+        row->ClassPackageIndex = rows.ReadCompactIndex("import class package");
+        row->ClassNameIndex = rows.ReadCompactIndex("import class name");
+        row->PackageIndex = rows.ReadInteger("import package");
+        row->ObjectNameIndex = rows.ReadCompactIndex("import object name");
+        FImports.push_back(std::move(row));
+    }
+}
+
+void TUTPackage::ReadHeritageTable(TFileWindow& Window, int32_t Count, int32_t Offset) {
+    if (Count <= 0)
+        return;
+    TByteReader guids = Window.At(static_cast<uint64_t>(Offset),
+                                  static_cast<std::size_t>(Count) * GuidSize);
+    FHeritage.reserve(static_cast<std::size_t>(Count));
+    for (int32_t i = 0; i < Count; ++i)
+        FHeritage.push_back(guids.ReadGuid("heritage GUID"));
+}
+
+void TUTPackage::ReadTablesFrom(TFileWindow& Window) {
+    const TTableLayout layout = ReadHeader(Window);
+    const uint64_t fileSize = StreamSize();
+
+    std::vector<TTableSpan> spans;
+    const auto plan = [&](int32_t Count, int32_t Offset, uint64_t MinEntry, std::size_t Guess) {
+        if (TableFits(Count, Offset, MinEntry, fileSize))
+            spans.push_back({static_cast<uint64_t>(Offset),
+                             static_cast<uint64_t>(Offset) + static_cast<uint64_t>(Count) * Guess +
+                                 64});
+    };
+    plan(layout.NameCount, layout.NameOffset, MinNameEntry, GuessNameEntry);
+    plan(layout.ExportCount, layout.ExportOffset, MinExportRow, GuessExportRow);
+    plan(layout.ImportCount, layout.ImportOffset, MinImportRow, GuessImportRow);
+    plan(layout.HeritageCount, layout.HeritageOffset, GuidSize, GuidSize);
+    PrefetchTables(Window, std::move(spans));
 
     // Each table is checked just before it is read, so that the tables before a damaged
     // one stay read.
-    CheckTable(nameCount, nameOffset, MinNameEntry, fileSize, "Name");
-    FNameMatches.Valid = false;
-    FNames.clear();
-    if (nameCount > 0) {
-        TByteReader names = Window.At(static_cast<uint64_t>(nameOffset),
-                                      static_cast<std::size_t>(nameCount) * GuessNameEntry + 64);
-        FNames.reserve(static_cast<std::size_t>(nameCount));
-        for (int32_t i = 0; i < nameCount; ++i) {
-            TUTName entry;
-            entry.Name = ReadNameString(names);
-            entry.Flags = names.ReadDword("name flags");
-            FNames.push_back(std::move(entry));
-        }
-    }
-
-    CheckTable(exportCount, exportOffset, MinExportRow, fileSize, "Export");
-    FExports.clear();
-    if (exportCount > 0) {
-        TByteReader rows = Window.At(static_cast<uint64_t>(exportOffset),
-                                     static_cast<std::size_t>(exportCount) * GuessExportRow + 64);
-        FExports.reserve(static_cast<std::size_t>(exportCount));
-        for (int32_t i = 0; i < exportCount; ++i) {
-            auto row = std::make_unique<TUTExportTableObjectData>(*this, i);
-            row->ClassIndex = rows.ReadCompactIndex("export class");
-            row->SuperIndex = rows.ReadCompactIndex("export super");
-            row->PackageIndex = rows.ReadInteger("export package");
-            row->ObjectNameIndex = rows.ReadCompactIndex("export object name");
-            row->ObjectFlags = rows.ReadDword("export object flags");
-            row->SerialSize = rows.ReadCompactIndex("export serial size");
-            row->SerialOffset =
-                row->SerialSize > 0 ? rows.ReadCompactIndex("export serial offset") : 0;
-            FExports.push_back(std::move(row));
-        }
-    }
-
-    CheckTable(importCount, importOffset, MinImportRow, fileSize, "Import");
-    FImports.clear();
-    if (importCount > 0) {
-        TByteReader rows = Window.At(static_cast<uint64_t>(importOffset),
-                                     static_cast<std::size_t>(importCount) * GuessImportRow + 64);
-        FImports.reserve(static_cast<std::size_t>(importCount));
-        for (int32_t i = 0; i < importCount; ++i) {
-            auto row = std::make_unique<TUTImportTableObjectData>(*this);
-            row->ClassPackageIndex = rows.ReadCompactIndex("import class package");
-            row->ClassNameIndex = rows.ReadCompactIndex("import class name");
-            row->PackageIndex = rows.ReadInteger("import package");
-            row->ObjectNameIndex = rows.ReadCompactIndex("import object name");
-            FImports.push_back(std::move(row));
-        }
-    }
-
-    CheckTable(heritageCount, heritageOffset, GuidSize, fileSize, "Heritage");
-    if (heritageCount > 0) {
-        TByteReader guids = Window.At(static_cast<uint64_t>(heritageOffset),
-                                      static_cast<std::size_t>(heritageCount) * GuidSize);
-        FHeritage.reserve(static_cast<std::size_t>(heritageCount));
-        for (int32_t i = 0; i < heritageCount; ++i)
-            FHeritage.push_back(guids.ReadGuid("heritage GUID"));
-    }
+    CheckTable(layout.NameCount, layout.NameOffset, MinNameEntry, fileSize, "Name");
+    ReadNameTable(Window, layout.NameCount, layout.NameOffset);
+    CheckTable(layout.ExportCount, layout.ExportOffset, MinExportRow, fileSize, "Export");
+    ReadExportTable(Window, layout.ExportCount, layout.ExportOffset);
+    CheckTable(layout.ImportCount, layout.ImportOffset, MinImportRow, fileSize, "Import");
+    ReadImportTable(Window, layout.ImportCount, layout.ImportOffset);
+    CheckTable(layout.HeritageCount, layout.HeritageOffset, GuidSize, fileSize, "Heritage");
+    ReadHeritageTable(Window, layout.HeritageCount, layout.HeritageOffset);
 }
 
 std::string TUTPackage::ReadNameString(TByteReader& Source) const {
@@ -520,39 +534,46 @@ TUTImportTableObjectData* TUTPackage::GetImport(int32_t Index) const {
 }
 
 std::string TUTPackage::GetObjectPath(int32_t Levels, int32_t Reference) const {
-    std::string result;
-    int32_t r = Reference;
-    // A chain longer than all rows together must visit a row twice.
-    const std::size_t maxSteps = FExports.size() + FImports.size();
-    std::size_t steps = 0;
-    while (Levels != 0 && r != 0) {
-        int32_t nameIndex;
-        int32_t outer;
+    // Names innermost first, joined once at the end: a path costs time in its length.
+    std::array<const std::string*, MaxOuterDepth> names{};
+    std::array<int32_t, MaxOuterDepth> visited{};
+    std::size_t count = 0;
+    std::size_t length = 0;
+    for (int32_t r = Reference; Levels != 0 && r != 0; --Levels) {
+        int32_t nameIndex = 0;
+        int32_t outer = 0;
         if (r < 0) {
             const auto* row = GetImport(-(r + 1));
             if (!row)
-                return {};
+                break; // an outer outside the tables: what could be named so far is the path
             nameIndex = row->ObjectNameIndex;
             outer = row->PackageIndex;
         } else {
             const auto* row = GetExport(r - 1);
             if (!row)
-                return {};
+                break;
             nameIndex = row->ObjectNameIndex;
             outer = row->PackageIndex;
         }
-        if (++steps > maxSteps)
+        if (count == MaxOuterDepth) {
+            const bool loops = std::find(visited.begin(), visited.end(), r) != visited.end();
             throw EUTInvalidData("The outer chain of object reference " +
-                                 std::to_string(Reference) + " loops back on itself");
-        const std::string& name = NameAt(nameIndex);
-        if (steps == 1) {
-            result = name; // the innermost name; most paths have only this one
-        } else {
-            result.insert(0, 1, '.');
-            result.insert(0, name);
+                                 std::to_string(Reference) +
+                                 (loops ? " loops back on itself"
+                                        : " nests deeper than " + std::to_string(MaxOuterDepth)));
         }
+        visited[count] = r;
+        names[count] = &NameAt(nameIndex);
+        length += names[count]->size() + 1;
+        ++count;
         r = outer;
-        --Levels;
+    }
+    std::string result;
+    result.reserve(length);
+    for (std::size_t i = count; i-- > 0;) {
+        result += *names[i];
+        if (i > 0)
+            result += '.';
     }
     return result;
 }

@@ -143,10 +143,8 @@ public:
     bool FileHolds(uint64_t Offset, uint64_t Count) const {
         return Offset <= FStreamSize && Count <= FStreamSize - Offset;
     }
-    // Copies Count bytes at Offset of the open file; EUTReadError when they are not all
-    // in the file, EInOutError when the read fails.
-    std::vector<uint8_t> ReadFileRange(uint64_t Offset, std::size_t Count, std::string_view What);
-    // The same into Dest, which has room for Count bytes.
+    // Copies Count bytes at Offset of the open file into Dest, which has room for them;
+    // EUTReadError when they are not all in the file, EInOutError when the read fails.
     void ReadFileInto(uint64_t Offset, void* Dest, std::size_t Count, std::string_view What);
     // The same into Buffer (memory kept for reuse when it is too small), sized for them at a
     // start that keeps the copy from the file fast (see ReadAlignment); gives that start.
@@ -169,9 +167,11 @@ public:
     TUTExportTableObjectData* GetExport(int32_t Index) const;
     TUTImportTableObjectData* GetImport(int32_t Index) const;
 
-    // Dotted path of a reference over at most Levels outers (-1: no limit); empty when a
-    // row does not exist. An outer chain that comes back on itself is an EUTInvalidData.
+    // Dotted path of a reference over at most Levels outers (-1: no limit); empty when the
+    // row does not exist, the names up to it when an outer does not. An outer chain deeper
+    // than MaxOuterDepth (one that comes back on itself is) is an EUTInvalidData.
     std::string GetObjectPath(int32_t Levels, int32_t Reference) const;
+    static constexpr std::size_t MaxOuterDepth = 64;
     // Class name of a reference's row ("" for a class, and for 0 or a missing row).
     std::string GetReferenceClassName(int32_t Reference) const;
 
@@ -183,6 +183,9 @@ public:
 
     // Reads one tag and value into Property; false after "None" or an unreadable type.
     bool ReadProperty(TUTProperty& Property, TByteReader& Source);
+    bool ReadPropertyValue(TUTProperty& Property, TByteReader& Source, const std::string& Name,
+                           const std::string& StructName, uint8_t Info, std::size_t Size,
+                           int32_t ArrayIndex);
 
     // Releases once every object whose data is buffered.
     void ReleaseObjects();
@@ -218,7 +221,13 @@ private:
     int32_t FindRow(const TRows& Rows, std::size_t Start, int Match, const std::string& GroupPath,
                     const std::string& ObjectName, const std::string& ClassName) const;
     void ReadTables();
+    struct TTableLayout;
     void ReadTablesFrom(class TFileWindow& Window);
+    TTableLayout ReadHeader(TFileWindow& Window);
+    void ReadNameTable(TFileWindow& Window, int32_t Count, int32_t Offset);
+    void ReadExportTable(TFileWindow& Window, int32_t Count, int32_t Offset);
+    void ReadImportTable(TFileWindow& Window, int32_t Count, int32_t Offset);
+    void ReadHeritageTable(TFileWindow& Window, int32_t Count, int32_t Offset);
     void Clear();
 
     std::filesystem::path FFileName;

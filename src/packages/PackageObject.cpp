@@ -10,17 +10,6 @@ namespace polyforge {
 
 namespace {
 
-struct TUTClassRegistry {
-    std::string ClassName; // lower case
-    TUTObjectClass ObjectClass;
-};
-
-// Filled at start-up, read-only afterwards.
-std::vector<TUTClassRegistry>& ClassRegistry() {
-    static std::vector<TUTClassRegistry> registry;
-    return registry;
-}
-
 struct TStreamGuard {
     TUTPackage& Package;
     explicit TStreamGuard(TUTPackage& P) : Package(P) { Package.BeginObjectRead(); }
@@ -30,25 +19,6 @@ struct TStreamGuard {
 };
 
 } // namespace
-
-void RegisterUTObjectClass(const std::string& ClassName, TUTObjectClass ObjectClass) {
-    const std::string name = LowerCase(ClassName);
-    auto& registry = ClassRegistry();
-    for (auto& entry : registry)
-        if (entry.ClassName == name) {
-            entry.ObjectClass = ObjectClass;
-            return;
-        }
-    registry.push_back({name, ObjectClass});
-}
-
-TUTObjectClass GetUTObjectClass(const std::string& ClassName) {
-    const std::string name = LowerCase(ClassName);
-    for (const auto& entry : ClassRegistry())
-        if (entry.ClassName == name)
-            return entry.ObjectClass;
-    return &TUTObject::Create;
-}
 
 TUTObject::TUTObject(TUTPackage& Package, int32_t ExportIndex)
     : FPackage(&Package), FExportIndex(ExportIndex) {}
@@ -101,6 +71,7 @@ void TUTObject::ReadObject(bool Interpret) {
     }
     if (Interpret && !FView.empty()) {
         FBuffer = TByteReader(FView, FDataOffset);
+        FDecodedStructMembers = 0;
         InitializeObject();
         InterpretObject();
         FBuffer.Seek(0);

@@ -1,13 +1,14 @@
 #pragma once
 // The object behind an export row: its data copied from the file on demand (counted reads,
-// paired by a guard), the optional state frame and the property list, and the registry that
-// picks the class made for each package class name.
+// paired by a guard), the optional state frame and the property list, and the table of known
+// classes that picks the class made for each package class name.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "packages/ByteBuffer.h"
@@ -32,7 +33,7 @@ public:
     TUTObject(const TUTObject&) = delete;
     TUTObject& operator=(const TUTObject&) = delete;
 
-    // The factory of this class for the registry.
+    // The factory of this class for the table of known classes.
     static std::unique_ptr<TUTObject> Create(TUTPackage& Package, int32_t ExportIndex);
 
     // Counts one read; buffers the data once, and interprets it when asked. Errors propagate
@@ -54,6 +55,10 @@ public:
     int32_t ReadCount() const { return FReadCount; }
     // The buffered data (empty when not buffered).
     std::span<const uint8_t> Data() const { return FView; }
+    // Struct members decoded by definition for this object's properties since it was last
+    // interpreted. Hostile definitions multiply members, and a cap per value alone would let
+    // many values of one object run on without bound; the decoder counts here against one cap.
+    int32_t& DecodedStructMembers() { return FDecodedStructMembers; }
 
     // Through the export row.
     TUTExportTableObjectData& Row() const;
@@ -98,6 +103,7 @@ private:
     bool FBuffered = false;
     bool FInterpreted = false;
     int32_t FReadCount = 0;
+    int32_t FDecodedStructMembers = 0;
     TUTPropertyList FProperties;
     // The data: in FData, read for this object alone, or in FShared, the package's read
     // ahead, which this object keeps alive while it is buffered.
@@ -129,10 +135,15 @@ std::unique_ptr<TUTObject> ConstructUTObject(TUTPackage& Package, int32_t Export
     return object;
 }
 
-// Lower-cases the name; replaces the class of an entry of that name or appends one. Call at
-// start-up, before any thread reads packages.
-void RegisterUTObjectClass(const std::string& ClassName, TUTObjectClass ObjectClass);
-// The registered class for a package class name (any case), else TUTObject::Create.
+// One entry of the table of known classes.
+struct TUTKnownClass {
+    std::string_view ClassName;
+    TUTObjectClass ObjectClass;
+};
+
+// The class for a package class name (any case) from the table of known classes (palettes,
+// fonts, textures, type definitions), else TUTObject::Create. The table is made on first use
+// and never changes afterwards, so any thread may ask.
 TUTObjectClass GetUTObjectClass(const std::string& ClassName);
 
 } // namespace polyforge

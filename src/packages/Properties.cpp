@@ -127,6 +127,20 @@ int32_t ReadArrayIndex(TByteReader& Source) {
     return ((b & 0x3F) << 24) | (c1 << 16) | (c2 << 8) | c3;
 }
 
+// The value's size from the three size bits of the info byte; the last three read it.
+std::size_t ReadPropertySize(int SizeCode, TByteReader& Source) {
+    switch (SizeCode) {
+    case 0: return 1;
+    case 1: return 2;
+    case 2: return 4;
+    case 3: return 12;
+    case 4: return 16;
+    case 5: return Source.ReadByte("property size");
+    case 6: return Source.ReadWord("property size");
+    default: return Source.ReadDword("property size");
+    }
+}
+
 void StoreInt(uint8_t* Dest, int32_t Value) {
     const auto v = static_cast<uint32_t>(Value);
     Dest[0] = static_cast<uint8_t>(v);
@@ -156,80 +170,80 @@ bool TUTPackage::ReadProperty(TUTProperty& Property, TByteReader& Source) {
         if (type == ptStruct)
             structName = NameAt(Source.ReadCompactIndex("struct name"));
 
-        std::size_t size = 0;
-        switch (sizeCode) {
-        case 0: size = 1; break;
-        case 1: size = 2; break;
-        case 2: size = 4; break;
-        case 3: size = 12; break;
-        case 4: size = 16; break;
-        case 5: size = Source.ReadByte("property size"); break;
-        case 6: size = Source.ReadWord("property size"); break;
-        default: size = Source.ReadDword("property size"); break;
-        }
+        const std::size_t size = ReadPropertySize(sizeCode, Source);
 
         int32_t arrayIndex = -1;
         if (arrayFlag && type != ptBool)
             arrayIndex = ReadArrayIndex(Source);
 
-        uint8_t scalar[12];
-        switch (type) {
-        case ptByte:
-            scalar[0] = Source.ReadByte("byte property");
-            Property.SetData(this, *name, {}, scalar, 1, type, arrayIndex);
-            return true;
-        case ptInt:
-        case ptFloat:
-            Source.ReadBuffer(scalar, 4, type == ptInt ? "int property" : "float property");
-            Property.SetData(this, *name, {}, scalar, 4, type, arrayIndex);
-            return true;
-        case ptBool:
-            StoreInt(scalar, arrayFlag ? 1 : 0);
-            Property.SetData(this, *name, {}, scalar, 4, type, arrayIndex);
-            return true;
-        case ptObject:
-        case ptName:
-            StoreInt(scalar, Source.ReadCompactIndex(type == ptObject ? "object property"
-                                                                     : "name property"));
-            Property.SetData(this, *name, {}, scalar, 4, type, arrayIndex);
-            return true;
-        case ptString: {
-            const auto bytes = Source.ReadBytes(size, "string property");
-            Property.SetData(this, *name, {}, bytes.data(), bytes.size(), type, arrayIndex);
-            return true;
-        }
-        case ptStruct: {
-            if (SameText(structName, "pointregion")) {
-                StoreInt(scalar, Source.ReadCompactIndex("point region zone"));
-                StoreInt(scalar + 4, Source.ReadInteger("point region leaf"));
-                StoreInt(scalar + 8, Source.ReadCompactIndex("point region zone number"));
-                Property.SetData(this, *name, structName, scalar, 12, type, arrayIndex);
-                return true;
-            }
-            const auto bytes = Source.ReadBytes(size, "struct property");
-            Property.SetData(this, *name, structName, bytes.data(), bytes.size(), type,
-                             arrayIndex);
-            return true;
-        }
-        case ptStr: {
-            const int32_t length = Source.ReadCompactIndex("string length");
-            if (length < 0)
-                throw EUTInvalidData("String length " + std::to_string(length) +
-                                     " is negative");
-            const auto bytes = Source.ReadBytes(static_cast<std::size_t>(length), "string");
-            Property.SetData(this, *name, {}, bytes.data(), bytes.size(), type, arrayIndex);
-            return true;
-        }
-        default:
-            Source.Skip(size <= 4 ? size : 4, "property value");
-            Property.SetData(this, *name, UnreadableNote(type), nullptr, 0, ptUnreadable,
-                             arrayIndex);
-            return false;
-        }
+        return ReadPropertyValue(Property, Source, *name, structName, info, size, arrayIndex);
     } catch (const std::exception& e) {
         throw EUTProperty("Exception reading property " +
                               (name ? *name : std::to_string(nameIndex)),
                           e.what());
+    }
+}
+
+// The value of a property whose tag has been read: true when one was stored, false for a type
+// that cannot be read (the scan stops there).
+bool TUTPackage::ReadPropertyValue(TUTProperty& Property, TByteReader& Source,
+                                   const std::string& Name, const std::string& StructName,
+                                   uint8_t Info, std::size_t Size, int32_t ArrayIndex) {
+    const int type = Info & TypeMask;
+    const bool arrayFlag = (Info & ArrayFlag) != 0;
+    uint8_t scalar[12];
+    switch (type) {
+    case ptByte:
+        scalar[0] = Source.ReadByte("byte property");
+        Property.SetData(this, Name, {}, scalar, 1, type, ArrayIndex);
+        return true;
+    case ptInt:
+    case ptFloat:
+        Source.ReadBuffer(scalar, 4, type == ptInt ? "int property" : "float property");
+        Property.SetData(this, Name, {}, scalar, 4, type, ArrayIndex);
+        return true;
+    case ptBool:
+        StoreInt(scalar, arrayFlag ? 1 : 0);
+        Property.SetData(this, Name, {}, scalar, 4, type, ArrayIndex);
+        return true;
+    case ptObject:
+    case ptName:
+        StoreInt(scalar, Source.ReadCompactIndex(type == ptObject ? "object property"
+                                                                 : "name property"));
+        Property.SetData(this, Name, {}, scalar, 4, type, ArrayIndex);
+        return true;
+    case ptString: {
+        const auto bytes = Source.ReadBytes(Size, "string property");
+        Property.SetData(this, Name, {}, bytes.data(), bytes.size(), type, ArrayIndex);
+        return true;
+    }
+    case ptStruct: {
+        if (SameText(StructName, "pointregion")) {
+            StoreInt(scalar, Source.ReadCompactIndex("point region zone"));
+            StoreInt(scalar + 4, Source.ReadInteger("point region leaf"));
+            StoreInt(scalar + 8, Source.ReadCompactIndex("point region zone number"));
+            Property.SetData(this, Name, StructName, scalar, 12, type, ArrayIndex);
+            return true;
+        }
+        const auto bytes = Source.ReadBytes(Size, "struct property");
+        Property.SetData(this, Name, StructName, bytes.data(), bytes.size(), type,
+                         ArrayIndex);
+        return true;
+    }
+    case ptStr: {
+        const int32_t length = Source.ReadCompactIndex("string length");
+        if (length < 0)
+            throw EUTInvalidData("String length " + std::to_string(length) +
+                                 " is negative");
+        const auto bytes = Source.ReadBytes(static_cast<std::size_t>(length), "string");
+        Property.SetData(this, Name, {}, bytes.data(), bytes.size(), type, ArrayIndex);
+        return true;
+    }
+    default:
+        Source.Skip(Size <= 4 ? Size : 4, "property value");
+        Property.SetData(this, Name, UnreadableNote(type), nullptr, 0, ptUnreadable,
+                         ArrayIndex);
+        return false;
     }
 }
 
@@ -680,8 +694,8 @@ struct TKnownEnumValues {
     std::vector<std::string> ValueNames;
 };
 
-std::vector<TKnownEnumValues>& KnownEnums() {
-    static std::vector<TKnownEnumValues> enums = {
+const std::vector<TKnownEnumValues>& KnownEnums() {
+    static const std::vector<TKnownEnumValues> enums = {
         {"ESheerAxis",
          {"SHEER_None", "SHEER_XY", "SHEER_XZ", "SHEER_YX", "SHEER_YZ", "SHEER_ZX",
           "SHEER_ZY"}},
@@ -705,10 +719,6 @@ std::vector<TKnownEnumValues>& KnownEnums() {
 }
 
 } // namespace
-
-void RegisterKnownEnum(const std::string& EnumName, std::vector<std::string> ValueNames) {
-    KnownEnums().push_back({EnumName, std::move(ValueNames)});
-}
 
 std::string GetKnownEnumValueName(std::string_view EnumName, int32_t Value) {
     for (const auto& e : KnownEnums())

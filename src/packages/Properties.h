@@ -137,10 +137,8 @@ private:
     std::vector<std::unique_ptr<TUTProperty>> FProperties;
 };
 
-// Known enums for struct texts. The three of the game are there from the start; more may be
-// added only before packages are read.
-void RegisterKnownEnum(const std::string& EnumName, std::vector<std::string> ValueNames);
-// The value name, or empty for an unknown enum or value.
+// The value name of one of the game's three enums that struct texts show (ESheerAxis,
+// EDropType, ESparkType), or empty for an unknown enum or value.
 std::string GetKnownEnumValueName(std::string_view EnumName, int32_t Value);
 
 // Properties that are arrays even when only one element is stored.

@@ -359,15 +359,16 @@ void TUTObjectClassFireTexture::DoReleaseObject() {
     TUTObjectClassTexture::DoReleaseObject();
 }
 
-void RegisterKnownClasses() {
-    RegisterUTObjectClass("Palette", &ConstructUTObject<TUTObjectClassPalette>);
-    RegisterUTObjectClass("Font", &ConstructUTObject<TUTObjectClassFont>);
-    RegisterUTObjectClass("Texture", &ConstructUTObject<TUTObjectClassTexture>);
-    RegisterUTObjectClass("FireTexture", &ConstructUTObject<TUTObjectClassFireTexture>);
+std::vector<TUTKnownClass> TextureClasses() {
+    std::vector<TUTKnownClass> classes = {
+        {"Palette", &ConstructUTObject<TUTObjectClassPalette>},
+        {"Font", &ConstructUTObject<TUTObjectClassFont>},
+        {"Texture", &ConstructUTObject<TUTObjectClassTexture>},
+        {"FireTexture", &ConstructUTObject<TUTObjectClassFireTexture>}};
     for (const char* name :
          {"IceTexture", "WaterTexture", "WaveTexture", "WetTexture", "ScriptedTexture"})
-        RegisterUTObjectClass(name, &ConstructUTObject<TUTObjectClassTexture>);
-    RegisterDefinitionClasses();
+        classes.push_back({name, &ConstructUTObject<TUTObjectClassTexture>});
+    return classes;
 }
 
 } // namespace polyforge

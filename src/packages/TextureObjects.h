@@ -118,9 +118,9 @@ protected:
     void DoReleaseObject() override;
 };
 
-// Registers the texture, palette and font classes and the classes of type definitions; once
-// at start-up, before packages are read.
-void RegisterKnownClasses();
+// The texture, palette and font classes by package class name, for the table of known
+// classes.
+std::vector<TUTKnownClass> TextureClasses();
 
 // Decoders over raw pixel data, also used on their own. Palettised: Width x Height indexes,
 // rows from the top, into an 8-bit bitmap. DXT1: (Width+3)/4 x (Height+3)/4 blocks of 8 bytes

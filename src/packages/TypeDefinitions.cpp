@@ -27,7 +27,8 @@ constexpr std::size_t MaxEnumNames = 256;
 // Real class hierarchies cross a handful of packages; a hostile chain of imports could make
 // a walk read tables without end.
 constexpr int MaxWalkLoads = 64;
-// Struct nesting and members of one value, against hostile definitions.
+// Struct nesting of one value, and members decoded for one object (over all its values),
+// against hostile definitions.
 constexpr int MaxStructDepth = 16;
 constexpr int32_t MaxStructMembers = 65536;
 
@@ -330,7 +331,8 @@ struct TStructMember {
 class TStructDecoder {
 public:
     explicit TStructDecoder(const TUTProperty& Property)
-        : FProperty(Property), FHome(*Property.Package) {}
+        : FProperty(Property), FHome(*Property.Package),
+          FMemberCount(Property.Owner ? Property.Owner->DecodedStructMembers() : FOwnMemberCount) {}
 
     // Steps 1 and 2 of the lookup: an export of the property's package, else the export
     // its import names in the dependency file.
@@ -605,7 +607,9 @@ private:
     std::map<std::pair<const TUTPackage*, int32_t>, std::vector<TStructMember>> FMembers;
     std::map<std::pair<const TUTPackage*, int32_t>, std::vector<std::string>> FEnums;
     std::set<std::pair<const TUTPackage*, int32_t>> FInProgress;
-    int32_t FMemberCount = 0;
+    // The owner's count, or this decode's own for a property without owner.
+    int32_t FOwnMemberCount = 0;
+    int32_t& FMemberCount;
 };
 
 } // namespace

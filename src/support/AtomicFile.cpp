@@ -3,12 +3,14 @@
 #include "support/Errors.h"
 #include "support/PathText.h"
 #include "support/SysTools.h"
+#include "support/StopSignals.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -88,6 +90,8 @@ void RemoveTemporaryFiles() noexcept {
 TAtomicFile::TAtomicFile(fs::path FileName)
     : FFileName(std::move(FileName)), FTargetName(FollowLinks(FFileName)) {
     CheckTarget();
+    // A stop signal between making the file and listing it would leave it behind.
+    const TStopSignalsHeld held;
     for (int attempt = 0; attempt < 16 && !FFile; ++attempt) {
         FTempName = FTargetName;
         FTempName += PathFromUtf8(UniqueSuffix());
@@ -106,12 +110,27 @@ TAtomicFile::~TAtomicFile() {
         Discard();
 }
 
-void TAtomicFile::CheckTarget() const {
+std::optional<fs::perms> TAtomicFile::CheckTarget() const {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(FTargetName, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status))
+    if (!fs::exists(status))
+        return std::nullopt;
+    if (!fs::is_regular_file(status))
         throw EInOutError("Cannot write file " + FFileName.string() +
                           ": it exists and is not a regular file");
+    // A file without any write bit is read-only by its owner's choice, even for a user the
+    // system would let write it; on Windows these are the read-only attribute.
+    constexpr fs::perms writeBits = fs::perms::owner_write | fs::perms::group_write |
+                                    fs::perms::others_write;
+    if ((status.permissions() & writeBits) == fs::perms::none)
+        throw EInOutError("Cannot replace file " + FFileName.string() + ": it is read-only");
+#ifndef _WIN32
+    // Renaming over it needs only the folder's permission; the file's own is what counts.
+    if (access(FTargetName.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM))
+        throw EInOutError("Cannot replace file " + FFileName.string() +
+                          ": you may not write it (" + Reason(errno) + ")");
+#endif
+    return status.permissions() & fs::perms::mask;
 }
 
 void TAtomicFile::Discard() noexcept {
@@ -120,9 +139,10 @@ void TAtomicFile::Discard() noexcept {
         FFile = nullptr;
     }
     if (!FTempName.empty()) {
-        UnlistTemporary(FTempName.c_str());
+        // Unlisted only once gone, so that a signal in between still removes it.
         std::error_code ec;
         fs::remove(FTempName, ec);
+        UnlistTemporary(FTempName.c_str());
     }
 }
 
@@ -158,13 +178,17 @@ void TAtomicFile::Close() {
 void TAtomicFile::Commit() {
     Close();
     // Something else may have taken the name while the file was written.
+    std::optional<fs::perms> replaced;
     try {
-        CheckTarget();
+        replaced = CheckTarget();
     } catch (const EInOutError&) {
         Discard();
         throw;
     }
     std::error_code ec;
+    // The file replaced keeps its permissions.
+    if (replaced)
+        fs::permissions(FTempName, *replaced, fs::perm_options::replace, ec);
     fs::rename(FTempName, FTargetName, ec);
     if (ec) {
         Discard();
@@ -189,6 +213,8 @@ void WriteFilesAtomic(const std::vector<std::pair<fs::path, std::string_view>>& 
         files.back()->Write(data);
         files.back()->Close();
     }
+    // A stop signal now would leave a set of old and new files; it waits for the last rename.
+    const TStopSignalsHeld held;
     for (auto& file : files)
         file->Commit();
 }

@@ -1,11 +1,14 @@
 #include "support/Localization.h"
 #include "support/PathText.h"
 
+#include "support/Errors.h"
+#include "support/ReadOnlyFile.h"
+#include "support/StringFields.h"
 #include "support/SysTools.h"
 #include "support/TextCase.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdint>
 #include <system_error>
 #include <utility>
 
@@ -21,18 +24,6 @@ std::string& LanguageOverride() {
 std::uint8_t& UserLanguageId() {
     static std::uint8_t id = 0;
     return id;
-}
-
-bool IsBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlankOrControl(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlankOrControl(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 // Windows primary language identifiers and the codes of their language files.
@@ -56,15 +47,6 @@ constexpr std::pair<const char*, std::uint8_t> KLocaleLanguages[] = {
     {"sl", 36}, {"et", 37}, {"lv", 38}, {"lt", 39}, {"fa", 41}, {"vi", 42}, {"eu", 45}, {"af", 54},
     {"fo", 56}, {"hi", 57},
 };
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-}
-
 
 // A language file larger than this is read only this far: no translation needs more, and a
 // stray huge file must not take the memory.
@@ -137,19 +119,19 @@ std::string Windows1252ToUtf8(std::string_view text) {
 }
 
 // The file's text as UTF-8: kept when it is valid UTF-8 (a byte order mark goes), else read
-// as Windows-1252. Read errors keep what was read before them.
+// as Windows-1252. Empty when the file cannot be read.
 std::string ReadLanguageFileText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    // Only a regular file is read: a device or a FIFO would never end or never answer.
+    std::string content;
+    try {
+        TReadOnlyFile in;
+        in.Open(file);
+        content.resize(
+            static_cast<std::size_t>(std::min<std::uint64_t>(in.Size(), KMaxLanguageFileSize)));
+        in.ReadAt(0, content.data(), content.size());
+    } catch (const EInOutError&) {
         return {};
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    std::string content(error ? KMaxLanguageFileSize
-                              : static_cast<std::size_t>(std::min<std::uintmax_t>(
-                                    size, KMaxLanguageFileSize)),
-                        '\0');
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
-    content.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    }
     if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
         content.erase(0, 3);
     if (IsValidUtf8(content))
@@ -176,10 +158,16 @@ std::uint8_t LanguageIdFromLocaleName(std::string_view LocaleName) {
     return 0;
 }
 
+std::string LanguageCodeOfSetting(std::string_view Setting) {
+    // The language part of a locale name ("pt_BR", "pt-BR", "ru_RU.UTF-8"), in lower case as
+    // the file names have it; a plain code stays as it is.
+    return LowerCase(Setting.substr(0, Setting.find_first_of("_-.@")));
+}
+
 std::string GetLanguageCode(std::uint8_t LanguageId) {
     if (LanguageId == 0) {
         if (!LanguageOverride().empty())
-            return LanguageOverride();
+            return LanguageCodeOfSetting(LanguageOverride());
         LanguageId = UserLanguageId();
     }
     for (const auto& [id, code] : KLanguageCodes)
@@ -271,15 +259,28 @@ bool LoadLanguageSection(const std::string& FormName) {
 }
 
 std::string ExpandEscapes(std::string Text) {
-    ReplaceAll(Text, "\\n", "\r\n");
-    ReplaceAll(Text, "\\t", "\t");
-    ReplaceAll(Text, "\\\\", "\\");
-    return Text;
+    // One pass from the left, so an escaped backslash never starts another escape.
+    std::string out;
+    out.reserve(Text.size());
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        const char next = i + 1 < Text.size() ? Text[i + 1] : '\0';
+        if (Text[i] != '\\' || (next != 'n' && next != 't' && next != '\\')) {
+            out += Text[i];
+            continue;
+        }
+        out += next == 'n' ? "\r\n" : next == 't' ? "\t" : "\\";
+        ++i;
+    }
+    return out;
 }
 
 std::string Localize(const std::string& Form, const std::string& Key, const std::string& Default) {
     const std::string* value = LanguageTable().Find(Form + "." + Key);
     return ExpandEscapes(value ? *value : Default);
+}
+
+std::string Localize(const std::string& Form, const TLocalText& Text) {
+    return Localize(Form, Text.Key, Text.Default);
 }
 
 std::string FormatText(std::string_view Format, std::initializer_list<std::string_view> Args) {

@@ -1,6 +1,10 @@
 #pragma once
 // Language files beside the executable and the lookup of every text the user sees by
 // (window, key), with the built-in English text as the default.
+// Thread: the language table and the language choice are unguarded, so only the front's
+// main thread (the one that runs its window or command) sets, reads or looks them up;
+// workers get their texts as keys and defaults and leave the lookup to it. FormatText,
+// ExpandEscapes and the name helpers touch no shared state and are safe anywhere.
 
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +25,10 @@ void SetUserLanguageId(std::uint8_t PrimaryLanguageId);
 // The primary language identifier of a locale name such as "de_DE", "pt-BR" or "sr";
 // 0 for a name it does not know.
 std::uint8_t LanguageIdFromLocaleName(std::string_view LocaleName);
+
+// The code of a "Language" setting: a code as it stands ("de", "int"), or the language of a
+// locale name ("pt_BR" and "PT-br" give "pt"), in lower case.
+std::string LanguageCodeOfSetting(std::string_view Setting);
 
 // The code that selects a language file: with 0 the override of SetLanguage when set,
 // else the user's language; any other value is mapped itself. Unknown ids give "int".
@@ -59,11 +67,22 @@ void ReadLanguageSection(const std::filesystem::path& File, const std::string& F
 // executable; false when there is no language file.
 bool LoadLanguageSection(const std::string& FormName);
 
-// "\n" becomes CR LF, then "\t" a tab, then "\\" one backslash, each for all occurrences.
+// Read from the left in one pass: "\n" becomes CR LF, "\t" a tab, "\\" one backslash; any
+// other backslash stays as it is.
 std::string ExpandEscapes(std::string Text);
 
 // The text for (window, key): the table's entry or Default, with escapes expanded.
 std::string Localize(const std::string& Form, const std::string& Key, const std::string& Default);
+
+// A text the user sees, by its language file key with its built-in English text (escapes as
+// in a language file): units that do not show it themselves hand it on like this.
+struct TLocalText {
+    const char* Key;
+    const char* Default;
+};
+
+// Localize of Text under the window Form.
+std::string Localize(const std::string& Form, const TLocalText& Text);
 
 // Replaces each "%s" of Format, in order, with the next argument ("%%" is one "%"); a
 // placeholder without argument becomes empty.

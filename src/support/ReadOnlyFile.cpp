@@ -24,6 +24,10 @@ namespace {
                       "\": " + std::generic_category().message(Error));
 }
 
+[[noreturn]] void FailNotRegular(const std::filesystem::path& FileName) {
+    throw EInOutError("Cannot open file \"" + FileName.string() + "\": it is not a regular file");
+}
+
 // Kept for messages. A path copy allocates each component, and most opens are of the file
 // opened last, so the name is copied only when it changes.
 void KeepName(std::filesystem::path& Kept, const std::filesystem::path& FileName) {
@@ -51,18 +55,24 @@ bool TReadOnlyFile::IsOpen() const {
 void TReadOnlyFile::Open(const std::filesystem::path& FileName) {
     Close();
     int handle;
+    // Without blocking, so that opening a FIFO returns at once and is refused below.
     do
-        handle = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+        handle = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     while (handle < 0 && errno == EINTR);
     if (handle < 0)
         FailOpen(FileName, errno);
-    // A folder opens for reading here; the size query tells it (no separate look-up first).
+    // A folder, a device or a FIFO opens for reading here; the size query tells them (no
+    // separate look-up first, which the file could change under).
     struct stat info {};
-    if (::fstat(handle, &info) != 0 || S_ISDIR(info.st_mode) || info.st_size < 0) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    const bool known = ::fstat(handle, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode) || info.st_size < 0) {
+        const int error = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
         ::close(handle);
+        if (error == 0)
+            FailNotRegular(FileName);
         FailOpen(FileName, error);
     }
+    // O_NONBLOCK stays: it has no effect on reads of a regular file.
     KeepName(FFileName, FileName);
     FHandle = handle;
     FSize = static_cast<uint64_t>(info.st_size);
@@ -99,6 +109,12 @@ bool TReadOnlyFile::IsOpen() const {
 
 void TReadOnlyFile::Open(const std::filesystem::path& FileName) {
     Close();
+    // Devices and pipes would block or never end; only a file (or a link to one) is read.
+    std::error_code ignoredStatus;
+    const auto status = std::filesystem::status(FileName, ignoredStatus);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_directory(status))
+        FailNotRegular(FileName);
 #ifdef _WIN32
     std::FILE* handle = ::_wfopen(FileName.c_str(), L"rb");
 #else

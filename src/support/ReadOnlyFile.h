@@ -17,7 +17,8 @@ public:
     TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
 
     // Opens FileName and takes its size. EInOutError ("Cannot open file "NAME": REASON")
-    // when it cannot be opened or is a folder; the object stays closed then.
+    // when it cannot be opened or is not a regular file (a folder, a device, a FIFO; a link
+    // to a file is followed); the object stays closed then. Never blocks on a FIFO.
     void Open(const std::filesystem::path& FileName);
     void Close() noexcept;
     bool IsOpen() const;

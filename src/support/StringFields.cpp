@@ -2,6 +2,26 @@
 
 namespace polyforge {
 
+std::string_view Trim(std::string_view Text) {
+    while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= ' ')
+        Text.remove_prefix(1);
+    while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= ' ')
+        Text.remove_suffix(1);
+    return Text;
+}
+
+std::string ExtractFileName(std::string_view Path) {
+    const std::size_t separator = Path.find_last_of("\\/:");
+    return std::string(separator == std::string_view::npos ? Path : Path.substr(separator + 1));
+}
+
+std::string ExtractBaseName(std::string_view Path) {
+    std::string name = ExtractFileName(Path);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos)
+        name.erase(dot);
+    return name;
+}
+
 int CountSubstring(const std::string& SubStr, const std::string& S) {
     if (SubStr.empty() || S.empty())
         return 0;

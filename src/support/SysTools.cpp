@@ -52,6 +52,13 @@ std::string NowText() {
     return out.str();
 }
 
+// "/x", "\x" or "C:\x": a path the game's text gives on its own, not below a folder.
+bool IsAbsoluteText(std::string_view Text) {
+    if (!Text.empty() && (Text[0] == '/' || Text[0] == '\\'))
+        return true;
+    return Text.size() >= 2 && Text[1] == ':' && IsAsciiLetter(Text[0]);
+}
+
 } // namespace
 
 std::filesystem::path ExecutablePath() {
@@ -169,6 +176,48 @@ FindEntryIgnoringCase(const std::filesystem::path& Directory, const std::string&
             return it->path();
     return std::nullopt;
 #endif
+}
+
+bool SameFile(const std::filesystem::path& A, const std::filesystem::path& B) {
+    if (A == B)
+        return true;
+    std::error_code error;
+    return std::filesystem::equivalent(A, B, error) && !error;
+}
+
+std::filesystem::path ResolveGamePath(const std::filesystem::path& Base, std::string_view Text) {
+    std::filesystem::path result = Base;
+    size_t start = 0;
+    if (IsAbsoluteText(Text)) {
+        if (Text[0] == '/' || Text[0] == '\\') {
+            result = "/";
+            start = 1;
+        } else {
+            result = PathFromUtf8(std::string(Text.substr(0, 2)) + "/");
+            start = 2;
+        }
+    }
+    while (start <= Text.size()) {
+        size_t end = Text.find_first_of("\\/", start);
+        if (end == std::string_view::npos)
+            end = Text.size();
+        const std::string component(Text.substr(start, end - start));
+        if (component.empty() || component == ".") {
+            // nothing to add
+        } else if (component == "..") {
+            result /= "..";
+        } else {
+            // Spelled as on disk; as given when no entry matches.
+            result = FindEntryIgnoringCase(result, component).value_or(result / PathFromUtf8(component));
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+std::filesystem::path PackageClassesFolder(const std::filesystem::path& Game,
+                                           const std::string& PackageName) {
+    return ResolveGamePath(ResolveGamePath(Game, PackageName), "Classes");
 }
 
 bool MatchesMask(const std::string& Name, const std::string& Mask) {

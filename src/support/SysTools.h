@@ -1,6 +1,6 @@
 #pragma once
 // Small system services shared by several units: the program's log, wildcard file search,
-// relative paths and temporary files. None of them shows anything; all swallow their own
+// entries found without regard to case, relative paths and temporary files. None of them shows anything; all swallow their own
 // errors (RelativePath cannot fail).
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace polyforge {
@@ -41,6 +42,21 @@ void FindFiles(const std::filesystem::path& Directory, const std::string& Mask, 
 std::optional<std::filesystem::path>
 FindEntryIgnoringCase(const std::filesystem::path& Directory, const std::string& Name,
                       const std::function<bool(const std::filesystem::path&)>& Accept = {});
+
+// True when A and B name one file: the same path, or one file reached under two spellings (a
+// link, or letter case where the file system ignores it). Never a compare of names without
+// regard to case, since two files may differ in nothing else.
+bool SameFile(const std::filesystem::path& A, const std::filesystem::path& B);
+// Base joined with Text, a path whose components are separated by "\" or "/". Each
+// component that names an existing entry is spelled as on disk, found without regard to
+// case (the exact spelling wins); the rest stay as written. An absolute Text ("/x",
+// "\x", "C:\x") is taken on its own.
+std::filesystem::path ResolveGamePath(const std::filesystem::path& Base, std::string_view Text);
+
+// The class sources' folder of a package in the game folder, <Game>/<PackageName>/Classes,
+// each part spelled as on disk when it exists.
+std::filesystem::path PackageClassesFolder(const std::filesystem::path& Game,
+                                           const std::string& PackageName);
 
 // True when Name matches the wildcard Mask ("*", "?") without regard to ASCII case.
 bool MatchesMask(const std::string& Name, const std::string& Mask);

@@ -1,5 +1,7 @@
 #include "wizard/Desktop.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -15,23 +17,30 @@ const QString KCaption = QStringLiteral("Polyforge");
 } // namespace
 
 std::optional<QString> TQtDesktop::BrowseForFolder(QWidget* Owner, const QString& Title) {
-    // The dialog's only place for the text is its title, which has one line.
-    QString Line = Title;
-    Line.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString Folder = QFileDialog::getExistingDirectory(Owner, Line);
+    const QString Folder = QFileDialog::getExistingDirectory(Owner, Title);
     if (Folder.isEmpty())
         return std::nullopt;
     return Folder;
 }
 
 std::optional<QString> TQtDesktop::OpenFile(QFileDialog& Dialog) {
-    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+    const int result = Dialog.exec();
+    // The completion list of a typed name is a window of its own: Return accepts the dialog
+    // and would leave the list floating over the wizard.
+    for (const QCompleter* completer : Dialog.findChildren<QCompleter*>())
+        if (completer->popup())
+            completer->popup()->hide();
+    if (result != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return Dialog.selectedFiles().first();
 }
 
 void TQtDesktop::ShowError(QWidget* Owner, const QString& Text) {
     QMessageBox::critical(Owner, KCaption, Text, QMessageBox::Ok);
+}
+
+void TQtDesktop::ShowMessage(QWidget* Owner, const QString& Text) {
+    QMessageBox::information(Owner, KCaption, Text, QMessageBox::Ok);
 }
 
 bool TQtDesktop::AskYesNo(QWidget* Owner, const QString& Text) {

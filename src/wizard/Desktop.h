@@ -22,6 +22,8 @@ public:
     virtual std::optional<QString> OpenFile(QFileDialog& Dialog) = 0;
     // Message boxes with the caption "Polyforge" and the error icon.
     virtual void ShowError(QWidget* Owner, const QString& Text) = 0;
+    // The same with the information icon, for what is no error.
+    virtual void ShowMessage(QWidget* Owner, const QString& Text) = 0;
     virtual bool AskYesNo(QWidget* Owner, const QString& Text) = 0;
     virtual void OpenUrl(const QUrl& Url) = 0;
     virtual QPoint CursorPosition() = 0;
@@ -33,6 +35,7 @@ public:
     std::optional<QString> BrowseForFolder(QWidget* Owner, const QString& Title) override;
     std::optional<QString> OpenFile(QFileDialog& Dialog) override;
     void ShowError(QWidget* Owner, const QString& Text) override;
+    void ShowMessage(QWidget* Owner, const QString& Text) override;
     bool AskYesNo(QWidget* Owner, const QString& Text) override;
     void OpenUrl(const QUrl& Url) override;
     QPoint CursorPosition() override;

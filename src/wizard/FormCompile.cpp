@@ -1,10 +1,11 @@
 #include "wizard/FormCompile.h"
-#include "support/PathText.h"
 
 #include "compile/CompilerLocator.h"
+#include "platform/QtText.h"
+#include "compile/DecorationBuild.h"
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
-#include "wizard/FormMain.h"
+#include "wizard/FormTexts.h"
 #include "wizard/LocalizeForm.h"
 
 #include <QCloseEvent>
@@ -24,9 +25,9 @@ constexpr int KFontHeight = 11; // Tahoma 8 pt
 
 // Message texts end their lines with CR LF; the message box wants LF.
 QString BoxText(const std::string& Text) {
-    QString Result = QString::fromStdString(Text);
-    Result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return Result;
+    QString result = FromUtf8(Text);
+    result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return result;
 }
 
 } // namespace
@@ -40,7 +41,15 @@ TFormCompile::TFormCompile(QWidget* Owner, TDesktop& Desktop,
     setFont(WindowFont(KFontHeight));
     setFixedSize(KClientWidth, KClientHeight);
     setModal(true);
+    CreateControls();
 
+    LocalizeForm(this, ProgramFile);
+    LabelWait->move(12, 12);
+    // The window's caption is the program's name in every language.
+    setWindowTitle(QStringLiteral("Polyforge"));
+}
+
+void TFormCompile::CreateControls() {
     LabelWait = new TLabel(this);
     LabelWait->setObjectName(QStringLiteral("LabelWait"));
     LabelWait->SetCaption(QStringLiteral("Please wait while Polyforge compiles your package."));
@@ -67,11 +76,6 @@ TFormCompile::TFormCompile(QWidget* Owner, TDesktop& Desktop,
     MemoOutput->setGeometry(12, 104, 265, 161);
     MemoOutput->setReadOnly(true);
     MemoOutput->setFocusPolicy(Qt::NoFocus);
-
-    LocalizeForm(this, ProgramFile);
-    LabelWait->move(12, 12);
-    // The window's caption is the program's name in every language.
-    setWindowTitle(QStringLiteral("Polyforge"));
 }
 
 TFormCompile::~TFormCompile() = default;
@@ -84,20 +88,16 @@ void TFormCompile::ShowError(const std::string& Text) {
     FDesktop.ShowError(MessageOwner(), BoxText(Text));
 }
 
-int TFormCompile::Compile() {
+int TFormCompile::Compile(const TDecorationBuild& Build) {
     FSession = std::make_unique<TCompileSession>();
-    TCompileSession& Session = *FSession;
-    if (MainForm) {
-        Session.UnrealDirectory = PathFromUtf8(MainForm->UnrealDirectory());
-        Session.PackagePaths = MainForm->PackagePaths();
-    }
-    Session.PackageName = PackageName;
-    Session.EditPackages = EditPackages;
+    TCompileSession& session = *FSession;
     try {
-        Session.Compiler = FindCompiler(Session.UnrealDirectory,
-                                        MainForm ? MainForm->Options().CompilerPath : std::string());
+        PrepareDecorationBuild(session, Build);
     } catch (const ECompilerNotFound& Error) {
-        ShowError(Error.what());
+        // The wizard's own way out: its button that chooses a compiler.
+        ShowError(std::string(Error.what()) + "\r\n\r\n" +
+                  Localize(TCompileSession::FormName, "MessageErrorCompilerChoose",
+                           FormCompileDefault("MessageErrorCompilerChoose")));
         return mrAbort;
     }
 
@@ -105,36 +105,42 @@ int TFormCompile::Compile() {
     ProgressBarCompile->setRange(0, 1);
     ProgressBarCompile->setValue(0);
     MemoOutput->clear();
-    Session.OnProgress = [this](int Position, int Maximum) {
-        ProgressBarCompile->setRange(0, std::max(1, Maximum));
-        ProgressBarCompile->setValue(std::min(Position, std::max(1, Maximum)));
-    };
-    Session.OnOutput = [this](const std::string& Text) {
-        MemoOutput->moveCursor(QTextCursor::End);
-        MemoOutput->insertPlainText(QString::fromLocal8Bit(Text.data(), static_cast<qsizetype>(Text.size())));
-        MemoOutput->verticalScrollBar()->setValue(MemoOutput->verticalScrollBar()->maximum());
-    };
-    Session.OnError = [this](const std::string& Text) { ShowError(Text); };
-    Session.OnAskSkipClass = [this](const std::string& Text) {
-        return FDesktop.AskYesNo(MessageOwner(), BoxText(Text));
-    };
+    ConnectSession(session);
     FFinished = false;
     FResult = mrAbort;
-    Session.OnFinished = [this](int Result) {
-        FFinished = true;
-        FResult = Result;
-        if (isVisible())
-            done(Result);
-    };
     // The compiler starts before the window shows: a build that cannot begin reports it
     // without the window flashing up.
-    Session.Start();
+    session.Start();
     if (FFinished)
         return FResult;
     if (parentWidget())
         move(parentWidget()->geometry().center() - rect().center());
     exec();
     return FResult;
+}
+
+// The session's reports go to the window: progress, output, messages and its end.
+void TFormCompile::ConnectSession(TCompileSession& Session) {
+    Session.OnProgress = [this](int Position, int Maximum) {
+        ProgressBarCompile->setRange(0, std::max(1, Maximum));
+        ProgressBarCompile->setValue(std::min(Position, std::max(1, Maximum)));
+    };
+    Session.OnOutput = [this](const std::string& Text) {
+        MemoOutput->moveCursor(QTextCursor::End);
+        MemoOutput->insertPlainText(
+            QString::fromLocal8Bit(Text.data(), static_cast<qsizetype>(Text.size())));
+        MemoOutput->verticalScrollBar()->setValue(MemoOutput->verticalScrollBar()->maximum());
+    };
+    Session.OnError = [this](const std::string& Text) { ShowError(Text); };
+    Session.OnAskSkipClass = [this](const std::string& Text) {
+        return FDesktop.AskYesNo(MessageOwner(), BoxText(Text));
+    };
+    Session.OnFinished = [this](int Result) {
+        FFinished = true;
+        FResult = Result;
+        if (isVisible())
+            done(Result);
+    };
 }
 
 void TFormCompile::ButtonCancelClick() {

@@ -4,6 +4,7 @@
 // kept out of sight below its bottom edge.
 
 #include "compile/CompileSession.h"
+#include "compile/DecorationBuild.h"
 
 #include <QDialog>
 
@@ -20,7 +21,6 @@ class QPushButton;
 namespace polyforge {
 
 class TDesktop;
-class TFormMain;
 class TLabel;
 
 class TFormCompile : public QDialog {
@@ -30,14 +30,10 @@ public:
     TFormCompile(QWidget* Owner, TDesktop& Desktop, const std::filesystem::path& ProgramFile);
     ~TFormCompile() override;
 
-    // Set by the caller before Compile.
-    TFormMain* MainForm = nullptr; // the game folder, its search paths and the compiler setting
-    std::string PackageName;
-    std::vector<std::string> EditPackages;
-
-    // Builds System/<PackageName>.u: mrOk when it was built, else mrAbort. The window shows
-    // itself only while the compiler runs; a failure before that is reported without it.
-    int Compile();
+    // Builds System/<PackageName>.u of the job: mrOk when it was built, else mrAbort. The
+    // window shows itself only while the compiler runs; a failure before that is reported
+    // without it.
+    int Compile(const TDecorationBuild& Build);
     void ButtonCancelClick();
 
     // The build of the last Compile, for a look at what it found.
@@ -56,6 +52,8 @@ protected:
     void reject() override;
 
 private:
+    void CreateControls();
+    void ConnectSession(TCompileSession& Session);
     void ShowError(const std::string& Text);
     QWidget* MessageOwner();
 

@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace polyforge {
 
@@ -26,11 +27,19 @@ namespace {
 constexpr int KFontHeight = 11; // Tahoma 8 pt
 constexpr TPreviewView KViews[] = {pvFront, pvSide, pvTop, pvThreeQuarter};
 constexpr const char* KViewKeys[] = {"ComboBoxView(Front)", "ComboBoxView(Side)",
-                                     "ComboBoxView(Top)", "ComboBoxView(ThreeQuarter)"};
+                                     "ComboBoxView(Top)", "ComboBoxView(ThreeQuarter)",
+                                     "ComboBoxView(Sheet)"};
 
 } // namespace
 
-TPreviewPane::TPreviewPane(QWidget* Parent) : QWidget(Parent) {
+TPreviewPane::TPreviewPane(QWidget* Parent)
+    : QWidget(Parent),
+      FWorker([this](const QImage& Frame, std::uint64_t Number, const TPreviewRequest& Request) {
+          // Queued to the window's thread; dropped with the pane if it is gone by then.
+          QMetaObject::invokeMethod(
+              this, [this, Frame, Number, Request] { FrameFinished(Frame, Number, Request); },
+              Qt::QueuedConnection);
+      }) {
     setObjectName(QStringLiteral("ViewPreview"));
     setMinimumSize(160, 120);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -38,20 +47,73 @@ TPreviewPane::TPreviewPane(QWidget* Parent) : QWidget(Parent) {
     Camera = PreviewViewCamera(pvThreeQuarter);
 }
 
+void TPreviewPane::ChangeRenderer(const std::function<void(TPreviewRenderer&)>& Change) {
+    FWorker.ChangeRenderer(Change);
+    FAsked = 0; // whatever was asked for showed the old mesh
+    update();
+}
+
+TPreviewRequest TPreviewPane::Wanted() const {
+    const qreal ratio = devicePixelRatioF();
+    TPreviewRequest request;
+    request.Camera = Camera;
+    request.Options = Options;
+    request.Sheet = Sheet;
+    request.Width =
+        std::clamp(static_cast<int>(width() * ratio), 1, int{TPreviewRenderer::MaxSide});
+    request.Height =
+        std::clamp(static_cast<int>(height() * ratio), 1, int{TPreviewRenderer::MaxSide});
+    return request;
+}
+
+void TPreviewPane::FrameFinished(const QImage& Frame, std::uint64_t Number,
+                                 const TPreviewRequest& Request) {
+    // An older frame that finished late still beats an older picture; never a newer one.
+    if (Number <= FShown)
+        return;
+    FShown = Number;
+    FPicture = Frame;
+    FPictureSheet = Request.Sheet;
+    update();
+}
+
 void TPreviewPane::paintEvent(QPaintEvent*) {
-    // Drawn on the window's thread: a decoration takes a millisecond or two, well within a
-    // frame, so dragging stays fluid without a thread of its own.
-    const qreal Ratio = devicePixelRatioF();
-    const int Width = std::clamp(static_cast<int>(width() * Ratio), 1, int{TPreviewRenderer::MaxSide});
-    const int Height = std::clamp(static_cast<int>(height() * Ratio), 1, int{TPreviewRenderer::MaxSide});
-    // Drawn straight into the picture's own rows: no copy a frame.
-    if (FPicture.width() != Width || FPicture.height() != Height)
-        FPicture = QImage(Width, Height, QImage::Format_RGBA8888);
-    Renderer.Render(Camera, Options, Width, Height, FPicture.bits(),
-                    static_cast<std::size_t>(FPicture.bytesPerLine()));
-    FPicture.setDevicePixelRatio(Ratio);
+    const TPreviewRequest wanted = Wanted();
+    if (FAsked == 0 || !(wanted == FAskedRequest)) {
+        FAskedRequest = wanted;
+        FAsked = FWorker.Ask(wanted);
+    }
     QPainter Painter(this);
-    Painter.drawImage(0, 0, FPicture);
+    const QRect Area = rect();
+    if (FPicture.isNull()) {
+        Painter.fillRect(Area,
+                         QColor(Options.Background.R, Options.Background.G, Options.Background.B));
+        return;
+    }
+    // While a new size is drawn, the last frame stretched to the window.
+    Painter.drawImage(Area, FPicture);
+    if (FPictureSheet)
+        DrawSheetLabels(Painter);
+}
+
+void TPreviewPane::DrawSheetLabels(QPainter& Painter) const {
+    const int margin = 6;
+    Painter.setFont(font());
+    for (int i = 0; i < 4 && i < SheetLabels.size(); ++i) {
+        const TSheetCell cell = PreviewSheetCell(i, width(), height());
+        const QRect box(cell.X + margin, cell.Y + margin, cell.Width - 2 * margin,
+                        cell.Height - 2 * margin);
+        // A dark shadow keeps the label readable over any texture.
+        Painter.setPen(QColor(0, 0, 0));
+        Painter.drawText(box.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, SheetLabels[i]);
+        Painter.setPen(QColor(235, 235, 235));
+        Painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, SheetLabels[i]);
+    }
+    // The lines between the four views.
+    Painter.setPen(QColor(20, 22, 26));
+    const TSheetCell last = PreviewSheetCell(3, width(), height());
+    Painter.drawLine(last.X, 0, last.X, height());
+    Painter.drawLine(0, last.Y, width(), last.Y);
 }
 
 void TPreviewPane::mousePressEvent(QMouseEvent* Event) {
@@ -68,9 +130,20 @@ void TPreviewPane::mouseMoveEvent(QMouseEvent* Event) {
     const QPoint Point = Event->position().toPoint();
     const QPoint Delta = Point - FLast;
     FLast = Point;
+    if (Delta.isNull())
+        return;
+    // A drag over the sheet turns its three-quarter view, now alone.
+    if (Sheet) {
+        const double zoom = Camera.Zoom;
+        Camera = PreviewViewCamera(pvThreeQuarter);
+        Camera.Zoom = zoom;
+        Sheet = false;
+    }
     Camera.Yaw = std::fmod(Camera.Yaw - Delta.x() * KDegreesPerPixel, 360.0);
     Camera.Pitch = std::clamp(Camera.Pitch + Delta.y() * KDegreesPerPixel, -90.0, 90.0);
     update();
+    if (OnDragged)
+        OnDragged();
 }
 
 void TPreviewPane::mouseReleaseEvent(QMouseEvent* Event) {
@@ -119,7 +192,10 @@ TFormPreview::TFormPreview(QWidget* Owner, const std::filesystem::path& ProgramF
     setWindowTitle(Text("Caption"));
     for (const char* Key : KViewKeys)
         ComboBoxView->addItem(Text(Key));
-    ComboBoxView->setCurrentIndex(3);
+    ComboBoxView->setCurrentIndex(FChosenView);
+    for (int i = 0; i < 4; ++i)
+        ViewPreview->SheetLabels.append(ComboBoxView->itemText(i));
+    ViewPreview->OnDragged = [this] { ViewDragged(); };
 
     auto* Controls = new QHBoxLayout;
     Controls->addWidget(LabelView);
@@ -151,23 +227,43 @@ QString TFormPreview::Text(const char* Key) const {
 void TFormPreview::SetMesh(TMesh& Mesh, bool Collision) {
     TMeshLayout Layout;
     const TMeshFile Files = BuildMeshFiles(Mesh, moCenter, Layout);
-    // World units are the prefab's, as the class's mesh scale gives them back.
-    ViewPreview->Renderer.SetMesh(Files, 0, TVector{Layout.ScaleX, Layout.ScaleY, Layout.ScaleZ});
-    FUntextured = SetPreviewSkins(ViewPreview->Renderer, Mesh, Layout);
+    ViewPreview->ChangeRenderer([&](TPreviewRenderer& Renderer) {
+        // World units are the prefab's, as the class's mesh scale gives them back.
+        Renderer.SetMesh(Files, 0, TVector{Layout.ScaleX, Layout.ScaleY, Layout.ScaleZ});
+        FUntextured = SetPreviewSkins(Renderer, Mesh, Layout);
+    });
     ViewPreview->Options.CollisionCylinder = Collision;
     ViewPreview->Options.CollisionRadius = std::max(Layout.Extent.X, Layout.Extent.Y);
     ViewPreview->Options.CollisionHeight = Layout.Extent.Z;
     ViewPreview->update();
 }
 
-void TFormPreview::ComboBoxViewChange() {
-    const int Index = std::clamp(ComboBoxView->currentIndex(), 0, 3);
-    ViewPreview->Camera = PreviewViewCamera(KViews[Index]);
+void TFormPreview::ShowView(int Index) {
+    FChosenView = std::clamp(Index, 0, KSheetIndex);
+    // Back on a named view, "Custom" goes until the next drag.
+    if (ComboBoxView->count() > KCustomIndex)
+        ComboBoxView->removeItem(KCustomIndex);
+    ComboBoxView->setCurrentIndex(FChosenView);
+    ViewPreview->Sheet = FChosenView == KSheetIndex;
+    ViewPreview->Camera =
+        PreviewViewCamera(ViewPreview->Sheet ? pvThreeQuarter : KViews[FChosenView]);
     ViewPreview->update();
 }
 
+void TFormPreview::ComboBoxViewChange() {
+    if (ComboBoxView->currentIndex() == KCustomIndex)
+        return;
+    ShowView(ComboBoxView->currentIndex());
+}
+
 void TFormPreview::ButtonResetClick() {
-    ComboBoxViewChange();
+    ShowView(FChosenView);
+}
+
+void TFormPreview::ViewDragged() {
+    if (ComboBoxView->count() <= KCustomIndex)
+        ComboBoxView->addItem(Text("ComboBoxView(Custom)"));
+    ComboBoxView->setCurrentIndex(KCustomIndex);
 }
 
 void TFormPreview::CheckBoxWireframeClick() {

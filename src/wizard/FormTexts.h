@@ -3,26 +3,25 @@
 // their built-in English text (escapes as in a language file). The language file template
 // lists them beside the captions of the controls.
 
+#include "support/Localization.h"
+
 #include <span>
 
 namespace polyforge {
 
-struct TFormText {
-    const char* Key;
-    const char* Default;
-};
+std::span<const TLocalText> FormMainTexts();
 
-std::span<const TFormText> FormMainTexts();
-
-// The captions of the compile window's controls.
-std::span<const TFormText> FormCompileCaptions();
+// The captions of the compile window's controls, and the texts it looks up.
+std::span<const TLocalText> FormCompileCaptions();
+std::span<const TLocalText> FormCompileTexts();
+const char* FormCompileDefault(const char* Key);
 
 // The built-in text of a key of FormMainTexts; an unknown key is a programming error.
 const char* FormMainDefault(const char* Key);
 
 // The preview window: the captions of its controls, and the texts it looks up.
-std::span<const TFormText> FormPreviewCaptions();
-std::span<const TFormText> FormPreviewTexts();
+std::span<const TLocalText> FormPreviewCaptions();
+std::span<const TLocalText> FormPreviewTexts();
 const char* FormPreviewCaption(const char* Name);
 const char* FormPreviewDefault(const char* Key);
 

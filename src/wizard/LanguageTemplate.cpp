@@ -86,19 +86,21 @@ std::string LanguageTemplate(TFormMain& FormMain) {
             Writer.Entry(Name + "(Hint)", GetStringProperty(Component, "Hint").toStdString(), false);
         }
     }
-    for (const TFormText& Text : FormMainTexts())
+    for (const TLocalText& Text : FormMainTexts())
         Writer.Entry(Text.Key, Text.Default, true);
 
     Writer.Section("FormCompile");
-    for (const TFormText& Text : FormCompileCaptions())
+    for (const TLocalText& Text : FormCompileCaptions())
         Writer.Entry(Text.Key, Text.Default, false);
     for (const auto& [Key, Default] : CompileSessionTexts())
         Writer.Entry(Key, Default, true);
+    for (const TLocalText& Text : FormCompileTexts())
+        Writer.Entry(Text.Key, Text.Default, true);
 
     Writer.Section("FormPreview");
-    for (const TFormText& Text : FormPreviewCaptions())
+    for (const TLocalText& Text : FormPreviewCaptions())
         Writer.Entry(Text.Key, Text.Default, false);
-    for (const TFormText& Text : FormPreviewTexts())
+    for (const TLocalText& Text : FormPreviewTexts())
         Writer.Entry(Text.Key, Text.Default, true);
     return Writer.Text;
 }

@@ -133,6 +133,12 @@ QString LocalizeText(const QWidget* Form, const std::string& Key, const QString&
     return QString::fromStdString(Localize(FormName(Form), Key, Default.toStdString()));
 }
 
+QString FillPlaceholders(const QString& Text, const QString& First, const QString& Second) {
+    const std::string first = First.toStdString();
+    const std::string second = Second.toStdString();
+    return QString::fromStdString(FormatText(Text.toStdString(), {first, second}));
+}
+
 void LocalizeForm(QWidget* Form, const std::filesystem::path& Executable) {
     LocalizeForm(Form, Executable, FormComponents(Form));
 }

@@ -31,6 +31,9 @@ void LocalizeForm(QWidget* Form, const std::filesystem::path& Executable);
 // Localize for a window, in Qt's text type (the table holds UTF-8).
 QString LocalizeText(const QWidget* Form, const std::string& Key, const QString& Default);
 
+// The language table's FormatText in Qt's text type: the "%s" of Text filled in turn.
+QString FillPlaceholders(const QString& Text, const QString& First, const QString& Second = {});
+
 // The steps of LocalizeForm, by the names of the original component model: "Caption",
 // "Hint", "Title" and "Filter", and the classes "TControl", "TMenuItem" and "TCommonDialog".
 bool InheritsFromClassName(const QObject* Component, const std::string& ClassName);

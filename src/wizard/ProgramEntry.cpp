@@ -3,17 +3,21 @@
 #include "Version.h"
 #include "platform/QtSettings.h"
 #include "platform/LogLocation.h"
-#include "platform/UserLanguage.h"
 #include "platform/QtText.h"
+#include "platform/UserLanguage.h"
 #include "support/CommandLine.h"
+#include "support/Localization.h"
 #include "support/PathText.h"
 #include "support/SysTools.h"
+#include "wizard/Credits.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"
 #include "wizard/FormMain.h"
 
 #include <QApplication>
-#include <QScreen>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +37,10 @@ constexpr const char* KUsage = "Usage: polyforge [PREFAB] [--game DIR]\n"
                                "  --game DIR    the game folder to work in (not remembered)\n"
                                "  -h, --help    show this text and exit\n"
                                "  -V, --version show the version and exit\n"
+                               "\n"
+                               "The game's compiler is found in the game folder; another one\n"
+                               "is chosen with the Compiler... button of page two and kept as\n"
+                               "the setting CompilerPath (polyforge-cli convert: --compiler).\n"
                                "\n"
                                "Without a display, use polyforge-cli.\n";
 
@@ -115,6 +123,24 @@ void MessageHandler(QtMsgType Type, const QMessageLogContext& Context, const QSt
 
 } // namespace
 
+bool LoadQtTranslation(QTranslator& Translator, const std::filesystem::path& Executable,
+                       const std::string& Code) {
+    if (Code.empty() || Code == "int")
+        return false;
+    // A language without a file of its own shows the wizard in English: Qt's dialogs too.
+    if (FindLanguageFile(Executable, Code) != LanguageFileName(Executable, Code))
+        return false;
+    // The locale's own names first: "pt" is Brazilian, found as qtbase_pt_BR.qm.
+    const QLocale Locale(FromUtf8(Code));
+    if (Locale.language() == QLocale::C)
+        return false;
+    for (const QString& Folder : {FromPath(Executable.parent_path()),
+                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)})
+        if (Translator.load(Locale, QStringLiteral("qtbase"), QStringLiteral("_"), Folder))
+            return true;
+    return false;
+}
+
 int RunWizard(int argc, char** argv) {
     TUtf8Arguments Utf8(argc, argv);
     argc = Utf8.Count();
@@ -137,8 +163,12 @@ int RunWizard(int argc, char** argv) {
     GCreatingApplication = true;
     QApplication Application(argc, argv);
     GCreatingApplication = false;
-    QApplication::setApplicationDisplayName(QStringLiteral("Polyforge"));
+    // No display name: the platform would append it to every window's title ("Polyforge
+    // Preview - Polyforge"); each window names the program itself.
     ApplySystemLanguage();
+    QTranslator QtTexts;
+    if (LoadQtTranslation(QtTexts, ExecutablePath(), GetLanguageCode(0)))
+        QApplication::installTranslator(&QtTexts);
     // A failed build sends the user to the log: it must be one that can be written.
     UseChosenLogFile();
 
@@ -146,7 +176,8 @@ int RunWizard(int argc, char** argv) {
     const auto GameSettings = OpenGameFolderSettings();
     TFormMain Form(TFormMainContext{*UserSettings,
                                     TGameFolderSetting{*GameSettings, GameFolderValueName()},
-                                    Desktop, ExecutablePath(), PathFromUtf8(Line.Game)});
+                                    Desktop, ExecutablePath(), PathFromUtf8(Line.Game),
+                                    LocalizeCredits(BuildCredits(), ExecutablePath())});
     if (!Form.HasGameFolder())
         return 0;
     TFormCompile Compile(&Form, Desktop, ExecutablePath());
@@ -156,11 +187,6 @@ int RunWizard(int argc, char** argv) {
 #else
     Form.CommandLinePrefab = QString::fromLocal8Bit(Line.Prefab.c_str());
 #endif
-    if (const QScreen* Screen = Form.screen()) {
-        QRect Frame = Form.frameGeometry();
-        Frame.moveCenter(Screen->availableGeometry().center());
-        Form.move(Frame.topLeft());
-    }
     Form.show();
     return Application.exec();
 }

@@ -5,6 +5,8 @@
 #include "app/TextureSearch.h"
 #include "wizard/FormMain.h"
 
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace polyforge {
@@ -24,6 +26,8 @@ struct TFormMain::TSearchRun {
     TTextureSearch Search;
     std::thread Thread;
     int Id; // the window's reports of other runs are stale
+    // Why the search failed; written by the thread, read after it was joined.
+    std::optional<std::string> Failure;
 };
 
 } // namespace polyforge

@@ -56,19 +56,6 @@ TEST(GameFolder, AFolderNamedLikeTheCoreFileDoesNotCount) {
     EXPECT_FALSE(IsUnrealDirectory(Game.Path() / "missing"));
 }
 
-TEST(GameFolder, ResolvesComponentsWithoutRegardToCase) {
-    TempDir Game;
-    WriteFile(Game.Path() / "Textures" / "Ancient.utx", "x");
-    fs::create_directories(Game.Path() / "system");
-    EXPECT_EQ(ResolveGamePath(Game.Path(), "textures\\ANCIENT.UTX"),
-              Game.Path() / "Textures" / "Ancient.utx");
-    EXPECT_EQ(ResolveGamePath(Game.Path() / "system", "../TEXTURES/"),
-              Game.Path() / "system" / ".." / "Textures");
-    // A component that does not exist keeps its spelling.
-    EXPECT_EQ(ResolveGamePath(Game.Path(), "Music\\Song.umx"), Game.Path() / "Music" / "Song.umx");
-    EXPECT_EQ(ResolveGamePath(Game.Path(), "/tmp"), fs::path("/tmp"));
-}
-
 TEST(PackagePaths, DefaultsWithoutConfiguration) {
     TempDir Game;
     EXPECT_EQ(ReadPackagePaths(Game.Path()), Defaults);
@@ -103,7 +90,7 @@ TEST(PackagePaths, SkipsTheInstallerAndUserFiles) {
     EXPECT_EQ(ReadPackagePaths(Game.Path()), DefaultsAnd({"..\\Kept\\*.u"}));
 }
 
-TEST(PackagePaths, TheStockConfigurationAddsNothing) {
+TEST(RealPackagePaths, TheStockConfigurationAddsNothing) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     TempDir Game;
     fs::create_directories(Game.Path() / "System");

@@ -18,41 +18,76 @@ TEST(Names, IsIdentifierName) {
     }
 }
 
-// Names the compiler refuses are told apart by their reason; a good name has none.
-TEST(Names, NameProblemRefusesWhatTheCompilerWouldNotTake) {
+// Names the compiler refuses are told apart by their fault and reason; a good name has none.
+TEST(Names, CheckNameRefusesWhatTheCompilerWouldNotTake) {
     const std::string longest(63, 'a');
     const struct {
         std::string Text;
-        std::string Problem;
+        TNameFault Fault;
+        std::string Message;
     } cases[] = {
-        {"Crate", ""},
-        {"Classic", ""},
-        {longest, ""},
-        {"class", "'class' is a reserved word of UnrealScript; choose another class name"},
-        {"DEFAULT", "'DEFAULT' is a reserved word of UnrealScript; choose another class name"},
-        {"self", "'self' is a reserved word of UnrealScript; choose another class name"},
-        {"None", "'None' is a reserved word of UnrealScript; choose another class name"},
-        {"defaultproperties",
+        {"Crate", nfNone, ""},
+        {"Classic", nfNone, ""},
+        {longest, nfNone, ""},
+        {"", nfEmpty, "no class name given"},
+        {"class", nfReservedWord,
+         "'class' is a reserved word of UnrealScript; choose another class name"},
+        {"DEFAULT", nfReservedWord,
+         "'DEFAULT' is a reserved word of UnrealScript; choose another class name"},
+        {"self", nfReservedWord,
+         "'self' is a reserved word of UnrealScript; choose another class name"},
+        {"None", nfReservedWord,
+         "'None' is a reserved word of UnrealScript; choose another class name"},
+        {"defaultproperties", nfReservedWord,
          "'defaultproperties' is a reserved word of UnrealScript; choose another class name"},
-        {longest + "b",
+        {longest + "b", nfTooLong,
          "'" + longest + "b' is longer than 63 characters, the engine's limit for a name"},
-        {"3Crate",
+        {"3Crate", nfNotIdentifier,
          "'3Crate' is not a valid class name (letters, digits and _, not starting with a digit)"},
+        {"3 Tall", nfNotIdentifier,
+         "'3 Tall' is not a valid class name (letters, digits and _, not starting with a digit)"},
+        // Not an identifier is told before too long.
+        {longest + "-", nfNotIdentifier,
+         "'" + longest +
+             "-' is not a valid class name (letters, digits and _, not starting with a digit)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
-        EXPECT_EQ(NameProblem(c.Text, "class name"), c.Problem);
+        const TNameCheck check = CheckName(c.Text, "class name");
+        EXPECT_EQ(check.Fault, c.Fault);
+        EXPECT_EQ(check.Ok(), c.Fault == nfNone);
+        EXPECT_EQ(check.Message, c.Message);
+        EXPECT_EQ(NameProblem(c.Text, "class name"), c.Message);
     }
     for (const char* word : {"super", "static", "true", "false", "function", "var", "state"})
         EXPECT_TRUE(IsReservedWord(word)) << word;
 }
 
-TEST(Names, ExtractBaseName) {
-    EXPECT_EQ(ExtractBaseName("Maps\\Lamp.t3d"), "Lamp");
-    EXPECT_EQ(ExtractBaseName("/home/ut/Maps/2fort-gate.t3d"), "2fort-gate");
-    EXPECT_EQ(ExtractBaseName("Box.tar.t3d"), "Box.tar");   // only the last extension goes
-    EXPECT_EQ(ExtractBaseName("C:\\Maps.d\\Lamp"), "Lamp"); // a dot in a folder is no extension
-    EXPECT_EQ(ExtractBaseName(""), "");
+TEST(Names, ParentClassProblemRefusesItselfAndReservedParts) {
+    const struct {
+        const char* Parent;
+        const char* Class;
+        std::string Problem;
+    } cases[] = {
+        {"Decoration", "Crate", ""},
+        {"Engine.Decoration", "Crate", ""},
+        {"Decoration", "decoration",
+         "class decoration cannot extend Decoration, itself; choose another class name or parent "
+         "class"},
+        {"MyPack.Crate", "Crate",
+         "class Crate cannot extend MyPack.Crate, itself; choose another class name or parent "
+         "class"},
+        {"none", "Crate",
+         "'none' is a reserved word of UnrealScript; choose another parent class name"},
+        {"Engine.", "Crate", "in 'Engine.': no parent class name given"},
+        {"Engine.Deco-ration", "Crate",
+         "in 'Engine.Deco-ration': 'Deco-ration' is not a valid parent class name (letters, "
+         "digits and _, not starting with a digit)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Parent);
+        EXPECT_EQ(ParentClassProblem(c.Parent, c.Class), c.Problem);
+    }
 }
 
 TEST(Names, MakeIdentifierGivesTheDefaultClassNames) {

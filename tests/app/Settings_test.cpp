@@ -37,21 +37,23 @@ TEST(Options, StoredValuesReplaceTheDefaultsAndWrongTypesReadAsAbsent) {
     EXPECT_FALSE(ReadOptions(Store).Collision);
 }
 
-TEST(Options, SaveRemembersAPackageOnlyWhenItIsNotNamedLikeTheClass) {
+// The last package is proposed again, also one named like its class; a name the compiler
+// would refuse keeps the one before.
+TEST(Options, SaveRemembersTheLastPackageTheCompilerWouldTake) {
     const struct {
         const char* Package;
-        const char* Class;
         const char* Stored; // what "ExportPackage" holds afterwards
-    } Cases[] = {{"lamp", "Lamp", ""},
-                 {"MyDecos", "Lamp", "MyDecos"},
-                 {"1Bad", "Lamp", "Kept"},
-                 {"", "Lamp", "Kept"}};
+    } Cases[] = {{"Lamp", "Lamp"},
+                 {"MyDecos", "MyDecos"},
+                 {"1Bad", "Kept"},
+                 {"default", "Kept"},
+                 {"", "Kept"}};
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Package);
         TMemorySettingsStore Store;
         TOptions Options;
         Options.DefaultPackage = "Kept";
-        SaveOptions(Options, Store, false, true, Case.Package, Case.Class);
+        SaveOptions(Options, Store, false, true, Case.Package);
         EXPECT_EQ(Store.ReadString(KSettingExportPackage), Case.Stored);
         EXPECT_EQ(Store.ReadInteger(KSettingExportCollision), 0);
         EXPECT_EQ(Store.ReadString(KSettingExportType), "Model");
@@ -62,9 +64,23 @@ TEST(Options, AStoreWithoutWriteRightsTakesNothingAndSaysNothing) {
     TMemorySettingsStore Store;
     Store.ReadOnly = true;
     TOptions Options;
-    SaveOptions(Options, Store, true, false, "MyDecos", "Lamp");
+    SaveOptions(Options, Store, true, false, "MyDecos");
     EXPECT_TRUE(Store.Values.empty());
     EXPECT_EQ(Options.DefaultPackage, "MyDecos");
+}
+
+// A package built into and a compiler chosen are kept at once, not only on the way out.
+TEST(Options, APackageUsedAndACompilerChosenAreStoredAtOnce) {
+    TMemorySettingsStore Store;
+    TOptions Options;
+    RememberPackage(Options, Store, "LiandriDecos");
+    EXPECT_EQ(Options.DefaultPackage, "LiandriDecos");
+    EXPECT_EQ(Store.ReadString(KSettingExportPackage), "LiandriDecos");
+    RememberPackage(Options, Store, "class");
+    EXPECT_EQ(Options.DefaultPackage, "LiandriDecos") << "a reserved word is no package";
+    RememberCompiler(Options, Store, "/games/ut/System/ucc-bin");
+    EXPECT_EQ(Options.CompilerPath, "/games/ut/System/ucc-bin");
+    EXPECT_EQ(ReadOptions(Store).CompilerPath, "/games/ut/System/ucc-bin");
 }
 
 TEST(LanguageSetting, AStoredLanguageOverridesTheSystemLanguage) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -50,7 +51,6 @@ void WriteFile(const fs::path& File, const std::vector<uint8_t>& Bytes) {
 class TextureSearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterKnownClasses();
         PackageWriter Core;
         Core.AddExport("Class", "Object", 0, TObjectData{EmptyPropertyList(Core), {}});
         WriteFile(Game.Path() / "System" / "Core.u", Core.Build());
@@ -301,27 +301,50 @@ TEST_F(TextureSearchTest, SelectPackage) {
     TSkinPackages& Wood = Result[0];
     TSkinPackages& Lava = Result[1];
 
-    // Already a candidate (in another letter case): only selected.
-    std::string Beta = Wood.PackageFiles[1];
-    for (char& C : Beta)
-        C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
-    EXPECT_TRUE(SelectPackage(Wood, Beta));
+    // Already a candidate: only selected.
+    const std::string Beta = Wood.PackageFiles[1];
+    EXPECT_TRUE(SelectPackage(Wood, Beta).Selected());
     EXPECT_EQ(Wood.Selected, 1);
     EXPECT_EQ(Wood.Count(), 2);
+    Wood.Selected = 0;
+    // The same file reached through a link is that candidate too.
+    const fs::path Link = Game.Path() / "Beta-link.utx";
+    std::error_code Error;
+    fs::create_symlink(Beta, Link, Error);
+    if (!Error) {
+        EXPECT_TRUE(SelectPackage(Wood, Link.string()).Selected());
+        EXPECT_EQ(Wood.Selected, 1);
+        EXPECT_EQ(Wood.Count(), 2);
+    }
 
     // A file outside the search holding the texture is added and chosen.
     const std::string Level = (Game.Path() / "Maps" / "Level.unr").string();
-    EXPECT_TRUE(SelectPackage(Wood, Level));
+    EXPECT_TRUE(SelectPackage(Wood, Level).Selected());
     EXPECT_EQ(Wood.Count(), 3);
     EXPECT_EQ(Wood.Selected, 2);
     EXPECT_EQ(Wood.SelectedFile(), Level);
     EXPECT_NE(Wood.Thumbnails[2], nullptr);
 
-    // Files without the texture, or unreadable, change nothing.
-    for (const fs::path& File : {Textures() / "Gamma.utx", Game.Path() / "System" / "Junk.u",
-                                 Game.Path() / "nothing.utx"}) {
-        SCOPED_TRACE(File.string());
-        EXPECT_FALSE(SelectPackage(Wood, File.string()));
+    // Files without the texture, or unreadable, change nothing and say why.
+    const struct {
+        fs::path File;
+        TSelectResult Result;
+        std::string Reason; // a part of it
+    } Refusals[] = {
+        {Textures() / "Gamma.utx", srTextureMissing, ""},
+        {Game.Path() / "System" / "Junk.u", srUnreadable, "Junk.u"},
+        {Game.Path() / "nothing.utx", srUnreadable, "nothing.utx"},
+    };
+    for (const auto& R : Refusals) {
+        SCOPED_TRACE(R.File.string());
+        const TPackageSelection Selection = SelectPackage(Wood, R.File.string());
+        EXPECT_EQ(Selection.Result, R.Result);
+        EXPECT_FALSE(Selection.Selected());
+        if (R.Reason.empty()) {
+            EXPECT_EQ(Selection.Reason, "");
+        } else {
+            EXPECT_NE(Selection.Reason.find(R.Reason), std::string::npos) << Selection.Reason;
+        }
         EXPECT_EQ(Wood.Count(), 3);
         EXPECT_EQ(Wood.Selected, 2);
     }
@@ -329,9 +352,32 @@ TEST_F(TextureSearchTest, SelectPackage) {
     // Picked by hand, a fire texture gets its thumbnail.
     TSkinPackages Fire;
     Fire.TextureName = "lava";
-    EXPECT_TRUE(SelectPackage(Fire, Lava.PackageFiles[0]));
+    EXPECT_TRUE(SelectPackage(Fire, Lava.PackageFiles[0]).Selected());
     ASSERT_EQ(Fire.Count(), 1);
     EXPECT_NE(Fire.Thumbnails[0], nullptr);
+}
+
+// Beside beta.UTX, a BETA.UTX of its own: choosing it takes that very file, not the candidate
+// whose name differs only in letter case.
+TEST_F(TextureSearchTest, SelectPackageTellsFilesApartByCase) {
+    const fs::path Upper = Textures() / "BETA.UTX";
+    if (fs::exists(Upper))
+        GTEST_SKIP() << "the file system does not tell letter case apart";
+    TTextureSearch Search(Entries({"Wood"}), Files(), 1);
+    Search.Execute();
+    TSkinPackages Wood = Search.TakeSkinPackages()[0];
+    ASSERT_EQ(FileNames(Wood.PackageFiles), (std::vector<std::string>{"Alpha.utx", "beta.UTX"}));
+    PackageWriter Other;
+    AddPlainTexture(Other, "Wood", 32, "Texture", 6);
+    WriteFile(Upper, Other.Build());
+
+    ASSERT_TRUE(SelectPackage(Wood, Upper.string()).Selected());
+    EXPECT_EQ(Wood.Count(), 3);
+    EXPECT_EQ(Wood.SelectedFile(), Upper.string());
+    ASSERT_NE(Wood.Thumbnails[2], nullptr);
+    EXPECT_EQ(Wood.Thumbnails[2]->Width(), 32);
+    ASSERT_TRUE(SelectPackage(Wood, Wood.PackageFiles[1]).Selected());
+    EXPECT_EQ(Wood.Selected, 1);
 }
 
 TEST(TextureStatus, StatusWordsAndRules) {
@@ -373,9 +419,8 @@ TEST(TextureStatus, StatusWordsAndRules) {
     EXPECT_STREQ(TextStatusTexturesUnresolved.Key, "LabelStatusTextures(Unresolved)");
 }
 
-TEST(TextureSearchRealFiles, ServerStrippedTexturesStayCandidates) {
+TEST(RealTextureSearch, ServerStrippedTexturesStayCandidates) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
-    RegisterKnownClasses();
     const fs::path Stripped = SharedTestData() / "packages" / "UTtech1_serverstripped.utx";
     const fs::path Full = SharedTestData() / "packages" / "Checkers.utx";
     // Two textures of the stripped package: the first one's missing mips must not end the

@@ -74,6 +74,43 @@ TEST_F(Conventions, EveryCommandShowsItsOptionsAndVersion) {
     EXPECT_NE(convertHelp.find("the collision cylinder's size stays"), std::string::npos);
 }
 
+// A usage error is the message and one line that points to the command's help, on standard
+// error, with status 2 and nothing on standard output: the whole help would bury the message.
+TEST_F(Conventions, UsageErrorsPointToTheHelp) {
+    const struct {
+        std::vector<std::string> Args;
+        std::string Message;
+        std::string Help; // the command the hint names
+    } cases[] = {
+        {{"convert", Sample(), "--colour"},
+         "polyforge-cli convert: unknown option '--colour'",
+         "convert"},
+        {{"convert", Sample(), "--out"},
+         "polyforge-cli convert: option '--out' needs a value",
+         "convert"},
+        {{"textures", "--bogus"}, "polyforge-cli textures: unknown option '--bogus'", "textures"},
+        {{"package", "info"}, "polyforge-cli package: no package file given", "package"},
+        {{"package", "textures", "x.utx", "--mip"},
+         "polyforge-cli package textures: option '--mip' needs a value",
+         "package textures"},
+        {{"mesh", "-x"}, "polyforge-cli mesh: unknown option '-x'", "mesh"},
+        {{"preview", "--mesh", "Crate_d.3d", "-o", "x.png", "--size", "9000x10"},
+         "polyforge-cli preview: --size 9000x10 is too large: at most 8192 pixels a side",
+         "preview"},
+        {{"nosuch"}, "polyforge-cli: unknown command 'nosuch'", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        const TCliRun r =
+            Run(c.Args[0], std::vector<std::string>(c.Args.begin() + 1, c.Args.end()));
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Out, "");
+        const std::string hint = "Try 'polyforge-cli " + (c.Help.empty() ? "" : c.Help + " ") +
+                                 "--help' for more information.\n";
+        EXPECT_EQ(r.Err, c.Message + "\n" + hint);
+    }
+}
+
 TEST_F(Conventions, DoubleDashEndsTheOptions) {
     const fs::path dashed = Dir.Path() / "-Crate.t3d";
     fs::copy_file(Sample(), dashed);
@@ -160,21 +197,72 @@ TEST_F(Conventions, AFailedWriteToStandardOutputIsAnError) {
         << c.Err;
 }
 
-// Ctrl+C while the prefab is being read (here: from a pipe that never ends) exits 130.
+#ifndef _WIN32
+// Whether process Pid holds File open.
+bool HoldsOpen(pid_t Pid, const fs::path& File) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(Pid) + "/fd", error))
+        if (fs::read_symlink(entry.path(), error) == File)
+            return true;
+    return false;
+}
+#endif
+
+// Ctrl+C while the prefab is being read (here: 16 GiB of blank lines, sparse on disk) exits 130.
 TEST_F(Conventions, InterruptExitsWith130) {
 #ifdef _WIN32
     GTEST_SKIP() << "sends SIGINT to another process, which Windows cannot";
 #else
-    const fs::path Fifo = Dir.Path() / "Endless.t3d";
-    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
-    TCliChild child({"convert", Fifo.string(), "--out", (Dir.Path() / "Out").string()});
+    if (!fs::exists("/proc/self/fd"))
+        GTEST_SKIP() << "no /proc";
+    const fs::path Blank = Dir.Path() / "Blank.t3d";
+    {
+        const int out = open(Blank.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(out, 0);
+        constexpr off_t kStep = 256 * 1024;
+        for (off_t at = kStep; at <= (off_t{16} << 30); at += kStep)
+            ASSERT_EQ(pwrite(out, "\n", 1, at - 1), 1);
+        close(out);
+    }
+    TCliChild child({"convert", Blank.string(), "--out", (Dir.Path() / "Out").string()});
     ASSERT_GT(child.Pid(), 0);
-    // A writer can open the pipe without blocking only once the reader has it open.
-    int writer = -1;
-    ASSERT_TRUE(WaitFor([&] { return (writer = open(Fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+    ASSERT_TRUE(WaitFor([&] { return HoldsOpen(child.Pid(), Blank); }));
     kill(child.Pid(), SIGINT);
     EXPECT_EQ(child.Wait(), 130);
-    close(writer);
+    EXPECT_FALSE(fs::exists(Dir.Path() / "Out"));
+#endif
+}
+
+// What is not a regular file is refused before it is read: a FIFO without a writer and an
+// endless device, as prefab, mesh file and package alike.
+TEST_F(Conventions, OnlyRegularFilesAreRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs named pipes and symbolic links, which Windows does not give every user";
+#else
+    const fs::path Fifo = Dir.Path() / "Endless_d.3d";
+    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((Dir.Path() / "Endless_a.3d").c_str(), 0600), 0);
+    const fs::path Link = Dir.Path() / "Zero.t3d";
+    fs::create_symlink("/dev/zero", Link);
+    const struct {
+        std::string Command;
+        std::vector<std::string> Args;
+        std::string File;
+    } cases[] = {
+        {"convert", {Fifo.string(), "--out", (Dir.Path() / "Out").string()}, Fifo.string()},
+        {"convert", {Link.string(), "--out", (Dir.Path() / "Out").string()}, Link.string()},
+        {"mesh", {"info", Fifo.string()}, Fifo.string()},
+        {"package", {"exports", Fifo.string()}, Fifo.string()},
+        {"package", {"names", Link.string()}, Link.string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command + " " + c.File);
+        const TCliRun r = Run(c.Command, c.Args);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find("Cannot open file \"" + c.File + "\": it is not a regular file"),
+                  std::string::npos)
+            << r.Err;
+    }
     EXPECT_FALSE(fs::exists(Dir.Path() / "Out"));
 #endif
 }

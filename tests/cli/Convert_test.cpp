@@ -2,8 +2,13 @@
 #include "testkit/PrefabText.h"
 #include "testkit/TestData.h"
 
+#include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace polyforge {
@@ -64,7 +69,10 @@ TEST_F(Convert, WrongUsage) {
         SCOPED_TRACE(args.back());
         const TCliRun r = Run(args);
         EXPECT_EQ(r.Status, 2);
-        EXPECT_NE(r.Err.find("Usage: polyforge-cli convert"), std::string::npos);
+        EXPECT_NE(r.Err.find("\nTry 'polyforge-cli convert --help' for more information.\n"),
+                  std::string::npos)
+            << r.Err;
+        EXPECT_EQ(r.Err.find("Usage:"), std::string::npos) << r.Err;
         EXPECT_EQ(r.Out, "");
     }
     EXPECT_FALSE(fs::exists(Out));
@@ -88,6 +96,126 @@ TEST_F(Convert, AllThreeFilesOrNone) {
     EXPECT_EQ(std::distance(fs::directory_iterator(Out / "Models"), fs::directory_iterator()), 2);
 }
 
+// The three files of a conversion into Folder as class Deco.
+std::vector<std::string> DecoSet(const fs::path& Folder) {
+    return {testkit::ReadWholeFile(Folder / "Models" / "Deco_d.3d"),
+            testkit::ReadWholeFile(Folder / "Models" / "Deco_a.3d"),
+            testkit::ReadWholeFile(Folder / "Classes" / "Deco.uc")};
+}
+
+// Whatever the folder holds besides the lock file and the three files: temporaries.
+int Leftovers(const fs::path& Folder) {
+    int count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(Folder)) {
+        const bool counted = entry.is_regular_file() && entry.path().filename() != ".polyforge.lock";
+        count += counted;
+        if (counted && entry.path().extension() == ".tmp")
+            ADD_FAILURE() << "left behind: " << entry.path();
+    }
+    return count - 3;
+}
+
+// Two prefabs of one class name, and the set each converts to on its own.
+class ConvertSets : public Convert {
+protected:
+    void SetUp() override {
+        testkit::WriteTextFile(Prefabs[0], testkit::GridPrefab(2, 2, {"Planks"}));
+        testkit::WriteTextFile(Prefabs[1], testkit::GridPrefab(5, 1, {"Stone", "Moss"}));
+        for (int i = 0; i < 2; ++i) {
+            const fs::path alone = Dir.Path() / ("alone" + std::to_string(i));
+            ASSERT_EQ(Run(Args(i, alone)).Status, 0);
+            Sets[i] = DecoSet(alone);
+        }
+        ASSERT_NE(Sets[0], Sets[1]);
+    }
+    std::vector<std::string> Args(int Prefab, const fs::path& Folder) const {
+        return {"convert", Prefabs[Prefab].string(), "--out", Folder.string(), "--class", "Deco"};
+    }
+    TCliRun Run(std::vector<std::string> Args) {
+        Args.erase(Args.begin());
+        return Convert::Run(Args);
+    }
+    // Which prefab's set the folder holds: 0 or 1, -1 for a mix.
+    int WhoseSet(const fs::path& Folder) const {
+        const auto set = DecoSet(Folder);
+        return set == Sets[0] ? 0 : set == Sets[1] ? 1 : -1;
+    }
+
+    fs::path Prefabs[2] = {Dir.Path() / "Small.t3d", Dir.Path() / "Long.t3d"};
+    std::vector<std::string> Sets[2];
+};
+
+// Four conversions at once into one folder, round after round: the folder always holds the
+// set of one of them, never a mix.
+TEST_F(ConvertSets, ParallelConversionsLeaveOneRunsSet) {
+    int mixed = 0;
+    for (int round = 0; round < 60; ++round) {
+        std::vector<std::unique_ptr<TCliChild>> runs;
+        for (int i = 0; i < 4; ++i)
+            runs.push_back(std::make_unique<TCliChild>(Args(i % 2, Out)));
+        for (auto& run : runs)
+            EXPECT_EQ(run->Wait(), 0);
+        mixed += WhoseSet(Out) < 0;
+    }
+    EXPECT_EQ(mixed, 0) << "rounds that left a set mixed from two runs";
+    EXPECT_EQ(Leftovers(Out), 0);
+}
+
+// Ctrl+C, TERM or HUP at any moment of a conversion over another's files: the set is all old
+// or all new, and no temporary file stays.
+TEST_F(ConvertSets, AStopSignalLeavesAllOldOrAllNew) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sends signals to another process, which Windows cannot";
+#else
+    ASSERT_EQ(Run(Args(0, Out)).Status, 0);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Run(Args(1, Out)).Status, 0);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::mt19937 random(19);
+    std::uniform_int_distribution<long> delay(0, took.count());
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    int stopped = 0;
+    for (int round = 0; round < 40; ++round) {
+        const int signal = signals[round % 3];
+        SCOPED_TRACE(round);
+        TCliChild run(Args(round % 2, Out));
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        kill(run.Pid(), signal);
+        // -1: the signal came before the program had set its handlers, and ended it.
+        const int status = run.Wait();
+        EXPECT_TRUE(status == 0 || status == 128 + signal || status == -1) << status;
+        stopped += status != 0;
+        EXPECT_NE(WhoseSet(Out), -1);
+        ASSERT_EQ(Leftovers(Out), 0);
+    }
+    EXPECT_GT(stopped, 0);
+#endif
+}
+
+// A class file its owner made read-only is left alone, and so are the mesh files beside it.
+TEST_F(Convert, AReadOnlyClassFileIsLeftAlone) {
+    ASSERT_EQ(Run({Sample().string(), "--out", Out.string()}).Status, 0);
+    const auto source = Out / "Classes" / "Crate.uc", data = Out / "Models" / "Crate_d.3d";
+    const std::string before = testkit::ReadWholeFile(source), dataBefore = testkit::ReadWholeFile(data);
+    fs::permissions(source, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const TCliRun r = Run({Sample().string(), "--out", Out.string(), "--no-collision"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("polyforge-cli convert: error: Cannot replace file " + source.string() +
+                         ": it is read-only\n"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_EQ(testkit::ReadWholeFile(source), before);
+    EXPECT_EQ(testkit::ReadWholeFile(data), dataBefore);
+    EXPECT_EQ(fs::status(source).permissions(), fs::perms(0444));
+
+    // A file its owner may write keeps its permissions when it is replaced.
+    fs::permissions(source, fs::perms(0640));
+    ASSERT_EQ(Run({Sample().string(), "--out", Out.string(), "--no-collision"}).Status, 0);
+    EXPECT_NE(testkit::ReadWholeFile(source), before);
+    EXPECT_EQ(fs::status(source).permissions(), fs::perms(0640));
+}
+
 // A name the compiler would refuse is refused before any folder is made.
 TEST_F(Convert, ClassAndPackageNamesTheCompilerTakes) {
     const std::string longName(64, 'L');
@@ -101,6 +229,18 @@ TEST_F(Convert, ClassAndPackageNamesTheCompilerTakes) {
          "'" + longName + "' is longer than 63 characters, the engine's limit for a name"},
         {{"--class", "3Crate"},
          "'3Crate' is not a valid class name (letters, digits and _, not starting with a digit)"},
+        {{"--class", "Decoration"},
+         "class Decoration cannot extend Decoration, itself; choose another class name or parent "
+         "class"},
+        {{"--class", "Lamp", "--parent", "Engine.lamp"},
+         "class Lamp cannot extend Engine.lamp, itself; choose another class name or parent class"},
+        {{"--parent", "static"},
+         "'static' is a reserved word of UnrealScript; choose another parent class name"},
+        {{"--parent", "Engine.class"},
+         "in 'Engine.class': 'class' is a reserved word of UnrealScript; choose another parent "
+         "class name"},
+        {{"--parent", "Engine..Decoration"},
+         "in 'Engine..Decoration': no parent class name given"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
@@ -154,8 +294,8 @@ TEST_F(Convert, FailuresExitWithOne) {
                     " line 4: 'zz' is not a number\n"},
         {crowded, unresolved + "polyforge-cli convert: error 2200: the prefab uses 20 textures; "
                                "a mesh holds at most 8\n"},
-        {missing, "polyforge-cli convert: error: Cannot open file " + missing.string() +
-                      ": No such file or directory\n"},
+        {missing, "polyforge-cli convert: error: Cannot open file \"" + missing.string() +
+                      "\": No such file or directory\n"},
     };
     testkit::WriteTextFile(Dir.Path() / "Empty.t3d", "");
     for (const auto& c : cases) {

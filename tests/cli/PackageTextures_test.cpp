@@ -335,6 +335,22 @@ TEST_F(PackageTextures, TexturesThatCannotBeWrittenAreNamedWithTheReason) {
                      "polyforge-cli package: Mixed Grey: no palette; written in grey levels\n");
 }
 
+// An outer outside the tables ends the name: the texture keeps what can be named of it.
+TEST_F(PackageTextures, AnOuterOutOfRangeLeavesWhatCanBeNamed) {
+    PackageWriter Writer;
+    const int32_t Palette = AddPalette(Writer, "Pal", ProceduralPalette(1));
+    const int32_t Lost = AddTexture(Writer, "Lost", Texture(4, 1, Palette));
+    Writer.Export(Lost).Outer = 900;
+    const int32_t Group = Writer.AddGroup("Grp");
+    Writer.Export(Group).Outer = -900;
+    AddTexture(Writer, "Far", Texture(4, 2, Palette), Group);
+    WritePackage(Dir.Path() / "Odd.utx", Writer);
+    const TCliRun R = Run({(Dir.Path() / "Odd.utx").string(), "-o", Out.string()});
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(R.Out, "Odd\tLost\t" + Path("Odd/Lost.png") + "\nOdd\tGrp.Far\t" +
+                         Path("Odd/Grp/Far.png") + "\n");
+}
+
 TEST_F(PackageTextures, AnUnreadablePackageEndsWithStatusOneAfterTheOthers) {
     PackageWriter Writer;
     AddTexture(Writer, "Fine", Texture(4, 1, AddPalette(Writer, "Pal", ProceduralPalette(1))));
@@ -392,7 +408,7 @@ TEST_F(PackageTextures, TheSameLinesAndFilesForAnyNumberOfJobs) {
         EXPECT_EQ(ReadWholeFile(Out / Files[I]), Bytes[I]) << Files[I];
 }
 
-TEST(PackageTexturesOfRealPackages, EveryTextureWithMipsBecomesAFile) {
+TEST(RealPackageTextures, EveryTextureWithMipsBecomesAFile) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     TempDir Dir;
     std::vector<std::string> Args = {"textures"};

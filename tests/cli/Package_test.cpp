@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "cli/RunCli.h"
+#include "testkit/DamagedPackages.h"
 #include "testkit/DefinitionContent.h"
+#include "testkit/PackageBombs.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageWriter.h"
 #include "testkit/PrefabText.h"
@@ -30,7 +32,10 @@ protected:
     testkit::TempDir Dir;
 };
 
-TEST_F(PackageCommand, TablesOfARealPackage) {
+// The same over the game's files beside the checkout.
+using RealPackageCommand = PackageCommand;
+
+TEST_F(RealPackageCommand, TablesOfARealPackage) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const auto crypt = Real("Crypt.utx");
     TCliRun r = Run({"info", crypt});
@@ -54,7 +59,7 @@ TEST_F(PackageCommand, TablesOfARealPackage) {
               "0\tNone\t67568656\n1\tInternalTime\t458768\n");
 }
 
-TEST_F(PackageCommand, PropertiesWithStructsArraysAndObjects) {
+TEST_F(RealPackageCommand, PropertiesWithStructsArraysAndObjects) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     TCliRun r = Run({"props", Real("Crypt.utx"), "mask.c_CHNM2"});
     ASSERT_EQ(r.Status, 0) << r.Err;
@@ -65,7 +70,7 @@ TEST_F(PackageCommand, PropertiesWithStructsArraysAndObjects) {
     EXPECT_EQ(r.Out.find("None"), std::string::npos) << r.Out;
 }
 
-TEST_F(PackageCommand, PropertiesNameBytesByTheEnginePackageBesideAMap) {
+TEST_F(RealPackageCommand, PropertiesNameBytesByTheEnginePackageBesideAMap) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const auto map = Dir.Path() / "test_map.unr";
     fs::copy_file(Real("test_map.unr"), map);
@@ -107,7 +112,7 @@ TEST_F(PackageCommand, PropertiesShowStructsByTheirDefinition) {
     EXPECT_EQ(r.Out, "P=(Count=12, Mode=M_On)\nQ=<0c00000001>\n");
 }
 
-TEST_F(PackageCommand, TextureMipBecomesAPng) {
+TEST_F(RealPackageCommand, TextureMipBecomesAPng) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const auto png = Dir.Path() / "mip.png";
     TCliRun r =
@@ -131,7 +136,7 @@ TEST_F(PackageCommand, TextureMipBecomesAPng) {
     EXPECT_EQ(r.Err, "polyforge-cli package: Mask.C_chnm2 has 9 mips; there is no mip 40\n");
 }
 
-TEST_F(PackageCommand, CheckReportsOkOrTheFirstError) {
+TEST_F(RealPackageCommand, CheckReportsOkOrTheFirstError) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     TCliRun r = Run({"check", Real("Engine_469d.u")});
     EXPECT_EQ(r.Status, 0) << r.Err;
@@ -193,6 +198,48 @@ TEST_F(PackageCommand, SeveralFilesPutTheFileFirstOnEachLine) {
     EXPECT_EQ(r.Out.substr(0, r.Out.find('\n') + 1), TableField(one) + "\tok\t1\n");
     EXPECT_EQ(r.Out.substr(r.Out.rfind('\n', r.Out.size() - 2) + 1), TableField(two) + "\tok\t2\n");
     EXPECT_NE(r.Out.find("\n" + TableField(bad) + "\terror\t"), std::string::npos) << r.Out;
+}
+
+// The rows whose names can be made are listed, each other one is reported, and the status is 1.
+TEST_F(PackageCommand, ExportsListsTheGoodRowsAndReportsTheBadOnes) {
+    const auto loop = (Dir.Path() / "Loop.utx").string();
+    testkit::WriteBytes(loop, testkit::DamagedPackage("outer_chain_loop").Bytes);
+    TCliRun r = Run({"exports", loop});
+    EXPECT_EQ(r.Status, 1);
+    // Base, Pal, Rock, Ice and Comp lie on the loop; Lava, Small and Info do not.
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < r.Out.size(); at = r.Out.find('\n', at) + 1)
+        rows.push_back(r.Out.substr(at, r.Out.find('\t', r.Out.find('\t', at) + 1) - at));
+    EXPECT_EQ(rows, (std::vector<std::string>{"4\tFireTexture", "5\tFont", "6\tZoneInfo"}))
+        << r.Out;
+    for (const int index : {0, 1, 2, 3, 7})
+        EXPECT_NE(r.Err.find("polyforge-cli package: " + loop + ": export " +
+                             std::to_string(index) + ": The outer chain of object reference " +
+                             std::to_string(index + 1) + " loops back on itself\n"),
+                  std::string::npos)
+            << index << "\n"
+            << r.Err;
+
+    const auto chain = (Dir.Path() / "Chain.u").string();
+    testkit::OuterChainBomb(16000).Write(chain);
+    r = Run({"exports", chain});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 64);
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 16000 - 64);
+    EXPECT_NE(r.Err.find("export 64: The outer chain of object reference 65 nests deeper than 64"),
+              std::string::npos);
+}
+
+// Values of structs that unfold into millions of members are cut for the object as a whole.
+TEST_F(PackageCommand, PropsOfNestedStructDefinitionsStaySmall) {
+    const auto file = (Dir.Path() / "Structs.u").string();
+    testkit::NestedStructBomb(16, 2, 1000).Write(file);
+    const TCliRun r = Run({"props", file, "Thing0"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1000);
+    EXPECT_EQ(r.Out.rfind("P(0)=(M0=(M0=", 0), 0u);
+    EXPECT_LT(r.Out.size(), 1u << 20);
+    EXPECT_NE(r.Out.find("\nP(999)=()\n"), std::string::npos);
 }
 
 TEST_F(PackageCommand, WrongUseExitsWith2AndFailuresWith1) {

@@ -226,7 +226,10 @@ TEST_F(Preview, FailuresAndWrongUsage) {
         SCOPED_TRACE(args.size() > 1 ? args[0] + " " + args.back() : args[0]);
         r = Run(args[0], std::vector<std::string>(args.begin() + 1, args.end()));
         EXPECT_EQ(r.Status, 2);
-        EXPECT_NE(r.Err.find("Usage: polyforge-cli " + args[0]), std::string::npos) << r.Err;
+        EXPECT_NE(
+            r.Err.find("\nTry 'polyforge-cli " + args[0] + " --help' for more information.\n"),
+            std::string::npos)
+            << r.Err;
     }
 }
 

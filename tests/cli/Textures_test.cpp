@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -273,6 +276,36 @@ TEST_F(GameFolderCommands, TextureChoicesTakeTheFileAsTexturesPrintsIt) {
     }
 }
 
+// Beside Textures/CrateTex.utx a cratetex.utx of its own, whose EndGrain lies in another
+// group: each --texture loads the very file it names, not one whose name differs only in
+// letter case.
+TEST_F(GameFolderCommands, TextureChoiceLoadsTheFileNamedNotItsNamesake) {
+    const fs::path Lower = Game / "Textures" / "cratetex.utx";
+    if (fs::exists(Lower))
+        GTEST_SKIP() << "the file system does not tell letter case apart";
+    PackageWriter Namesake;
+    AddTextures(Namesake, "Oak", {"EndGrain"});
+    WritePackage(Lower, Namesake);
+    AddModFolder();
+    const struct {
+        std::string File;
+        std::string Skin;
+    } Cases[] = {
+        {"Textures/cratetex.utx", "MultiSkins(2)=Texture'cratetex.Oak.EndGrain'"},
+        {"Textures/CrateTex.utx", "MultiSkins(2)=Texture'CrateTex.Wood.EndGrain'"},
+        {Lower.string(), "MultiSkins(2)=Texture'cratetex.Oak.EndGrain'"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.File);
+        fs::remove_all(Game / "Crate");
+        const TCliRun R =
+            Run("convert", {Sample(), "--game", Game.string(), "--texture", "EndGrain=" + C.File});
+        ASSERT_EQ(R.Status, 0) << R.Err;
+        const std::string Source = ReadWholeFile(Game / "Crate" / "Classes" / "Crate.uc");
+        EXPECT_NE(Source.find(C.Skin), std::string::npos) << Source;
+    }
+}
+
 // The decoration road with the stand-in compiler: the package is listed with the other files;
 // a class that fails is skipped only when asked for, and a failed build exits with 1.
 TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {
@@ -298,6 +331,18 @@ TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {
     EXPECT_NE(R.Err.find("Broken"), std::string::npos) << R.Err;
     EXPECT_TRUE(fs::exists(Package)) << "the old package is restored";
 
+    // Every line of the failure has its text, and it names the class, file and line.
+    for (std::size_t start = 0, end; (end = R.Err.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        const std::string line = R.Err.substr(start, end - start);
+        EXPECT_GT(line.size(), std::string("polyforge-cli convert: ").size()) << R.Err;
+    }
+    EXPECT_NE(R.Err.find("polyforge-cli convert: Compiler error in class Broken (" +
+                         (Game / "Boxes" / "Classes" / "Broken.uc").string() +
+                         ", line 3): Unexpected end of file\n"),
+              std::string::npos)
+        << R.Err;
+
     std::vector<std::string> Skip = Base;
     Skip.push_back("--skip-failing-classes");
     R = Run("convert", Skip);
@@ -306,31 +351,150 @@ TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {
     EXPECT_TRUE(fs::exists(Package));
 }
 
-// Ctrl+C during a compilation stops the compiler, brings the old package back and exits 130.
-TEST_F(GameFolderCommands, InterruptedCompileRestoresThePackage) {
-#ifdef _WIN32
-    GTEST_SKIP() << "sends SIGINT to another process, which Windows cannot";
-#else
+// Without a compiler the error lists where it looked and names the two ways to choose one.
+TEST_F(GameFolderCommands, NoCompilerSaysWhereItLookedAndHowToChooseOne) {
     AddModFolder();
-    const fs::path Compiler = Game / "System" / KCompilerName;
-    fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
+    const TCliRun R = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes",
+                                      "--decoration"});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Err.find("polyforge-cli convert: Unable to find the game's compiler. Polyforge "
+                         "looked for:\n"),
+              std::string::npos)
+        << R.Err;
+    EXPECT_NE(R.Err.find((Game / "System").string()), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("--compiler PATH"), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("CompilerPath"), std::string::npos) << R.Err;
+    const TCliRun Help = Run("convert", {"--help"});
+    EXPECT_NE(Help.Out.find("CompilerPath"), std::string::npos);
+}
+
+#ifndef _WIN32
+// Whether the process works still: not gone and no zombie (whose parent may never reap it).
+bool Working(const fs::path& PidFile) {
+    const std::string pid = ReadWholeFile(PidFile);
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+        return false;
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+#endif
+
+// Where the temporary folder comes from, and a way to set it or (empty) remove it.
+#ifdef _WIN32
+constexpr const char* KTempVariable = "TMP";
+#else
+constexpr const char* KTempVariable = "TMPDIR";
+#endif
+
+void SetTempVariable(const std::optional<std::string>& Value) {
+#ifdef _WIN32
+    _putenv_s(KTempVariable, Value ? Value->c_str() : "");
+#else
+    if (Value)
+        setenv(KTempVariable, Value->c_str(), 1);
+    else
+        unsetenv(KTempVariable);
+#endif
+}
+
+// The decoration road with an old package in place, and what a build leaves beside it.
+class DecorationBuild : public GameFolderCommands {
+protected:
+    void SetUp() override {
+        GameFolderCommands::SetUp();
+        AddModFolder();
+        fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
+        fs::create_directories(Temporary);
+        const char* previous = std::getenv(KTempVariable);
+        SavedTemp = previous ? std::optional<std::string>(previous) : std::nullopt;
+        SetTempVariable(Temporary.string());
+        ASSERT_EQ(Run(Args[0], {Args.begin() + 1, Args.end()}).Status, 0);
+        Before = ReadWholeFile(Package);
+    }
+    void TearDown() override {
+        SetTempVariable(SavedTemp);
+    }
+    // The old package is back, alone, and the compiler's configuration is gone.
+    void ExpectOldPackageAlone() {
+        EXPECT_EQ(ReadWholeFile(Package), Before);
+        EXPECT_FALSE(fs::exists(Package.string() + ".old"));
+        EXPECT_TRUE(fs::is_empty(Temporary));
+        for (const auto& entry : fs::directory_iterator(System))
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+
+    const fs::path System = Game / "System";
+    const fs::path Compiler = System / KCompilerName;
+    const fs::path Package = System / "Boxes.u";
+    const fs::path Temporary = Dir.Path() / "tmp";
     const std::vector<std::string> Args = {"convert",      Sample(),     "--game",
                                            Game.string(),  "--package",  "Boxes",
                                            "--decoration", "--compiler", Compiler.string()};
-    ASSERT_EQ(Run(Args[0], {Args.begin() + 1, Args.end()}).Status, 0);
-    const fs::path Package = Game / "System" / "Boxes.u";
-    const std::string Before = ReadWholeFile(Package);
-    WriteTextFile(Game / "Boxes" / "Classes" / "Slow.uc",
-                  "// fakeucc: hang\r\nclass Slow extends Actor;\r\n");
-    TCliChild Child(Args);
-    ASSERT_GT(Child.Pid(), 0);
-    // The old package is moved aside while the compiler runs.
-    ASSERT_TRUE(WaitFor([&] { return !fs::exists(Package); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kill(Child.Pid(), SIGINT);
-    EXPECT_EQ(Child.Wait(), 130);
-    EXPECT_EQ(ReadWholeFile(Package), Before);
+    std::string Before;
+    std::optional<std::string> SavedTemp;
+};
+
+// Ctrl+C, TERM or HUP during a build stop the compiler and the child it left at work, bring
+// the old package back once all of them have ended, remove the temporaries and exit 128 + the
+// signal.
+TEST_F(DecorationBuild, AStopSignalBringsTheOldPackageBack) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sends signals to another process, which Windows cannot";
+#else
+    for (const char* marker : {"hang", "child-at-work"}) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(marker) + " " + std::to_string(signal));
+            for (const char* file : {"fakeucc.pid", "fakeucc-child.pid"})
+                fs::remove(System / file);
+            WriteTextFile(Game / "Boxes" / "Classes" / "Slow.uc",
+                          std::string("// fakeucc: ") + marker + "\r\nclass Slow extends Actor;\r\n");
+            const bool child = std::string(marker) == "child-at-work";
+            TCliChild run(Args);
+            ASSERT_GT(run.Pid(), 0);
+            ASSERT_TRUE(WaitFor([&] {
+                return fs::exists(System / "fakeucc.pid") &&
+                       (!child || fs::exists(System / "fakeucc-child.pid"));
+            }));
+            kill(run.Pid(), signal);
+            EXPECT_EQ(run.Wait(), 128 + signal);
+            ExpectOldPackageAlone();
+            EXPECT_FALSE(Working(System / "fakeucc.pid"));
+            if (child) {
+                EXPECT_FALSE(Working(System / "fakeucc-child.pid"));
+            }
+        }
+    }
 #endif
+}
+
+// A build the compiler calls a success is refused when an import failed or when what it
+// wrote is no package; a compiler killed says by which signal. The old package comes back.
+TEST_F(DecorationBuild, ARejectedBuildBringsTheOldPackageBack) {
+    const struct {
+        const char* Marker;
+        std::string Err;
+    } cases[] = {
+        {"execwarning 6 Bad MESH ORIGIN",
+         "polyforge-cli convert: The compiler could not import everything the package needs:\n"},
+        {"garbage", "polyforge-cli convert: The compiler ended without an error but what it wrote "
+                    "to '" + Package.string() + "' is not a package.\n"},
+#ifndef _WIN32
+        // Windows ends programs without a signal to name.
+        {"killed", "polyforge-cli convert: Compiler error: ended by signal SIGKILL\n"},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Marker);
+        WriteTextFile(Game / "Boxes" / "Classes" / "Odd.uc",
+                      std::string("// fakeucc: ") + c.Marker + "\r\nclass Odd extends Actor;\r\n");
+        const TCliRun r = Run(Args[0], {Args.begin() + 1, Args.end()});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Out.find(Package.string()), std::string::npos) << r.Out;
+        ExpectOldPackageAlone();
+    }
 }
 
 // The compile failure names the log it wrote: beside the program, whose folder is writable.

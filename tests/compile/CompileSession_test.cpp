@@ -21,6 +21,15 @@ const std::vector<std::string> KDefaultPaths{"..\\System\\*.u", "..\\Maps\\*.unr
                                              "..\\Textures\\*.utx", "..\\Sounds\\*.uax",
                                              "..\\Music\\*.umx"};
 const std::string KGeneric = "\r\n\r\nCheck " + LogFile().string() + " for details.";
+// What a compiler's end by a signal adds to the message; Windows ends programs without a
+// signal to name.
+#ifdef _WIN32
+constexpr bool KSignalsNamed = false;
+constexpr const char* KSignalEnd = "";
+#else
+constexpr bool KSignalsNamed = true;
+constexpr const char* KSignalEnd = " (ended by signal SIGKILL)";
+#endif
 constexpr const char* KSkip = "\r\n\r\nDo you want to skip this class and recompile the package?";
 
 std::string ReadAll(const fs::path& file) {
@@ -124,6 +133,8 @@ class CompileScenario : public CompileSessionTest,
 
 TEST_P(CompileScenario, Outcome) {
     const auto& s = GetParam();
+    if (!KSignalsNamed && std::string(s.Name) == "KilledWithoutAWord")
+        GTEST_SKIP() << "Windows ends programs without a signal to name";
     for (const auto& [name, body] : s.Classes)
         WriteClass(name, body);
     Answers.assign(s.Answers.begin(), s.Answers.end());
@@ -153,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {std::string("Error compiling class Crate: Bad or missing expression in '=' in "
                                "line 12.") +
                    KSkip},
-                  {std::string("Compiler error: Bad or missing expression in '='") + KGeneric}},
+                  {"Compiler error in class Crate ("}},
         TScenario{"TwoErrorsOfferTheLast",
                   {{"Crate", "// fakeucc: error 3 First problem\r\n"
                              "// fakeucc: error 9 Second problem\r\n"}},
@@ -161,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                   mrAbort,
                   false,
                   {std::string("Error compiling class Crate: Second problem in line 9.") + KSkip},
-                  {"Compiler error: Second problem"}},
+                  {".uc, line 9): Second problem"}},
         TScenario{"YesThenAnErrorInAnotherClass",
                   {{"Alpha", "// fakeucc: error 2 Broken alpha\r\n"},
                    {"Beta", "// fakeucc: error 5 Broken beta\r\n"}},
@@ -170,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {std::string("Error compiling class Alpha: Broken alpha in line 2.") + KSkip,
                    std::string("Error compiling class Beta: Broken beta in line 5.") + KSkip},
-                  {"Compiler error: Broken beta"}},
+                  {"Compiler error in class Beta ("}},
         TScenario{"YesThenSuccess",
                   {{"Alpha", "// fakeucc: error 2 Broken alpha\r\n"}, {"Beta", ""}},
                   {true},
@@ -217,21 +228,30 @@ INSTANTIATE_TEST_SUITE_P(
                   mrAbort,
                   false,
                   {},
-                  {std::string("Compiler error: General protection fault!") + KGeneric}},
+                  {std::string("Compiler error: General protection fault!") + KSignalEnd +
+                   KGeneric}},
+        // A compiler killed without a word says so by the signal's name.
+        TScenario{"KilledWithoutAWord",
+                  {{"Crate", "// fakeucc: killed\r\n"}},
+                  {},
+                  mrAbort,
+                  false,
+                  {},
+                  {std::string("Compiler error: ended by signal SIGKILL") + KGeneric}},
         TScenario{"FailedLoadingPackage",
                   {{"Crate", "// fakeucc: failload ..\\Gone\\NoSuchTex.utx\r\n"}},
                   {},
                   mrAbort,
-                  true,
+                  false,
                   {},
                   {"The compiler wasn't able to load the following packages:\r\n\r\n"
                    "\tNoSuchTex.utx\r\n\r\nClose all other applications"}},
-        // Success is printed, but a mesh import failed.
+        // Success is printed, but a mesh import failed: the new package does not stay.
         TScenario{"ExecWarning",
                   {{"Crate", "// fakeucc: execwarning 6 Bad MESH ORIGIN\r\n"}},
                   {},
                   mrAbort,
-                  true,
+                  false,
                   {},
                   {"Crate.uc(6) : ExecWarning, Bad MESH ORIGIN"}},
         TScenario{
@@ -242,7 +262,15 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             {},
             {"The compiler ended without an error but wrote no package file "
-             "'System\\MyDecos.u'.\r\n\r\nIts last output: Success - 0 error(s), 0 warnings"}}),
+             "'System\\MyDecos.u'.\r\n\r\nIts last output: Success - 0 error(s), 0 warnings"}},
+        // What says Success but is no package is no success either.
+        TScenario{"SuccessWithSomethingElseThanAPackage",
+                  {{"Crate", "// fakeucc: garbage\r\n"}},
+                  {},
+                  mrAbort,
+                  false,
+                  {},
+                  {"The compiler ended without an error but what it wrote to '"}}),
     [](const auto& param) { return std::string(param.param.Name); });
 
 TEST_F(CompileSessionTest, ProgressFigures) {
@@ -273,15 +301,34 @@ TEST_F(CompileSessionTest, ConfigurationFileAndCommandLine) {
               std::string::npos);
 }
 
+// A build reported as failed always brings the old package back, also when the compiler
+// wrote a new one that is not accepted; a successful one keeps the old as the backup.
 TEST_F(CompileSessionTest, BackupAfterFailureAndAfterSuccess) {
-    for (const bool fails : {true, false}) {
-        SCOPED_TRACE(fails ? "failed build" : "successful build");
+    const struct {
+        const char* Name;
+        const char* Body;
+        int Result;
+    } cases[] = {{"class error", "// fakeucc: error 1 Bad\r\n", mrAbort},
+                 {"import warning", "// fakeucc: execwarning 6 Bad MESH ORIGIN\r\n", mrAbort},
+                 {"failed loading", "// fakeucc: failload ..\\Gone\\NoSuchTex.utx\r\n", mrAbort},
+                 {"success", "", mrOk}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
         WriteAll(System / "MyDecos.u", "old package");
         WriteAll(System / "MyDecos.u.old", "older backup");
-        WriteClass("Crate", fails ? "// fakeucc: error 1 Bad\r\n" : "");
+        WriteClass("Crate", c.Body);
         Errors.clear();
-        EXPECT_EQ(Session.Compile(), fails ? mrAbort : mrOk);
-        if (fails) {
+        // Every box, the question too, comes when the old package is back in its place.
+        std::vector<std::string> seen;
+        Session.OnError = [&](const std::string&) { seen.push_back(ReadAll(System / "MyDecos.u")); };
+        Session.OnAskSkipClass = [&](const std::string&) {
+            seen.push_back(ReadAll(System / "MyDecos.u"));
+            return false;
+        };
+        EXPECT_EQ(Session.Compile(), c.Result);
+        EXPECT_EQ(seen, std::vector<std::string>(seen.size(), "old package"));
+        EXPECT_EQ(seen.empty(), c.Result == mrOk);
+        if (c.Result != mrOk) {
             EXPECT_EQ(ReadAll(System / "MyDecos.u"), "old package");
             EXPECT_FALSE(fs::exists(System / "MyDecos.u.old"));
         } else {
@@ -289,6 +336,39 @@ TEST_F(CompileSessionTest, BackupAfterFailureAndAfterSuccess) {
             EXPECT_EQ(ReadAll(System / "MyDecos.u.old"), "old package");
         }
     }
+}
+
+// A failed build names the class, the file and the line the compiler gave, and the log holds
+// all the compiler printed in that run, after the command that started it.
+TEST_F(CompileSessionTest, FailureNamesClassFileAndLineAndTheLogHasTheWholeOutput) {
+    WriteClass("Crate", "// fakeucc: error 12 Bad or missing expression in '='\r\n");
+    // A log of its own: tests running beside this one start theirs anew.
+    const fs::path previous = LogFile();
+    const fs::path own = Temp.Path() / "build.log";
+    SetLogFile(own);
+    EXPECT_EQ(Session.Compile(), mrAbort);
+    SetLogFile(previous);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_EQ(Errors[0], "Compiler error in class Crate (" + (Classes / "Crate.uc").string() +
+                             ", line 12): Bad or missing expression in '='\r\n\r\nCheck " +
+                             own.string() + " for details.");
+    const std::string log = ReadAll(own);
+    EXPECT_NE(log.find("Compiler run: " + (System / "ucc-bin").string() + " make ini="),
+              std::string::npos)
+        << log;
+    std::istringstream output(Session.Output);
+    std::string line;
+    int lines = 0;
+    while (std::getline(output, line)) {
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        ++lines;
+        EXPECT_NE(log.find("Compiler: " + line), std::string::npos) << line;
+    }
+    EXPECT_GT(lines, 5);
+    EXPECT_NE(log.find("Exiting due to error"), std::string::npos);
 }
 
 TEST_F(CompileSessionTest, YesRenamesTheClassOverAnOlderSkippedOne) {
@@ -467,8 +547,33 @@ TEST_F(ProcessOutputTest, LinesSplitAcrossChunks) {
     EXPECT_EQ(session.LineBuffer, "Parsing Cra");
 }
 
+// A compiler that prints without end fills neither the memory nor the line buffer: the tail
+// stays for messages, a line too long to be a message is passed over, the next is read.
+TEST_F(ProcessOutputTest, EndlessOutputIsCapped) {
+    const std::string line = "Parsing " + std::string(100, 'x') + "\r\n";
+    std::size_t most = 0;
+    for (int i = 0; i < 20000; ++i) {
+        Session.ProcessOutput(line);
+        most = std::max(most, Session.Output.size());
+    }
+    for (int i = 0; i < 200; ++i) {
+        Session.ProcessOutput(std::string(10000, 'y'));
+        most = std::max(most, Session.Output.size() + Session.LineBuffer.size());
+    }
+    Session.ProcessOutput("Success ends the long line\r\n");
+    EXPECT_EQ(Session.ProgressPosition, 20);
+    Session.ProcessOutput("Success - 0 error(s), 0 warnings\r\n");
+    Session.ProcessOutput("C:\\UT\\Crate.uc(3) : Error, Bad expression\r\n");
+    EXPECT_LE(most, 128u * 1024u);
+    EXPECT_EQ(Session.ProgressPosition, 19); // Success: one short of the end
+    EXPECT_EQ(Session.ErrorMessage, "Bad expression");
+    EXPECT_EQ(Session.Output.substr(Session.Output.size() - 3), "n\r\n");
+}
+
 // The real compiler's console output, cut into pieces.
-TEST_F(ProcessOutputTest, RealTranscripts) {
+using RealProcessOutput = ProcessOutputTest;
+
+TEST_F(RealProcessOutput, Transcripts) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const struct {
         const char* File;

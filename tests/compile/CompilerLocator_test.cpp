@@ -67,21 +67,71 @@ TEST(CompilerLocator, WindowsCompilerThroughWineInAnyCase) {
 
 TEST(CompilerLocator, NothingFoundNamesThePlacesSearched) {
     testkit::TempDir game;
-#ifndef _WIN32
-    Touch(game.Path() / "System" / "ucc.exe");
-#endif
+#ifdef _WIN32
+    // Here the Windows compiler is the native one: without it there is nothing else to try.
     try {
         FindCompiler(game.Path(), "", "");
         FAIL() << "no exception";
     } catch (const ECompilerNotFound& e) {
-        const std::string message = e.what();
-        EXPECT_NE(message.find("Unable to find the game's compiler; searched "), std::string::npos);
-        EXPECT_NE(message.find(NativeCompiler(game.Path()).string()), std::string::npos);
-#ifndef _WIN32
-        EXPECT_NE(message.find("ucc.exe (through wine, which is not installed)"),
-                  std::string::npos);
-#endif
+        EXPECT_EQ(std::string(e.what()),
+                  "Unable to find the game's compiler. Polyforge looked for:\r\n" +
+                      NativeCompiler(game.Path()).string());
     }
+#else
+    Touch(game.Path() / "System" / "ucc.exe");
+    try {
+        FindCompiler(game.Path(), "", "");
+        FAIL() << "no exception";
+    } catch (const ECompilerNotFound& e) {
+        // Only the Windows compiler and no wine to run it: the way out is to install wine.
+        EXPECT_EQ(std::string(e.what()),
+                  "The compiler '" + (game.Path() / "System" / "ucc.exe").string() +
+                      "' is a Windows program, and wine, which runs Windows programs on this "
+                      "system, is not installed.\r\nInstall wine (on Debian or Ubuntu: sudo apt "
+                      "install wine) and build again.");
+    }
+    fs::remove(game.Path() / "System" / "ucc.exe");
+    try {
+        FindCompiler(game.Path(), "", "/usr/bin/wine");
+        FAIL() << "no exception";
+    } catch (const ECompilerNotFound& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(message.rfind("Unable to find the game's compiler. Polyforge looked for:\r\n", 0),
+                  0u)
+            << message;
+        EXPECT_NE(message.find("\r\n" + NativeCompiler(game.Path()).string() + "\r\n"),
+                  std::string::npos);
+        const std::string last = "\r\n" + (game.Path() / "System" / "ucc.exe").string();
+        EXPECT_EQ(message.substr(message.size() - last.size()), last) << "one path a line";
+    }
+#endif
+}
+
+// A compiler in the System folder of another game reads the package's classes from that
+// game's folder: it is refused with the reason. One outside any game folder is taken.
+TEST(CompilerLocator, ACompilerOfAnotherGameFolderIsRefused) {
+    testkit::TempDir dir;
+    const fs::path game = dir.Path() / "UT";
+    const fs::path other = dir.Path() / "UT469";
+    Touch(game / "System" / "Core.u");
+    Touch(other / "System" / "Core.u");
+    Touch(other / "System" / "UCC.exe");
+    Touch(game / "System" / "UCC.exe");
+    Touch(dir.Path() / "tools" / "ucc-wrapper");
+    const std::string foreign = (other / "System" / "UCC.exe").string();
+    try {
+        FindCompiler(game, foreign, "/usr/bin/wine");
+        FAIL() << "no exception";
+    } catch (const ECompilerNotFound& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The compiler '" + foreign + "' belongs to the game folder '" + other.string() +
+                      "' and builds only the packages of that folder, not those of '" +
+                      game.string() + "'.\r\nChoose the compiler of this game folder.");
+    }
+    const auto own = FindCompiler(game / "", (game / "System" / "UCC.exe").string(), "/w");
+    EXPECT_EQ(own.WorkingDirectory, game / "System");
+    EXPECT_EQ(FindCompiler(game, (dir.Path() / "tools" / "ucc-wrapper").string(), "").Compiler,
+              dir.Path() / "tools" / "ucc-wrapper");
 }
 
 TEST(CompilerLocator, Override) {
@@ -102,7 +152,7 @@ TEST(CompilerLocator, Override) {
         FindCompiler(dir.Path(), missing, "");
         FAIL() << "no exception";
     } catch (const ECompilerNotFound& e) {
-        EXPECT_EQ(std::string(e.what()), "Compiler not found: '" + missing + "'");
+        EXPECT_EQ(std::string(e.what()), "The compiler '" + missing + "' does not exist.");
     }
 }
 

@@ -1,6 +1,10 @@
 #include "compile/PipedProcess.h"
 #include "TestEvents.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -38,6 +42,16 @@ struct TRecorder {
         };
     }
 };
+
+// Whether the process works still: not gone and no zombie (whose parent may never reap it).
+bool Working(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+        return false;
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
 
 void Shell(TPipedProcess& process, const std::string& script) {
     process.Program = "/bin/sh";
@@ -148,6 +162,56 @@ TEST(PipedProcess, TerminateStopsARunningChild) {
     ASSERT_TRUE(WaitUntil([&] { return recorder.Ends == 1; }, 10000));
     EXPECT_NE(process.ExitCode, 0u);
     EXPECT_FALSE(process.IsRunning());
+}
+
+// A child that the program started ends with the run, whether the program was stopped or
+// ended by itself; the end is reported only after the child's.
+TEST(PipedProcess, TheProgramsChildrenEndWithTheRun) {
+    if (!Working(static_cast<long>(getpid())))
+        GTEST_SKIP() << "no /proc to tell a working process";
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "ended by itself");
+        TPipedProcess process;
+        TRecorder recorder;
+        long child = 0;
+        bool childAtEnd = true;
+        recorder.Attach(process);
+        process.OnTerminate = [&](TPipedProcess& sender) {
+            recorder.RunningAtEnd = sender.IsRunning();
+            childAtEnd = Working(child);
+            ++recorder.Ends;
+        };
+        // The child ignores nothing: SIGTERM to the group is enough.
+        Shell(process, stop ? "sleep 60 & echo $!; wait" : "sleep 60 & echo $!");
+        const auto start = std::chrono::steady_clock::now();
+        process.Execute();
+        ASSERT_TRUE(WaitUntil([&] { return recorder.Out.find('\n') != std::string::npos; }));
+        child = std::stol(recorder.Out);
+        if (stop)
+            process.Terminate();
+        ASSERT_TRUE(WaitUntil([&] { return recorder.Ends == 1; }));
+        EXPECT_FALSE(childAtEnd);
+        EXPECT_FALSE(Working(child));
+        EXPECT_FALSE(recorder.RunningAtEnd);
+        EXPECT_LT(std::chrono::steady_clock::now() - start,
+                  std::chrono::milliseconds(TPipedProcess::KGroupGraceMs));
+    }
+}
+
+// A child that will not end when asked is killed after the grace time.
+TEST(PipedProcess, AChildThatIgnoresTheRequestIsKilled) {
+    if (!Working(static_cast<long>(getpid())))
+        GTEST_SKIP() << "no /proc to tell a working process";
+    TPipedProcess process;
+    TRecorder recorder;
+    recorder.Attach(process);
+    Shell(process, "sh -c 'trap \"\" TERM; echo $$; while :; do sleep 0.05; done' &\nwait");
+    process.Execute();
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Out.find('\n') != std::string::npos; }));
+    const long child = std::stol(recorder.Out);
+    process.Terminate();
+    ASSERT_TRUE(WaitUntil([&] { return recorder.Ends == 1; }));
+    EXPECT_FALSE(Working(child));
 }
 
 TEST(PipedProcess, TerminateWhenIdleDoesNothing) {

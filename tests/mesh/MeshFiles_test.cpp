@@ -146,7 +146,7 @@ TEST(MeshFiles, OriginExtentAndScale) {
 
 TEST(MeshFiles, DataFileBytes) {
     TMesh mesh = BoxMesh({0, 0, 0}, {64, 64, 64}, 2);
-    mesh.Vertices.push_back({64, 0, 0});
+    ASSERT_EQ(mesh.AddVertex({64, 0, 0}), 3);
     TSkinFlags masked;
     masked.Include(sfMasked);
     mesh.AddTriangle({3, 1, 0}, {{{255, 0}, {7, 300}, {0, 128}}}, 1, masked);
@@ -385,7 +385,10 @@ TEST_F(SaveMesh, RefusalsWriteNothing) {
          "Crate", "", "9"},
         {"vertices",
          [](TMesh& M) {
-             M.Vertices.resize(65536, TVector{5, 5, 5});
+             std::vector<TVector> many(65536);
+             for (std::size_t i = 0; i < many.size(); ++i)
+                 many[i] = {static_cast<double>(i), 0, 0};
+             M.Vertices.Assign(std::move(many));
          },
          "Crate", "", "65536 vertices exceed the limit of 65535 of the mesh files"},
         {"triangles", [](TMesh& M) { M.Triangles.resize(65536, M.Triangles[0]); }, "Crate", "",

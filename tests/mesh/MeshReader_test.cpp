@@ -194,6 +194,61 @@ TEST(MeshReader, LimitsAndMissingFiles) {
     EXPECT_THROW((void)ReadMeshFiles(dir.Path() / "None_d.3d", dir.Path() / "Box_a.3d"), EInOutError);
 }
 
+// Only the frames asked for are decoded, and from a file only their bytes are read: a sparse
+// animation file at the size limit costs one frame's memory.
+TEST(MeshReader, OnlyTheChosenFramesAreDecoded) {
+    std::string animation = AnimationFile(3, 12, 36);
+    for (std::size_t frame = 0; frame < 3; ++frame)
+        PutU16(animation, 4 + 12 * frame + 4 * 2,
+               static_cast<std::uint32_t>(frame + 1)); // X of vertex 2
+    const struct {
+        std::int32_t First;
+        std::optional<std::int32_t> Count;
+        std::int32_t Held; // the first frame held
+        std::size_t Vertices;
+    } cases[] = {{0, {}, 0, 9}, {1, 1, 1, 3},  {2, 5, 2, 3},
+                 {3, 1, 3, 0},  {-4, 1, 0, 3}, {0, 0, 0, 0}};
+    testkit::TempDir dir;
+    testkit::WriteTextFile(dir.Path() / "F_d.3d", DataFile(0, 3, 0));
+    testkit::WriteTextFile(dir.Path() / "F_a.3d", animation);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.First) + " " + std::to_string(c.Count.value_or(-1)));
+        TMeshReadOptions options;
+        options.FirstFrame = c.First;
+        options.DecodedFrames = c.Count;
+        for (const bool fromFile : {false, true}) {
+            const TMeshFile file =
+                fromFile
+                    ? ReadMeshFiles(dir.Path() / "F_d.3d", dir.Path() / "F_a.3d", options)
+                    : ParseMeshFiles(DataFile(0, 3, 0), animation, "F_d.3d", "F_a.3d", options);
+            EXPECT_EQ(file.FrameCount, 3);
+            EXPECT_EQ(file.FirstFrame, c.Held);
+            EXPECT_EQ(file.Vertices.size(), c.Vertices);
+            for (std::int32_t frame = 0; frame < 3; ++frame) {
+                const bool held =
+                    frame >= c.Held && (frame - c.Held) * 3 < static_cast<int>(c.Vertices);
+                ASSERT_EQ(file.Frame(frame).size(), held ? 3u : 0u) << frame;
+                if (held) {
+                    EXPECT_EQ(file.Frame(frame)[2].X, frame + 1);
+                }
+            }
+        }
+    }
+
+    // 65535 vertices in 1024 frames: 256 MiB of animation, of which one frame is read.
+    const auto sparse = dir.Path() / "Sparse_a.3d";
+    testkit::WriteTextFile(sparse, AnimationFile(1024, (65535 * 4) & 0xFFFF, 0));
+    fs::resize_file(sparse, 4 + std::uint64_t{65535} * 4 * 1024);
+    testkit::WriteTextFile(dir.Path() / "Sparse_d.3d", DataFile(0, 65535, 0));
+    TMeshReadOptions one;
+    one.DecodedFrames = 1;
+    const TMeshFile file = ReadMeshFiles(dir.Path() / "Sparse_d.3d", sparse, one);
+    EXPECT_EQ(file.FrameCount, 1024);
+    EXPECT_EQ(file.Vertices.size(), 65535u);
+    EXPECT_EQ(file.Frame(0).size(), 65535u);
+    EXPECT_TRUE(file.Frame(1).empty());
+}
+
 TEST(MeshReader, AnimationFileBesideTheDataFile) {
     EXPECT_EQ(AnimationFileFor("Models/Crate_d.3d"), fs::path("Models/Crate_a.3d"));
     EXPECT_EQ(AnimationFileFor("CRATE_D.3D"), fs::path("CRATE_A.3D"));

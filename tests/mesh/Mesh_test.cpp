@@ -230,10 +230,25 @@ TEST(Mesh, AddVertexIsExactAndOrdered) {
     EXPECT_EQ(mesh.AddVertex({-0.0, -0.0, 0}), 1);
     EXPECT_EQ(mesh.AddVertex({1, 2, 3.0000000000000004}), 2);
     EXPECT_EQ(mesh.AddVertex({1, 2, 3}), 0);
-    // A list changed from outside is indexed again.
-    mesh.Vertices.push_back({9, 9, 9});
-    EXPECT_EQ(mesh.AddVertex({9, 9, 9}), 3);
-    EXPECT_EQ(mesh.VertexCount(), 4);
+    EXPECT_EQ(mesh.VertexCount(), 3);
+}
+
+// Every change of the list reaches the lookup, also one that keeps its size.
+TEST(Mesh, AddVertexFollowsEveryChangeOfTheList) {
+    TMesh mesh;
+    EXPECT_EQ(mesh.AddVertex({1, 0, 0}), 0);
+    EXPECT_EQ(mesh.AddVertex({2, 0, 0}), 1);
+    mesh.Vertices = {{1, 0, 0}, {7, 0, 0}};
+    EXPECT_EQ(mesh.AddVertex({7, 0, 0}), 1);
+    EXPECT_EQ(mesh.AddVertex({2, 0, 0}), 2);
+    EXPECT_EQ(mesh.VertexCount(), 3);
+    mesh.Vertices = {{5, 0, 0}, {-0.0, 0, 0}, {5, 0, 0}};
+    EXPECT_EQ(mesh.AddVertex({0, 0, 0}), 1);
+    EXPECT_EQ(mesh.AddVertex({5, 0, 0}), 0);
+    EXPECT_EQ(mesh.AddVertex({1, 0, 0}), 3);
+    mesh.ClearGeometry();
+    EXPECT_EQ(mesh.AddVertex({5, 0, 0}), 0);
+    EXPECT_EQ(mesh.VertexCount(), 1);
 }
 
 TEST(Mesh, AddTriangleRefusesEqualCorners) {
@@ -246,51 +261,67 @@ TEST(Mesh, AddTriangleRefusesEqualCorners) {
     EXPECT_EQ(mesh.AddTriangle({2, 1, 0}, uv, 0, {}), 1);
 }
 
-TEST(Mesh, ErrorRaisesTheClassOfItsCode) {
+// The event, when there is one, hears of the error first; what is raised is the same either
+// way: the class of the code with the text, nothing for a code without a class.
+TEST(Mesh, ErrorRaisesTheClassOfItsCodeWithOrWithoutAnEvent) {
     TMesh mesh;
-    const auto raises = [&mesh](int Code) {
+    std::string message;
+    const auto raises = [&mesh, &message](int Code) {
+        message.clear();
         try {
-            mesh.Error(Code, "text");
-        } catch (const EPrefabInvalidFile&) {
+            mesh.Error(Code, "12x");
+        } catch (const EPrefabInvalidFile& e) {
+            message = e.what();
             return std::string("EPrefabInvalidFile");
-        } catch (const EPrefabInvalidNumber&) {
+        } catch (const EPrefabInvalidNumber& e) {
+            message = e.what();
             return std::string("EPrefabInvalidNumber");
-        } catch (const EPrefabInvalidVector&) {
+        } catch (const EPrefabInvalidVector& e) {
+            message = e.what();
             return std::string("EPrefabInvalidVector");
-        } catch (const EModelInvalidFile&) {
+        } catch (const EModelInvalidFile& e) {
+            message = e.what();
             return std::string("EModelInvalidFile");
-        } catch (const EMeshTooManySkins&) {
+        } catch (const EMeshTooManySkins& e) {
+            message = e.what();
             return std::string("EMeshTooManySkins");
-        } catch (const EMesh&) {
+        } catch (const EMesh& e) {
+            message = e.what();
             return std::string("EMesh");
         }
         return std::string("nothing");
     };
-    EXPECT_EQ(raises(2000), "EPrefabInvalidFile");
-    EXPECT_EQ(raises(2001), "EPrefabInvalidNumber");
-    EXPECT_EQ(raises(2002), "EPrefabInvalidVector");
-    EXPECT_EQ(raises(2100), "EModelInvalidFile");
-    EXPECT_EQ(raises(2200), "EMeshTooManySkins");
-    EXPECT_EQ(raises(2201), "EMesh");
-    EXPECT_EQ(raises(1234), "nothing");
-    mesh.Warning(1000, "no event, no effect");
-}
-
-TEST(Mesh, ErrorWithAnEventAborts) {
-    TMesh mesh;
-    TMessages errors;
-    mesh.OnError = [&errors](TMesh&, int Code, const std::string& Text) {
-        errors.emplace_back(Code, Text);
-    };
-    try {
-        mesh.Error(2001, "12x");
-        FAIL() << "no error";
-    } catch (const EAbort& e) {
-        EXPECT_STREQ(e.what(), "[2001] 12x");
+    const struct {
+        int Code;
+        const char* Raises;
+    } cases[] = {{2000, "EPrefabInvalidFile"},
+                 {2001, "EPrefabInvalidNumber"},
+                 {2002, "EPrefabInvalidVector"},
+                 {2100, "EModelInvalidFile"},
+                 {2200, "EMeshTooManySkins"},
+                 {2201, "EMesh"},
+                 {2202, "EMesh"},
+                 {2203, "EMesh"},
+                 {1234, "nothing"}};
+    for (const bool withEvent : {false, true}) {
+        TMessages errors;
+        if (withEvent)
+            mesh.OnError = [&errors](TMesh&, int Code, const std::string& Text) {
+                errors.emplace_back(Code, Text);
+            };
+        else
+            mesh.ClearEvents();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << c.Code << (withEvent ? " with" : " without") << " an event");
+            errors.clear();
+            EXPECT_EQ(raises(c.Code), c.Raises);
+            EXPECT_EQ(message, std::string(c.Code == 1234 ? "" : "12x"));
+            const TMessages heard = withEvent ? TMessages{{c.Code, "12x"}} : TMessages{};
+            EXPECT_EQ(errors, heard);
+        }
     }
-    EXPECT_EQ(errors, (TMessages{{2001, "12x"}}));
-    mesh.ClearEvents();
-    EXPECT_THROW(mesh.Error(2001, "12x"), EPrefabInvalidNumber);
+    mesh.Warning(1000, "no event, no effect");
 }
 
 } // namespace

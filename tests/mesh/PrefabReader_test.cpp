@@ -7,6 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -163,7 +164,7 @@ TEST_F(PrefabReader, ErrorsKnowTheirLine) {
     int line = 0;
     Mesh.OnError = [&](TMesh& Sender, int, const std::string&) { line = Sender.ReportLine; };
     EXPECT_THROW(Load("Begin PolyList\r\nBegin Polygon\r\nVertex 0,0,0\r\nPan U=zz V=0\r\n"),
-                 EAbort);
+                 EPrefabInvalidNumber);
     EXPECT_EQ(line, 4);
     EXPECT_EQ(Mesh.ReportLine, 0);
     EXPECT_EQ(MeshMessageText(mcInvalidNumber, "zz"), "'zz' is not a number");
@@ -236,8 +237,8 @@ TEST_F(PrefabReader, FilesWithoutVisiblePolygons) {
     }
 }
 
-// Failures of the number and vector rules: class and text without an event, code and text
-// through OnError.
+// Failures of the number and vector rules: class and text, with or without an event; the
+// event hears the code and the text.
 TEST_F(PrefabReader, ErrorsWithTheirCodesAndTexts) {
     enum TKind { kNumber, kVector };
     const struct {
@@ -252,37 +253,34 @@ TEST_F(PrefabReader, ErrorsWithTheirCodesAndTexts) {
         {"Pan U=0 V=1,5", kNumber, "1,5"},  {"Vertex 1e999,0,0", kVector, "1e999,0,0"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Line);
-        const std::string text = std::string("Begin PolyList\nBegin Polygon\n") + c.Line +
-                                 "\nEnd Polygon\nEnd PolyList\n";
-        Mesh.Clear();
-        Mesh.ClearEvents();
-        try {
-            Load(text);
-            ADD_FAILURE() << "no error";
-        } catch (const EPrefabInvalidNumber& e) {
-            EXPECT_EQ(c.Kind, kNumber);
-            EXPECT_EQ(e.what(), std::string(c.Text));
-        } catch (const EPrefabInvalidVector& e) {
-            EXPECT_EQ(c.Kind, kVector);
-            EXPECT_EQ(e.what(), std::string(c.Text));
+        for (const bool withEvent : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.Line << (withEvent ? " with" : " without") << " an event");
+            const std::string text = std::string("Begin PolyList\nBegin Polygon\n") + c.Line +
+                                     "\nEnd Polygon\nEnd PolyList\n";
+            int code = 0;
+            std::string reported;
+            Mesh.Clear();
+            Mesh.ClearEvents();
+            if (withEvent)
+                Mesh.OnError = [&](TMesh&, int Code, const std::string& Text) {
+                    code = Code, reported = Text;
+                };
+            try {
+                Load(text);
+                ADD_FAILURE() << "no error";
+            } catch (const EPrefabInvalidNumber& e) {
+                EXPECT_EQ(c.Kind, kNumber);
+                EXPECT_EQ(e.what(), std::string(c.Text));
+            } catch (const EPrefabInvalidVector& e) {
+                EXPECT_EQ(c.Kind, kVector);
+                EXPECT_EQ(e.what(), std::string(c.Text));
+            }
+            if (withEvent) {
+                EXPECT_EQ(code, c.Kind == kNumber ? 2001 : 2002);
+                EXPECT_EQ(reported, c.Text);
+            }
         }
-
-        int code = 0;
-        std::string reported;
-        Mesh.Clear();
-        Mesh.OnError = [&](TMesh&, int Code, const std::string& Text) {
-            code = Code, reported = Text;
-        };
-        const int expected = c.Kind == kNumber ? 2001 : 2002;
-        try {
-            Load(text);
-            ADD_FAILURE() << "no error";
-        } catch (const EAbort& e) {
-            EXPECT_EQ(e.what(), "[" + std::to_string(expected) + "] " + c.Text);
-        }
-        EXPECT_EQ(code, expected);
-        EXPECT_EQ(reported, c.Text);
     }
 }
 
@@ -306,7 +304,126 @@ TEST_F(PrefabReader, MissingFileIsAnInputOutputError) {
     EXPECT_EQ(Mesh.SkinCount(), 1);
 }
 
-TEST_F(PrefabReader, ReadsTheEditorsFiles) {
+// What is not a regular file is refused before a byte of it is read: a FIFO without a writer
+// would block, a device like /dev/zero never ends.
+TEST_F(PrefabReader, OnlyRegularFilesAreRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs named pipes, devices and symbolic links, which Windows does not give every user";
+#else
+    const auto fifo = Dir.Path() / "Pipe.t3d";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto link = Dir.Path() / "Zero.t3d";
+    std::filesystem::create_symlink("/dev/zero", link);
+    for (const auto& file : {fifo, link, std::filesystem::path("/dev/zero")}) {
+        SCOPED_TRACE(file.string());
+        try {
+            Mesh.LoadPrefab(file);
+            ADD_FAILURE() << "no error";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.what(),
+                      "Cannot open file \"" + file.string() + "\": it is not a regular file");
+        }
+    }
+    // A link to a regular file is followed.
+    const auto target = Dir.Path() / "Real.t3d";
+    testkit::WriteTextFile(target, PrefabText({Square()}));
+    std::filesystem::create_symlink(target, Dir.Path() / "Link.t3d");
+    Mesh.LoadPrefab(Dir.Path() / "Link.t3d");
+    EXPECT_EQ(Mesh.TriangleCount(), 2);
+#endif
+}
+
+// A line is held whole while it is read, so a file without line ends fails at the cap (the
+// message names the line) instead of taking the memory; a line at the cap is read.
+TEST_F(PrefabReader, LinesLongerThanOneMebibyteAreRefused) {
+    constexpr std::size_t kCap = std::size_t{1} << 20;
+    const std::string head = "Begin PolyList\r\nBegin Polygon\r\n";
+    const std::string tail = "\r\nEnd Polygon\r\nEnd PolyList\r\n";
+    int code = 0, line = 0;
+    std::string reported;
+    Mesh.OnError = [&](TMesh& Sender, int Code, const std::string& Text) {
+        code = Code, line = Sender.ReportLine, reported = Text;
+    };
+    for (const char end : {'\n', '\r'}) {
+        SCOPED_TRACE(end == '\n' ? "LF" : "CR");
+        Mesh.Clear();
+        code = line = 0;
+        EXPECT_THROW(Load(head + std::string(kCap + 1, end == '\n' ? ' ' : 'x') + tail), EPrefabInvalidFile);
+        EXPECT_EQ(code, mcLineTooLong);
+        EXPECT_EQ(line, 3);
+        EXPECT_EQ(reported, "1048576");
+        EXPECT_EQ(MeshMessageText(code, reported), "the line is longer than 1048576 bytes");
+    }
+    Mesh.Clear();
+    Mesh.ClearEvents();
+    EXPECT_THROW(Load(std::string(3 * kCap, '\0')), EPrefabInvalidFile);
+    Mesh.Clear();
+    // Spread over reading blocks, a line exactly at the cap is taken.
+    std::string atCap = "Vertex 0,0,0" + std::string(kCap - 12, ' ');
+    Load(head + atCap + "\r\nVertex 64,0,0\r\nVertex 0,0,64" + tail);
+    EXPECT_EQ(Mesh.TriangleCount(), 1);
+}
+
+// A byte order mark before the first line is no part of it.
+TEST_F(PrefabReader, AByteOrderMarkIsSkipped) {
+    const std::string text = PrefabText({Square("Planks"), Square("Rock")});
+    Load("\xEF\xBB\xBF" + text);
+    const auto withMark = Mesh.Triangles.size();
+    ASSERT_EQ(Mesh.SkinCount(), 2);
+    Mesh.Clear();
+    Load(text);
+    EXPECT_EQ(Mesh.Triangles.size(), withMark);
+    EXPECT_EQ(Mesh.SkinCount(), 2);
+}
+
+// Coordinates whose extents a float could not hold are refused with the vertex's text; an
+// invisible polygon's are never used. Extents beyond 32 bits are told with their real values.
+TEST_F(PrefabReader, CoordinatesAMeshCannotHoldAreRefused) {
+    const auto polygon = [](const std::string& Vertex, const std::string& Flags = "0") {
+        return "Begin PolyList\nBegin Polygon Flags=" + Flags + "\nVertex 0,0,0\nVertex 64,0,0\n" +
+               Vertex + "\nEnd Polygon\nEnd PolyList\n";
+    };
+    const char* refused[] = {"1e308,0,0", "0,-1.8e38,0",
+                             "0,0,170141183460469231731687303715884105728.1"};
+    for (const char* vertex : refused) {
+        SCOPED_TRACE(vertex);
+        int code = 0, line = 0;
+        std::string reported;
+        Mesh.Clear();
+        Mesh.OnError = [&](TMesh& Sender, int Code, const std::string& Text) {
+            code = Code, line = Sender.ReportLine, reported = Text;
+        };
+        EXPECT_THROW(Load(polygon(std::string("Vertex ") + vertex)), EPrefabInvalidVector);
+        EXPECT_EQ(code, mcCoordinateTooLarge);
+        EXPECT_EQ(line, 5);
+        EXPECT_EQ(reported, vertex);
+        Mesh.Clear();
+        Mesh.ClearEvents();
+        EXPECT_THROW(Load(polygon(std::string("Vertex ") + vertex)), EPrefabInvalidVector);
+    }
+    EXPECT_EQ(MeshMessageText(mcCoordinateTooLarge, "1e308,0,0"),
+              "vertex 1e308,0,0 lies too far out for a mesh (at most 1.7e38 units from the "
+              "origin on each axis)");
+
+    std::vector<std::string> warnings;
+    Mesh.Clear();
+    Mesh.OnWarning = [&](TMesh&, int Code, const std::string& Text) {
+        if (Code == mcBeyondWorld)
+            warnings.push_back(Text);
+    };
+    Load(polygon("Vertex 5e9,-1e20,0"));
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "X 0 to 5000000000, Y -100000000000000000000 to 0, Z 0 to 0"});
+    Mesh.Clear();
+    std::string text = PrefabText({Square("Hidden", "1"), Square("Shown")});
+    text.replace(text.find("+00128.000000"), 13, "1e300"); // in the invisible polygon
+    Load(text);
+    EXPECT_EQ(Mesh.PolygonCount, 1);
+}
+
+using RealPrefabReader = PrefabReader;
+
+TEST_F(RealPrefabReader, ReadsTheEditorsFiles) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const struct {
         const char* File;

@@ -1,6 +1,8 @@
 #include "mesh/PreviewRenderer.h"
 
+#include <atomic>
 #include <cmath>
+#include <utility>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -143,13 +145,19 @@ TEST(PreviewRenderer, MaskedTexelShowsTheBackground) {
     }
 }
 
-TEST(PreviewRenderer, BackFaceShowsNothingUnlessTwoSided) {
+TEST(PreviewRenderer, OnlyNormalTrianglesAreCulledFromBehind) {
     const TPreviewOptions options;
+    // Masked, translucent and modulated faces show from behind with any flags above the kind
+    // (0x92: translucent, unlit, not smoothed, as a glass pane); normal ones and unknown kinds
+    // do not, flags or none.
     const struct {
         std::uint8_t Type;
         bool Away, Shown;
-    } cases[] = {{kUnlit, false, true}, {kUnlit, true, false}, {1 | kUnlit, true, true}, {2 | kUnlit, true, false},
-                 {3 | kUnlit, true, false}};
+    } cases[] = {{kUnlit, false, true},     {kUnlit, true, false},    {0x80, true, false},
+                 {0xD0, true, false},       {1 | kUnlit, true, true}, {2 | kUnlit, true, true},
+                 {0x92, true, true},        {3, true, true},          {3 | 0xC0, true, true},
+                 {4, true, true},           {4 | 0x50, true, true},   {5 | kUnlit, true, false},
+                 {2 | kUnlit, false, true}, {4, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Type) + (c.Away ? " away" : " facing"));
         const TPreviewImage image = Render(QuadMesh(c.Type, 0, c.Away), {FlatTexture({200, 10, 10})}, options);
@@ -233,6 +241,88 @@ TEST(PreviewRenderer, FlatColoursLightAndFiltering) {
     }
 }
 
+// A small unlit two-sided star of three squares around Centre, seen from every side.
+void AddMarker(TMeshFile& Mesh, const std::array<std::int32_t, 3>& Centre, std::uint8_t Slot) {
+    constexpr std::int32_t h = 20;
+    for (int plane = 0; plane < 3; ++plane) {
+        const auto first = static_cast<std::uint16_t>(Mesh.Vertices.size());
+        const int a = (plane + 1) % 3, b = (plane + 2) % 3;
+        for (const auto& [da, db] : {std::pair{-h, -h}, {h, -h}, {h, h}, {-h, h}}) {
+            std::array<std::int32_t, 3> p = Centre;
+            p[static_cast<std::size_t>(a)] += da;
+            p[static_cast<std::size_t>(b)] += db;
+            Mesh.Vertices.push_back({p[0], p[1], p[2]});
+        }
+        for (const auto& corners : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
+            TMeshFileTriangle t;
+            for (int c = 0; c < 3; ++c)
+                t.Vertex[static_cast<std::size_t>(c)] =
+                    static_cast<std::uint16_t>(first + corners[static_cast<std::size_t>(c)]);
+            t.Type = 1 | kUnlit;
+            t.TextureNum = Slot;
+            Mesh.Triangles.push_back(t);
+        }
+    }
+    Mesh.VertexCount = static_cast<std::int32_t>(Mesh.Vertices.size());
+    Mesh.FrameCount = 1;
+}
+
+// Where the named views put the axes: the top view looks down as the editor's does (+X to
+// the right, +Y down), the front and side views keep +Z up.
+TEST(PreviewRenderer, NamedViewsShowTheAxesAsTheEditorDoes) {
+    TMeshFile mesh;
+    mesh.Format = mfDeusEx;
+    AddMarker(mesh, {200, 0, 0}, 0);        // +X
+    AddMarker(mesh, {0, 200, 0}, 1);        // +Y
+    AddMarker(mesh, {0, 0, 200}, 2);        // +Z
+    AddMarker(mesh, {-200, -200, -200}, 3); // keeps the centre near the origin
+    // Screen direction of each marker from the picture's centre: -1 left or up, 1 right or
+    // down, 0 on the centre line.
+    const struct {
+        TPreviewView View;
+        int X[3], Y[3]; // per marker +X, +Y, +Z
+    } cases[] = {
+        {pvFront, {-1, 0, 0}, {0, 0, -1}},
+        {pvSide, {0, -1, 0}, {0, 0, -1}},
+        {pvTop, {1, 0, 0}, {0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.View));
+        const TPreviewImage image = Render(mesh, {}, {}, PreviewViewCamera(c.View));
+        for (int m = 0; m < 3; ++m) {
+            SCOPED_TRACE(m);
+            double sx = 0, sy = 0;
+            int n = 0;
+            for (int y = 0; y < image.Height; ++y)
+                for (int x = 0; x < image.Width; ++x)
+                    if (Is(image.Pixel(x, y), PreviewSlotColour(m))) {
+                        sx += x + 0.5;
+                        sy += y + 0.5;
+                        ++n;
+                    }
+            ASSERT_GT(n, 0);
+            const auto side = [](double At) {
+                return At < kSide * 0.4 ? -1 : At > kSide * 0.6 ? 1 : 0;
+            };
+            EXPECT_EQ(side(sx / n), c.X[m]);
+            EXPECT_EQ(side(sy / n), c.Y[m]);
+        }
+    }
+}
+
+// A stop flag set before or during a frame ends it: Render says so, and draws on when cleared.
+TEST(PreviewRenderer, StopFlagEndsTheFrame) {
+    TPreviewRenderer renderer;
+    renderer.SetMesh(QuadMesh(kUnlit));
+    std::atomic<bool> stop{true};
+    renderer.SetStopFlag(&stop);
+    TPreviewImage image;
+    EXPECT_FALSE(renderer.Render(PreviewViewCamera(pvFront), {}, kSide, kSide, image));
+    stop = false;
+    EXPECT_TRUE(renderer.Render(PreviewViewCamera(pvFront), {}, kSide, kSide, image));
+    EXPECT_FALSE(Drawn(image, TPreviewOptions{}.Background).Empty());
+}
+
 TEST(PreviewRenderer, WireframeCylinderAndCloseCamera) {
     TPreviewOptions options;
     options.Wireframe = true;
@@ -287,6 +377,31 @@ TEST(PreviewRenderer, OddCamerasAndMeshesDrawNothingWrong) {
     renderer.Render(PreviewViewCamera(pvFront), options, kSide, kSide, image);
     const TBox box = Drawn(image, options.Background);
     EXPECT_GT(box.X1 - box.X0, kSide / 3);
+}
+
+// A cylinder and mesh scales that are not finite or far too large reach every float-to-int
+// conversion of the renderer (the sanitizer build reports an undefined one); the picture
+// keeps its size and the mesh beside the cylinder is still drawn where it can be.
+TEST(PreviewRenderer, CylindersAndScalesBeyondTheIntRangeDrawNothingWrong) {
+    for (const double odd : {std::nan(""), HUGE_VAL, 1e300, -1e300, 3e9}) {
+        SCOPED_TRACE(odd);
+        TPreviewOptions options;
+        options.Wireframe = true;
+        options.Bilinear = true;
+        options.CollisionCylinder = true;
+        options.CollisionRadius = odd;
+        options.CollisionHeight = odd;
+        for (const TPreviewView view : {pvFront, pvTop, pvThreeQuarter}) {
+            TPreviewImage image =
+                Render(QuadMesh(kUnlit), {GridTexture()}, options, PreviewViewCamera(view));
+            EXPECT_EQ(image.Width, kSide);
+            TPreviewRenderer renderer;
+            renderer.SetMesh(QuadMesh(kUnlit), 0, TVector{odd, odd, odd});
+            renderer.SetSkin(0, GridTexture());
+            renderer.Render(PreviewViewCamera(view), options, kSide, kSide, image);
+            EXPECT_EQ(image.Height, kSide);
+        }
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <system_error>
 
 namespace polyforge {
 namespace {
@@ -37,7 +38,6 @@ int32_t AddFlaggedTexture(PackageWriter& Writer, const std::string& Name, int32_
 
 class SkinsTest : public ::testing::Test {
 protected:
-    void SetUp() override { RegisterKnownClasses(); }
 
     std::string Write(const std::string& Name, const PackageWriter& Writer) {
         return WritePackageFile(Dir, Name, Writer.Build()).string();
@@ -90,16 +90,40 @@ TEST_F(SkinsTest, LoadSkinReadsSizeFlagsAndGroup) {
     EXPECT_EQ(Bricks.Flags.Bits, 0x20 | 0x08 | 0x10);
     EXPECT_EQ(Bricks.Package, 0);
 
-    // The same file (in another letter case) is not opened a second time.
-    std::string OtherCase = File;
-    OtherCase.replace(OtherCase.size() - 8, 4, "TOWN");
-    ASSERT_TRUE(Mesh.LoadSkin(Mesh.Skins[1], ssPackage, OtherCase));
+    // The same file, also when reached through a link, is not opened a second time.
+    std::string Again = File;
+    std::error_code Error;
+    fs::create_symlink(File, Dir.Path() / "TownLink.utx", Error);
+    if (!Error)
+        Again = (Dir.Path() / "TownLink.utx").string();
+    ASSERT_TRUE(Mesh.LoadSkin(Mesh.Skins[1], ssPackage, Again));
     EXPECT_EQ(Mesh.Skins[1].Group, "");
     EXPECT_EQ(Mesh.Skins[1].Flags.Bits, 0);
     ASSERT_EQ(Mesh.PackageCount(), 1);
     EXPECT_EQ(Mesh.Packages[0].Name, "Town");
     EXPECT_EQ(Mesh.Packages[0].FileName, File);
     EXPECT_TRUE(Mesh.Packages[0].Used);
+}
+
+// A file whose name differs from an open package's only in letter case is a package of its
+// own where the file system tells them apart.
+TEST_F(SkinsTest, LoadSkinTellsFilesApartByCase) {
+    PackageWriter Lower, Upper;
+    AddFlaggedTexture(Lower, "Metal", 64, 64);
+    AddFlaggedTexture(Upper, "Metal", 32, 16);
+    const std::string LowerFile = Write("metal", Lower);
+    if (fs::exists(Dir.Path() / "METAL.utx"))
+        GTEST_SKIP() << "the file system does not tell letter case apart";
+    const std::string UpperFile = Write("METAL", Upper);
+
+    TMesh Mesh;
+    Mesh.AddSkin("Metal");
+    ASSERT_TRUE(Mesh.LoadSkin(Mesh.Skins[0], ssPackage, LowerFile));
+    ASSERT_TRUE(Mesh.LoadSkin(Mesh.Skins[0], ssPackage, UpperFile));
+    ASSERT_EQ(Mesh.PackageCount(), 2);
+    EXPECT_EQ(Mesh.Skins[0].Package, 1);
+    EXPECT_EQ(Mesh.Packages[1].FileName, UpperFile);
+    EXPECT_EQ(Mesh.Skins[0].USize, 32);
 }
 
 TEST_F(SkinsTest, ReloadingFromAnotherPackageKeepsTheOldOneUnused) {
@@ -198,7 +222,9 @@ TEST_F(SkinsTest, NewSkinsAreOfferedToTheMeshPackages) {
     EXPECT_EQ(Mesh.PackageCount(), 1);
 }
 
-TEST_F(SkinsTest, RealPackageGivesTheTextureProperties) {
+using RealSkins = SkinsTest;
+
+TEST_F(RealSkins, PackageGivesTheTextureProperties) {
     POLYFORGE_REQUIRE_SHARED_TESTDATA();
     const fs::path File = SharedTestData() / "packages" / "Checkers.utx";
     TUTPackage Package(File);

@@ -48,7 +48,6 @@ TEST(BorrowedPixels, ReadInPlaceWrittenOnlyInACopy) {
 }
 
 TEST(BorrowedPixels, EightBitMipsKeepTheObjectsBytesAndCopiesOutliveIt) {
-    RegisterKnownClasses();
     TempDir dir;
     PackageWriter w;
     TTextureRecipe recipe;

@@ -7,9 +7,11 @@
 #include "packages/Properties.h"
 #include "packages/TextureObjects.h"
 #include "testkit/DamagedPackages.h"
+#include "testkit/PackageBombs.h"
 #include "testkit/PackageFiles.h"
 #include "testkit/TestData.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -203,7 +205,6 @@ const std::vector<THostileCase>& HostileCases() {
 
 class HostilePackage : public ::testing::TestWithParam<THostileCase> {
 protected:
-    static void SetUpTestSuite() { RegisterKnownClasses(); }
     TempDir Dir;
 };
 
@@ -309,7 +310,6 @@ TEST(HostilePackageFixtures, EveryDamagedFixtureHasAnExpectation) {
 
 class HostileTextures : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterKnownClasses(); }
     TempDir Dir;
 };
 
@@ -396,6 +396,74 @@ TEST_F(HostileTextures, ANameValueOutsideTheTableFailsOnlyWhenShown) {
         FAIL() << "no error";
     } catch (const EUTIndexError& e) {
         EXPECT_STREQ(e.what(), "List index out of bounds (5000)");
+    }
+}
+
+} // namespace
+} // namespace polyforge
+
+namespace polyforge {
+namespace {
+
+using namespace testkit;
+
+// A full name takes at most 64 outers, each path is made in time linear in its length, and an
+// outer outside the tables ends the path after the names that could be made.
+TEST_F(HostileTextures, FullNamesOfADeepOuterChainStopAt64) {
+    TUTPackage package(WritePackageFile(Dir, "chain", OuterChainBomb(16000).Build()));
+    std::string deepest = "G";
+    for (int i = 1; i < 64; ++i)
+        deepest += ".G";
+    EXPECT_EQ(package.GetObjectPath(-1, 64), deepest);
+    EXPECT_EQ(package.GetObjectPath(3, 16000), "G.G.G");
+    for (const int32_t reference : {65, 16000}) {
+        SCOPED_TRACE(reference);
+        try {
+            (void)package.GetObjectPath(-1, reference);
+            FAIL() << "no error";
+        } catch (const EUTInvalidData& e) {
+            EXPECT_EQ(std::string(e.what()), "The outer chain of object reference " +
+                                                 std::to_string(reference) +
+                                                 " nests deeper than 64");
+        }
+    }
+
+    PackageWriter w = SampleWriter();
+    w.Export(Sample::Base).Outer = 900;
+    w.Export(Sample::Lava).Outer = -900;
+    TUTPackage lost(WritePackageFile(Dir, "lost", w.Build()));
+    EXPECT_EQ(lost.GetObjectPath(-1, Sample::Rock), "Base.Rock");
+    EXPECT_EQ(lost.GetObjectPath(-1, Sample::Lava), "Lava");
+    EXPECT_EQ(lost.GetExport(Sample::Rock - 1)->GetGroupPath(), "Base");
+    EXPECT_EQ(lost.GetObjectPath(-1, 900), "");
+}
+
+// Structs that unfold into 2^16 members each, in 1000 values of one object: the members
+// decoded are capped for the object as a whole, so its texts stay small.
+TEST_F(HostileTextures, NestedStructDefinitionsAreCappedPerObject) {
+    TUTPackage package(WritePackageFile(Dir, "structs", NestedStructBomb(16, 2, 1000).Build()));
+    const int32_t object = package.FindObject(utExport, umObjectName, "", "Thing0", "") + 1;
+    ASSERT_GT(object, 0);
+    std::size_t members = 0, bytes = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass); // read anew, the object has its whole allowance again
+        TObjectRead read(package, object);
+        ASSERT_EQ(read.Object().Properties().Count(), 1001); // and None
+        members = bytes = 0;
+        std::string first;
+        for (const auto& property : read.Object().Properties()) {
+            if (property->PropertyType != ptStruct)
+                continue;
+            const std::string text = property->GetValue().Text;
+            if (first.empty())
+                first = text;
+            members += static_cast<std::size_t>(std::count(text.begin(), text.end(), '='));
+            bytes += text.size();
+        }
+        EXPECT_EQ(first.rfind("(M0=(M0=(M0=", 0), 0u) << first.substr(0, 80);
+        EXPECT_LE(members, 65536u);
+        EXPECT_GE(members, 65000u);
+        EXPECT_LT(bytes, 1u << 20);
     }
 }
 

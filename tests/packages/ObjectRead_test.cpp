@@ -58,7 +58,6 @@ TEST(ObjectRead, ReleasesAfterAReadAndAfterAFailedOne) {
 
 // A texture reads its palette on its own; a palette that fails to read is left unread too.
 TEST(ObjectRead, FailedPaletteOfATextureIsLeftUnread) {
-    RegisterKnownClasses();
     TempDir dir;
     TUTPackage package(
         WritePackageFile(dir, "palette", DamagedPackage("palette_count_too_large").Bytes));

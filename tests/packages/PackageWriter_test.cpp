@@ -25,7 +25,6 @@ using namespace testkit;
 
 class PackageRoundTrip : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterKnownClasses(); }
     TempDir Dir;
 };
 

@@ -1,6 +1,7 @@
 // Package tables and objects: paths and searches, reuse of one reader, counted reads and
 // the class registry, and the table reader's wrapped errors.
 
+#include "packages/DefinitionObjects.h"
 #include "packages/Package.h"
 #include "packages/PackageErrors.h"
 #include "packages/PackageObject.h"
@@ -171,19 +172,23 @@ TEST_F(PackageTables, AStreamHeldOverManyReadsStaysOpenUntilItsLastClose) {
     EXPECT_TRUE(again.Object().Buffered());
 }
 
-std::unique_ptr<TUTObject> MakeOther(TUTPackage& P, int32_t I) {
-    return ConstructUTObject<TUTObjectClassFont>(P, I);
-}
-
-TEST(ClassRegistry, NamesAnyCaseReplaceAndFallBackToPlainObjects) {
-    RegisterKnownClasses();
-    EXPECT_EQ(GetUTObjectClass("FIRETEXTURE"), &ConstructUTObject<TUTObjectClassFireTexture>);
-    EXPECT_EQ(GetUTObjectClass("watertexture"), &ConstructUTObject<TUTObjectClassTexture>);
-    EXPECT_EQ(GetUTObjectClass("Sound"), &TUTObject::Create);
-    RegisterUTObjectClass("Texture", &MakeOther);
-    EXPECT_EQ(GetUTObjectClass("texture"), &MakeOther);
-    RegisterKnownClasses(); // puts the texture class back in the same entry
-    EXPECT_EQ(GetUTObjectClass("Texture"), &ConstructUTObject<TUTObjectClassTexture>);
+TEST(KnownClasses, NamesAnyCaseAndFallBackToPlainObjects) {
+    const struct {
+        const char* Name;
+        TUTObjectClass Expected;
+    } cases[] = {
+        {"FIRETEXTURE", &ConstructUTObject<TUTObjectClassFireTexture>},
+        {"watertexture", &ConstructUTObject<TUTObjectClassTexture>},
+        {"Palette", &ConstructUTObject<TUTObjectClassPalette>},
+        {"ByteProperty", &ConstructUTObject<TUTObjectClassProperty>},
+        {"", &ConstructUTObject<TUTObjectClassStruct>}, // a class object has no class name
+        {"Sound", &TUTObject::Create},
+        {"Texture2", &TUTObject::Create},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(GetUTObjectClass(c.Name), c.Expected);
+    }
 }
 
 TEST(PackageErrors, TableErrorsAreWrappedWithTheFileName) {
@@ -219,7 +224,6 @@ TEST(PackageErrors, TableErrorsAreWrappedWithTheFileName) {
 }
 
 TEST(TextureMips, TexturesOfOnePaletteShareItAndLeaveItReleased) {
-    RegisterKnownClasses();
     TempDir dir;
     PackageWriter w;
     const auto colours = ProceduralPalette(7);
@@ -249,7 +253,6 @@ TEST(TextureMips, TexturesOfOnePaletteShareItAndLeaveItReleased) {
 
 TEST(TextureMips, Version62StoresThePositionBeforeEachMip) {
     // The position field is what tells 62 from 61; reading 62 without it misreads the mips.
-    RegisterKnownClasses();
     TempDir dir;
     for (uint16_t version : {61, 62}) {
         SCOPED_TRACE(version);

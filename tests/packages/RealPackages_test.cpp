@@ -64,7 +64,6 @@ void ExpectMipChain(const std::vector<TBitmap>& Mips, int32_t USize,
 
 class RealPackages : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { RegisterKnownClasses(); }
 };
 
 TEST_F(RealPackages, TablesMatchTheManifest) {

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace polyforge {
 namespace {
@@ -33,6 +34,38 @@ TEST(LanguageCode, OverrideWinsOverTheUserLanguage) {
     SetLanguage("");
     SetUserLanguageId(0);
     EXPECT_EQ(GetLanguageCode(0), "int");
+}
+
+TEST(LanguageCode, ASettingWrittenAsALocaleNameSelectsItsLanguage) {
+    const struct {
+        const char* Setting;
+        const char* Code;
+    } cases[] = {{"de", "de"},    {"int", "int"},  {"pt_BR", "pt"},       {"pt-BR", "pt"},
+                 {"PT", "pt"},    {"pl_PL", "pl"}, {"ru_RU.UTF-8", "ru"}, {"fr_CA", "fr"},
+                 {"es-419", "es"}, {"sr", "sr"}};
+    SetUserLanguageId(7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Setting);
+        SetLanguage(c.Setting);
+        EXPECT_EQ(GetLanguageCode(0), c.Code);
+    }
+    SetLanguage("");
+    SetUserLanguageId(0);
+}
+
+TEST(LanguageCode, SystemLocalesOfTheShippedLanguages) {
+    const struct {
+        const char* Locale;
+        const char* Code;
+    } cases[] = {{"de_AT", "de"}, {"fr_FR", "fr"}, {"fr_BE", "fr"}, {"es_ES", "es"},
+                 {"es_MX", "es"}, {"es_AR", "es"}, {"pt_BR", "pt"}, {"pt_PT", "pt"},
+                 {"pl_PL", "pl"}, {"ru_RU", "ru"}, {"en_GB", "int"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Locale);
+        SetUserLanguageId(LanguageIdFromLocaleName(c.Locale));
+        EXPECT_EQ(GetLanguageCode(0), c.Code);
+    }
+    SetUserLanguageId(0);
 }
 
 TEST(LanguageCode, LocaleNames) {
@@ -94,6 +127,7 @@ TEST(LanguageFile, SectionRules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Key);
         EXPECT_EQ(Localize("FormTestSection", c.Key, "default"), c.Expected);
+        EXPECT_EQ(Localize("FormTestSection", TLocalText{c.Key, "default"}), c.Expected);
     }
     // The empty value removed the entry: no entry ever has an empty value.
     EXPECT_EQ(LanguageTable().Find("formtestsection.labelempty"), nullptr);
@@ -132,14 +166,37 @@ TEST(LanguageFile, MissingFileAddsNothing) {
     EXPECT_EQ(LanguageTable().Count(), before);
 }
 
-TEST(Localize, ExpandsEscapesInOrder) {
+// A FIFO without a writer would block and a device never ends: neither is read.
+TEST(LanguageFile, OnlyARegularFileIsRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs named pipes, devices and symbolic links, which Windows does not give every user";
+#else
+    testkit::TempDir dir;
+    const auto fifo = dir.Path() / "p-int.lang";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::size_t before = LanguageTable().Count();
+    ReadLanguageSection(fifo, "FormFifo");
+    ReadLanguageSection("/dev/zero", "FormFifo");
+    EXPECT_EQ(LanguageTable().Count(), before);
+    const auto file = dir.Path() / "q-int.lang";
+    WriteText(file, "[FormLinked]\r\nButtonNext=Weiter\r\n");
+    std::filesystem::create_symlink(file, dir.Path() / "r-int.lang");
+    ReadLanguageSection(dir.Path() / "r-int.lang", "FormLinked");
+    EXPECT_EQ(Localize("FormLinked", "ButtonNext", "default"), "Weiter");
+#endif
+}
+
+TEST(Localize, ExpandsEscapesLeftToRight) {
     const struct {
         const char* Raw;
         const char* Expected;
     } cases[] = {{"one\\ntwo", "one\r\ntwo"},
                  {"a\\tb", "a\tb"},
                  {"back\\\\slash", "back\\slash"},
-                 {"c:\\\\new", "c:\\\r\new"},
+                 {"c:\\\\new", "c:\\new"},
+                 {"c:\\\\\\new", "c:\\\r\new"},
+                 {"tab\\\\\\\\t", "tab\\\\t"},
+                 {"odd\\x and end\\", "odd\\x and end\\"},
                  {"plain", "plain"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Raw);

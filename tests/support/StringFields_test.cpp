@@ -5,6 +5,45 @@
 namespace polyforge {
 namespace {
 
+TEST(StringFields, TrimDropsBlanksAndControlBytesAtBothEnds) {
+    const struct {
+        const char* Text;
+        const char* Trimmed;
+    } cases[] = {
+        {"  Paths=..\\Maps\\*.unr\r", "Paths=..\\Maps\\*.unr"},
+        {"\t[Core.System] \x01", "[Core.System]"},
+        {"a b", "a b"}, // inner blanks stay
+        {" \r\n", ""},
+        {"", ""},
+        {"\xA0x\xA0", "\xA0x\xA0"}, // a Latin-1 no-break space is text, not a blank
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(Trim(c.Text), c.Trimmed);
+    }
+}
+
+TEST(StringFields, FileNameAndBaseNameOfEitherSystemsPaths) {
+    const struct {
+        const char* Path;
+        const char* FileName;
+        const char* BaseName;
+    } cases[] = {
+        {"Maps\\Lamp.t3d", "Lamp.t3d", "Lamp"},
+        {"/home/ut/Maps/2fort-gate.t3d", "2fort-gate.t3d", "2fort-gate"},
+        {"Box.tar.t3d", "Box.tar.t3d", "Box.tar"}, // only the last extension goes
+        {"C:\\Maps.d\\Lamp", "Lamp", "Lamp"},    // a dot in a folder is no extension
+        {"C:Crate.uc", "Crate.uc", "Crate"},
+        {"..\\MyDecos\\Classes\\", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(ExtractFileName(c.Path), c.FileName);
+        EXPECT_EQ(ExtractBaseName(c.Path), c.BaseName);
+    }
+}
+
 TEST(StringFields, CountSubstring) {
     EXPECT_EQ(CountSubstring(".", "Pkg.Group.Name"), 2);
     EXPECT_EQ(CountSubstring(".", "Name"), 0);

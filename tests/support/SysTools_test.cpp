@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include <vector>
 
 namespace polyforge {
@@ -144,6 +148,28 @@ TEST(FindEntryIgnoringCase, ExactSpellingFirstThenAnyCaseThatIsAccepted) {
     EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "core.u", isFile), std::nullopt);
     EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "CORE.U2", isFile), dir.Path() / "core.u2");
     EXPECT_EQ(FindEntryIgnoringCase(dir.Path() / "missing", "x"), std::nullopt);
+}
+
+TEST(ResolveGamePath, ComponentsWithoutRegardToCase) {
+    testkit::TempDir Game;
+    fs::create_directories(Game.Path() / "Textures");
+    Touch(Game.Path() / "Textures" / "Ancient.utx", "x");
+    fs::create_directories(Game.Path() / "system");
+    EXPECT_EQ(ResolveGamePath(Game.Path(), "textures\\ANCIENT.UTX"),
+              Game.Path() / "Textures" / "Ancient.utx");
+    EXPECT_EQ(ResolveGamePath(Game.Path() / "system", "../TEXTURES/"),
+              Game.Path() / "system" / ".." / "Textures");
+    // A component that does not exist keeps its spelling.
+    EXPECT_EQ(ResolveGamePath(Game.Path(), "Music\\Song.umx"), Game.Path() / "Music" / "Song.umx");
+    EXPECT_EQ(ResolveGamePath(Game.Path(), "/tmp"), fs::path("/tmp"));
+}
+
+TEST(ResolveGamePath, PackageClassesFolderSpelledAsOnDisk) {
+    testkit::TempDir Game;
+    fs::create_directories(Game.Path() / "MyDecos" / "classes");
+    EXPECT_EQ(PackageClassesFolder(Game.Path(), "mydecos"), Game.Path() / "MyDecos" / "classes");
+    // Not there yet: as the compiler will look for it.
+    EXPECT_EQ(PackageClassesFolder(Game.Path(), "Other"), Game.Path() / "Other" / "Classes");
 }
 
 TEST(MatchesMask, Wildcards) {
@@ -301,6 +327,88 @@ TEST(AtomicFile, TemporariesCanBeRemovedOnASignal) {
     EXPECT_FALSE(fs::exists(second.TempName()));
 #endif
     EXPECT_EQ(Read(dir.Path() / "done"), "kept\n");
+}
+
+// A file without write permission is left alone, with a message naming it, before any file of
+// a set is replaced; a file that is replaced keeps its permissions. The superuser, whom the
+// system lets write anything, is refused a read-only file all the same.
+TEST(AtomicFile, ReadOnlyFilesAreRefusedAndPermissionsKept) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs symbolic links and POSIX permission bits, which Windows does not give every user";
+#else
+    testkit::TempDir dir;
+    const auto locked = dir.Path() / "Crate.uc";
+    const auto link = dir.Path() / "Link.uc";
+    WriteFileAtomic(locked, "mine");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink(locked, link);
+    const auto fresh = dir.Path() / "Crate_d.3d";
+    for (const auto& name : {locked, link}) {
+        SCOPED_TRACE(name.string());
+        try {
+            WriteFilesAtomic({{fresh, "new"}, {name, "new"}});
+            ADD_FAILURE() << "no error";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.what(), "Cannot replace file " + name.string() + ": it is read-only");
+        }
+        EXPECT_EQ(Read(locked), "mine\n");
+        EXPECT_FALSE(fs::exists(fresh));
+    }
+    EXPECT_EQ(fs::status(locked).permissions(), fs::perms(0444));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+
+    for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0664), fs::perms(0200)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const auto file = dir.Path() / "Kept.uc";
+        WriteFileAtomic(file, "old");
+        fs::permissions(file, mode);
+        WriteFileAtomic(file, "new");
+        EXPECT_EQ(fs::status(file).permissions(), mode);
+        fs::permissions(file, fs::perms(0600));
+        EXPECT_EQ(Read(file), "new\n");
+        fs::remove(file);
+    }
+#endif
+}
+
+// A file of another user that only its owner may write: the folder's permission would let the
+// rename replace it, the file's own does not. Run as a plain user in a child of the superuser.
+TEST(AtomicFile, AnotherUsersFileIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "acts as another user through fork and setuid, which Windows lacks";
+#else
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs the superuser to make another user's file";
+    testkit::TempDir dir;
+    const auto folder = dir.Path() / "shared";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::all);
+    const auto file = folder / "Crate.uc";
+    WriteFileAtomic(file, "root's");
+    fs::permissions(file, fs::perms(0644));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 3;
+        if (setgid(65534) == 0 && setuid(65534) == 0) {
+            try {
+                WriteFileAtomic(file, "nobody's");
+                status = 1;
+            } catch (const EInOutError& e) {
+                status = e.what() == "Cannot replace file " + file.string() +
+                                         ": you may not write it (Permission denied)"
+                             ? 0
+                             : 2;
+            }
+        }
+        _exit(status);
+    }
+    int raw = 0;
+    ASSERT_EQ(waitpid(child, &raw, 0), child);
+    EXPECT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << "1: replaced, 2: another message, 3: no plain user";
+    EXPECT_EQ(Read(file), "root's\n");
+#endif
 }
 
 TEST(AtomicFile, SeveralFilesAllOrNone) {

@@ -1,6 +1,7 @@
 #include "testkit/TestData.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <system_error>
@@ -8,7 +9,9 @@
 namespace polyforge::testkit {
 
 std::filesystem::path SharedTestData() {
-    std::filesystem::path p(POLYFORGE_SHARED_TESTDATA);
+    // The environment may name another folder, or a missing one to try the skips.
+    const char* chosen = std::getenv("POLYFORGE_TESTDATA");
+    std::filesystem::path p(chosen ? chosen : POLYFORGE_SHARED_TESTDATA);
     std::error_code ec;
     if (!std::filesystem::is_directory(p, ec))
         return {};

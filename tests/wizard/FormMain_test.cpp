@@ -1,8 +1,15 @@
 #include "WizardFixture.h"
 
+#include "platform/QtText.h"
+#include "testkit/PrefabText.h"
 #include "wizard/Controls.h"
+#include "wizard/FormMainLayout.h"
+#include "wizard/TextureGrid.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -59,11 +66,38 @@ TEST(FormMain, HasEveryControlByName) {
     EXPECT_EQ(Form->objectName(), "FormMain");
     EXPECT_EQ(Form->windowTitle(), "Polyforge");
     EXPECT_EQ(Form->size(), QSize(404, 436));
-    EXPECT_EQ(Form->minimumSize(), Form->maximumSize());
-    EXPECT_EQ(Form->ButtonBack->text(), QString::fromUtf8("\u2039\u2039 Back"));
-    EXPECT_EQ(Form->ButtonNext->text(), QString::fromUtf8("Next \u203A\u203A"));
+    EXPECT_EQ(Form->minimumSize(), QSize(404, 436)) << "it only grows";
+    EXPECT_GT(Form->maximumSize().width(), 404);
+    EXPECT_EQ(Form->ButtonBack->text(), QString::fromUtf8("\u2039\u2039 &Back"));
+    EXPECT_EQ(Form->ButtonNext->text(), QString::fromUtf8("&Next \u203A\u203A"));
     EXPECT_EQ(Form->ImageListPackage().Count(), 3);
     EXPECT_EQ(Form->LabelEmail_NoLoc->cursor().shape(), Qt::PointingHandCursor);
+}
+
+// Every control of the layout table sits at its place. A width of 0 sizes the control to
+// its text, so only its corner is fixed; a bevel starts 6 pixels after its heading and keeps
+// its right edge.
+void ExpectDesignPlaces(TFormMain* form) {
+    for (const TPlace& place : KPlaces) {
+        SCOPED_TRACE(place.Name);
+        const QString name = QLatin1String(place.Name);
+        const auto* control = form->findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr);
+        const QRect geometry = control->geometry();
+        if (name.startsWith(QLatin1String("Bevel"))) {
+            const QString headingName = QLatin1String("Label") + name.mid(5);
+            const auto* heading = form->findChild<QWidget*>(headingName);
+            ASSERT_NE(heading, nullptr);
+            EXPECT_EQ(geometry.left(), heading->geometry().right() + 1 + 6);
+            EXPECT_EQ(geometry.right(), place.Left + place.Width - 1);
+            EXPECT_EQ(geometry.top(), place.Top);
+            EXPECT_EQ(geometry.height(), place.Height);
+        } else if (place.Width == 0) {
+            EXPECT_EQ(geometry.topLeft(), QPoint(place.Left, place.Top));
+        } else {
+            EXPECT_EQ(geometry, QRect(place.Left, place.Top, place.Width, place.Height));
+        }
+    }
 }
 
 TEST(FormMain, ControlsSitWhereTheDesignPutsThem) {
@@ -71,31 +105,42 @@ TEST(FormMain, ControlsSitWhereTheDesignPutsThem) {
     GTEST_SKIP() << "under wine the labels measure about twice the width the window draws them with "
                     "(see build/windows/screenshots)";
 #endif
-    TWizardFixture Fixture;
-    auto Form = Fixture.Create();
-    const struct {
-        QWidget* Control;
-        QRect Geometry;
-    } Cases[] = {{Form->PageControl, {4, 4, 396, 397}},
-                 {Form->EditPrefab, {11, 56, 334, 21}},
-                 {Form->ButtonBrowsePrefab, {351, 54, 25, 25}},
-                 {Form->PanelTexturesTable, {12, 56, 364, 97}},
-                 {Form->EditExportClass, {74, 85, 121, 21}},
-                 {Form->RadioButtonExportDecoration, {12, 241, 364, 17}},
-                 {Form->ButtonBack, {147, 406, 81, 25}},
-                 {Form->ButtonNext, {233, 406, 81, 25}},
-                 {Form->ButtonCancel, {319, 406, 81, 25}}};
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Control->objectName().toStdString());
-        EXPECT_EQ(Case.Control->geometry(), Case.Geometry);
-    }
-    // Bevels start 6 pixels after their heading and keep their right edge.
-    EXPECT_EQ(Form->BevelPrefab->x(), Form->LabelPrefab->geometry().right() + 1 + 6);
-    EXPECT_EQ(Form->BevelPrefab->geometry().right(), 55 + 321 - 1);
+    TWizardFixture fixture;
+    auto form = fixture.Create();
+    ExpectDesignPlaces(form.get());
     // Without a language file the header keeps the design widths.
-    EXPECT_EQ(Form->HeaderControlTextures->sectionSize(0), 145);
-    EXPECT_EQ(Form->HeaderControlTextures->sectionSize(1), 145);
-    EXPECT_EQ(Form->HeaderControlTextures->sectionSize(2), 70);
+    EXPECT_EQ(form->HeaderControlTextures->sectionSize(0), 145);
+    EXPECT_EQ(form->HeaderControlTextures->sectionSize(1), 145);
+    EXPECT_EQ(form->HeaderControlTextures->sectionSize(2), 70);
+}
+
+// Made larger, the window gives the new room to the texture table and keeps the buttons in
+// its lower right corner; back at its default size everything is where the design puts it.
+TEST(FormMain, ALargerWindowGrowsTheTextureTable) {
+    TWizardFixture fixture;
+    auto form = fixture.Create();
+    testkit::ShowActive(form.get());
+    const QRect table = form->PanelTexturesTable->geometry();
+    const int status = form->HeaderControlTextures->sectionSize(2);
+    const int rows = form->StringGridTextures->height() / 18;
+    constexpr int KWider = 200, KTaller = 150;
+    form->resize(404 + KWider, 436 + KTaller);
+    QApplication::processEvents();
+    EXPECT_EQ(form->PanelTexturesTable->geometry(), table.adjusted(0, 0, KWider, KTaller));
+    EXPECT_EQ(form->StringGridTextures->height() / 18, rows + KTaller / 18);
+    EXPECT_EQ(form->HeaderControlTextures->sectionSize(2), status) << "the status keeps its width";
+    EXPECT_EQ(form->HeaderControlTextures->sectionSize(0), 145 + KWider / 2);
+    EXPECT_EQ(form->HeaderControlTextures->width(), table.width() - 4 + KWider);
+    EXPECT_EQ(form->EditPrefab->width(), 334 + KWider);
+    EXPECT_EQ(form->ButtonBrowsePrefab->geometry(), QRect(351 + KWider, 54, 25, 25));
+    EXPECT_EQ(form->LabelStatusTextures->y(), 164 + KTaller);
+    EXPECT_EQ(form->ButtonCancel->geometry(), QRect(319 + KWider, 406 + KTaller, 81, 25));
+    EXPECT_EQ(form->ButtonPreview->geometry(), QRect(295 + KWider, 318 + KTaller, 81, 25));
+    EXPECT_EQ(form->LabelCredit2_NoLoc->geometry(), QRect(12, 355 + KTaller, 364 + KWider, 13));
+    form->resize(404, 436);
+    QApplication::processEvents();
+    ExpectDesignPlaces(form.get());
+    EXPECT_EQ(form->HeaderControlTextures->sectionSize(0), 145);
 }
 
 TEST(FormMain, PageRules) {
@@ -108,9 +153,9 @@ TEST(FormMain, PageRules) {
         bool Back;
         const char* Cancel;
         bool Drops;
-    } Cases[] = {{0, {true, false, false}, false, "Cancel", true},
-                 {1, {true, true, false}, true, "Cancel", false},
-                 {2, {true, true, true}, true, "Close", false}};
+    } Cases[] = {{0, {true, false, false}, false, "&Cancel", true},
+                 {1, {true, true, false}, true, "&Cancel", false},
+                 {2, {true, true, true}, true, "&Close", false}};
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Page);
         Form->SetPageIndex(Case.Page);
@@ -175,6 +220,27 @@ TEST(FormMain, PageTwoNamesDecideNext) {
         Form->EditExportClass->setText(Case.Class);
         Form->EditExportPackage->setText(Case.Package);
         EXPECT_EQ(Form->ButtonNext->isEnabled(), Case.Next);
+        EXPECT_EQ(Form->LabelHintExport->isVisibleTo(Form->PanelMesh), !Case.Next);
+    }
+    // The hint says what the compiler would not take, as the command line refuses it.
+    const std::string Long(64, 'L');
+    const struct {
+        std::string Class;
+        const char* Package;
+        const char* Hint;
+    } Hints[] = {{"3 Tall", "MyDecos", "Class: only letters, digits and _, no digit first."},
+                 {"default", "MyDecos", "Class: 'default' is a reserved word of UnrealScript."},
+                 {"Decoration", "MyDecos",
+                  "Class: Decoration is its parent class; choose another name."},
+                 {Long, "MyDecos", "Class: at most 63 characters."},
+                 {"Lamp", "", "Package: enter a name."},
+                 {"Lamp", "Class", "Package: 'Class' is a reserved word of UnrealScript."}};
+    for (const auto& Case : Hints) {
+        SCOPED_TRACE(Case.Class + "/" + Case.Package);
+        Form->EditExportClass->setText(QString::fromStdString(Case.Class));
+        Form->EditExportPackage->setText(Case.Package);
+        EXPECT_FALSE(Form->ButtonNext->isEnabled());
+        EXPECT_EQ(Form->LabelHintExport->text(), QString::fromUtf8(Case.Hint));
     }
     // The package text fills the two descriptions; the class text alone does not.
     Form->EditExportClass->setText("Lamp");
@@ -226,20 +292,32 @@ TEST(FormMain, GameFolderFromTheProgramsFolderWithoutAsking) {
 
 TEST(FormMain, AskedForTheGameFolderUntilARightOneIsPicked) {
     TWizardFixture Fixture;
-    Fixture.Desktop.FolderPicks = {QString::fromStdString(Fixture.ProgramFolder().string()),
-                                   QString::fromStdString(Fixture.Game().string())};
+    Fixture.Desktop.FolderPicks = {FromPath(Fixture.ProgramFolder()),
+                                   FromPath(Fixture.Game())};
     {
         auto Form = Fixture.Create(false);
         ASSERT_TRUE(Form->HasGameFolder());
         EXPECT_EQ(Form->UnrealDirectory(), Fixture.Game().string() + KSeparator);
     }
+    // One box explains what to pick, the dialog itself has a short title; a wrong folder
+    // is named with what was looked for, in a box centred where the window will show.
     ASSERT_EQ(Fixture.Desktop.FolderTitles.size(), 2);
-    EXPECT_EQ(Fixture.Desktop.FolderTitles[0],
-              "Unable to determine your Unreal Tournament directory.\r\nPlease specify your "
-              "Unreal Tournament base directory.");
+    EXPECT_EQ(Fixture.Desktop.Messages,
+              QStringList{"Unable to determine your Unreal Tournament directory.\r\nPlease "
+                          "specify your Unreal Tournament base directory in the next dialog: the "
+                          "folder that holds the game's System folder."});
+    EXPECT_EQ(Fixture.Desktop.FolderTitles[0], "Select your Unreal Tournament base directory");
+    EXPECT_EQ(Fixture.Desktop.FolderTitles[1], Fixture.Desktop.FolderTitles[0]);
+    const QString Wrong =
+        QDir::toNativeSeparators(FromPath(Fixture.ProgramFolder()));
     EXPECT_EQ(Fixture.Desktop.Errors,
               QStringList{"The selected directory doesn't appear to be your Unreal Tournament "
-                          "base directory."});
+                          "base directory:\r\n" + Wrong +
+                          "\r\n\r\nPolyforge looks in it for a System folder with the game's "
+                          "core files (Core.u, Core.dll or Core.so)."});
+    ASSERT_EQ(Fixture.Desktop.ErrorCentres.size(), 1u);
+    EXPECT_EQ(Fixture.Desktop.ErrorCentres[0],
+              QGuiApplication::primaryScreen()->availableGeometry().center());
     EXPECT_EQ(Fixture.GameKey.ReadString("GameFolder"), Fixture.Game().string());
     // The next start finds it without asking.
     auto Again = Fixture.Create(false);
@@ -255,6 +333,12 @@ TEST(FormMain, NoGameFolderNamedStillSavesTheOptions) {
         auto Form = Fixture.Create(false);
         EXPECT_FALSE(Form->HasGameFolder());
         EXPECT_EQ(Fixture.Desktop.FolderTitles.size(), 1);
+        // Cancel: the wizard says why it quits.
+        ASSERT_EQ(Fixture.Desktop.Messages.size(), 2);
+        EXPECT_TRUE(Fixture.Desktop.Messages[1].startsWith(
+            "Polyforge needs your Unreal Tournament base directory to work and will quit now."))
+            << Fixture.Desktop.Messages[1].toStdString();
+        EXPECT_TRUE(Fixture.Desktop.Messages[1].endsWith("polyforge --game DIR"));
     }
     EXPECT_EQ(Fixture.User.ReadString("ExportPackage"), "MyDecos");
     EXPECT_EQ(Fixture.User.ReadString("ExportType"), "Model");
@@ -269,7 +353,11 @@ TEST(FormMain, AGivenFolderThatIsNoGameIsSaidAndPassedOver) {
                              Fixture.Desktop, Fixture.ProgramFile(), Fixture.ProgramFolder(),
                              Fixture.Credits};
     TFormMain Form(std::move(Context));
-    EXPECT_EQ(Fixture.Desktop.Errors.size(), 1);
+    ASSERT_EQ(Fixture.Desktop.Errors.size(), 1);
+    EXPECT_TRUE(Fixture.Desktop.Errors[0].contains(
+        QDir::toNativeSeparators(FromPath(Fixture.ProgramFolder()))))
+        << Fixture.Desktop.Errors[0].toStdString();
+    EXPECT_TRUE(Fixture.Desktop.Messages.isEmpty()) << "the stored folder is taken without asking";
     EXPECT_EQ(Form.UnrealDirectory(), Fixture.Game().string() + KSeparator);
 }
 
@@ -322,6 +410,36 @@ TEST(FormMain, EmailLabelFollowsTheMouseAndOpensTheLink) {
     SendMouse(Label, QEvent::MouseButtonRelease, {2, 2});
     ASSERT_EQ(Fixture.Desktop.Urls.size(), 1u);
     EXPECT_EQ(Fixture.Desktop.Urls[0], QUrl("mailto:team@example.org"));
+}
+
+// Page three's pointer to the guide opens the guide the build lays beside the program;
+// without it the line is plain text.
+TEST(FormMain, TheGuideLineOpensTheGuideBesideTheProgram) {
+    const fs::path Built = fs::path(POLYFORGE_PROGRAM_DIR) / "placing-decorations.md";
+    ASSERT_TRUE(fs::exists(Built)) << "the build lays the guide beside the program";
+    EXPECT_EQ(testkit::ReadWholeFile(Built),
+              testkit::ReadWholeFile(testkit::SourceDir() / "docs" / "placing-decorations.md"));
+    TWizardFixture Fixture;
+    const auto Click = [](TFormMain& Form) {
+        Form.SetPageIndex(2);
+        SendMouse(Form.LabelDescriptionPackage2, QEvent::MouseButtonRelease, QPoint(5, 5));
+    };
+    {
+        auto Form = Fixture.Create();
+        Click(*Form);
+        EXPECT_TRUE(Fixture.Desktop.Urls.empty());
+        EXPECT_FALSE(Form->LabelDescriptionPackage2->font().underline());
+    }
+    const fs::path Guide = Fixture.ProgramFolder() / "placing-decorations.md";
+    fs::copy_file(Built, Guide);
+    auto Form = Fixture.Create();
+    EXPECT_TRUE(Form->LabelDescriptionPackage2->font().underline());
+    EXPECT_EQ(Form->LabelDescriptionPackage2->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(Form->LabelDescriptionPackage2->width(),
+              Form->LabelDescriptionPackage2->sizeHint().width());
+    Click(*Form);
+    ASSERT_EQ(Fixture.Desktop.Urls.size(), 1u);
+    EXPECT_EQ(Fixture.Desktop.Urls[0], QUrl::fromLocalFile(FromPath(Guide)));
 }
 
 TEST(FormMain, WithoutAnAddressTheEmailLabelIsHidden) {

@@ -6,13 +6,22 @@
 #include "wizard/Controls.h"
 #include "wizard/LanguageTemplate.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStringDecoder>
 #include <QTabWidget>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace polyforge {
@@ -71,26 +80,63 @@ TEST(LanguageFiles, TheInternationalFileIsTheTemplateOfTheCode) {
     }
 }
 
-TEST(LanguageFiles, TheGermanFileTranslatesEveryKeyWithItsPlaceholders) {
+// The languages shipped beside the program: English, then the translations.
+const char* const KLanguages[] = {"int", "de", "fr", "es", "pt", "pl", "ru"};
+
+bool HasLetters(const std::string& Text) {
+    return std::any_of(Text.begin(), Text.end(),
+                       [](char C) { return std::isalpha(static_cast<unsigned char>(C)); });
+}
+
+TEST(LanguageFiles, EveryTranslationHasEveryKeyWithItsPlaceholdersAndLineBreaks) {
     const TEntries International = ParseEntries(ReadFile(KLanguageDir / "polyforge-int.lang"));
-    const TEntries German = ParseEntries(ReadFile(KLanguageDir / "polyforge-de.lang"));
     ASSERT_EQ(International.size(), 3u);
-    for (const auto& [Section, Keys] : International) {
-        SCOPED_TRACE(Section);
-        ASSERT_TRUE(German.count(Section));
-        const auto& Translated = German.at(Section);
-        EXPECT_EQ(Translated.size(), Keys.size());
-        for (const auto& [Key, Value] : Keys) {
-            SCOPED_TRACE(Key);
-            ASSERT_TRUE(Translated.count(Key));
-            EXPECT_EQ(Count(Translated.at(Key), "%s"), Count(Value, "%s"));
+    std::set<std::string> Files;
+    for (const auto& Entry : fs::directory_iterator(KLanguageDir))
+        Files.insert(Entry.path().filename().string());
+    std::set<std::string> Shipped;
+    for (const char* Code : KLanguages)
+        Shipped.insert(std::string("polyforge-") + Code + ".lang");
+    EXPECT_EQ(Files, Shipped) << "a language file this test does not know";
+    for (const char* Code : KLanguages) {
+        if (std::string(Code) == "int")
+            continue;
+        SCOPED_TRACE(Code);
+        const std::string Text =
+            ReadFile(KLanguageDir / (std::string("polyforge-") + Code + ".lang"));
+        ASSERT_FALSE(Text.empty());
+        QStringDecoder Decoder(QStringDecoder::Utf8);
+        const QString Decoded = Decoder(QByteArray::fromStdString(Text));
+        EXPECT_FALSE(Decoder.hasError()) << "not UTF-8";
+        const TEntries Translation = ParseEntries(Text);
+        EXPECT_EQ(Translation.size(), International.size());
+        std::size_t Worded = 0, Translated = 0;
+        for (const auto& [Section, Keys] : International) {
+            SCOPED_TRACE(Section);
+            ASSERT_TRUE(Translation.count(Section));
+            const auto& Values = Translation.at(Section);
+            EXPECT_EQ(Values.size(), Keys.size());
+            for (const auto& [Key, Value] : Keys) {
+                SCOPED_TRACE(Key);
+                ASSERT_TRUE(Values.count(Key));
+                const std::string& Own = Values.at(Key);
+                EXPECT_FALSE(Own.empty());
+                EXPECT_EQ(Count(Own, "%s"), Count(Value, "%s"));
+                EXPECT_EQ(Count(Own, "\\n"), Count(Value, "\\n"));
+                EXPECT_EQ(Count(Own, "|"), Count(Value, "|"));
+                if (HasLetters(Value)) {
+                    ++Worded;
+                    Translated += Own != Value;
+                }
+            }
         }
+        EXPECT_GE(Translated * 10, Worded * 9) << Translated << " of " << Worded << " translated";
     }
 }
 
-// Every label of every page keeps a margin inside its parent: no text is cut off at the
-// window's font, in either language.
-void ExpectLabelsInside(QWidget& Form) {
+// Every label keeps a margin inside its parent, and every button, check box, radio button
+// and column title is wide enough for its text: no text is cut off at the window's font.
+void ExpectTextsInside(QWidget& Form) {
     for (TLabel* Label : Form.findChildren<TLabel*>()) {
         if (Label->text().isEmpty() || !Label->isVisible())
             continue;
@@ -98,42 +144,145 @@ void ExpectLabelsInside(QWidget& Form) {
         EXPECT_LE(Label->geometry().right(), Label->parentWidget()->width() - 4);
         EXPECT_GE(Label->width(), Label->sizeHint().width());
     }
+    for (QAbstractButton* Button : Form.findChildren<QAbstractButton*>()) {
+        if (Button->text().isEmpty() || !Button->isVisible())
+            continue;
+        SCOPED_TRACE(Button->objectName().toStdString() + ": " + Button->text().toStdString());
+        if (qobject_cast<QCheckBox*>(Button) || qobject_cast<QRadioButton*>(Button)) {
+            EXPECT_GE(Button->width(), Button->sizeHint().width());
+        } else {
+            // A push button's hint adds the style's spacing; the text needs its frame only.
+            const QString Text = QString(Button->text()).remove('&');
+            EXPECT_LE(Button->fontMetrics().horizontalAdvance(Text) + 6, Button->width());
+        }
+        // A button that fills a panel of its own (the Enter button in the prefab field).
+        if (Button->parentWidget()->size() != Button->size()) {
+            EXPECT_LE(Button->geometry().right(), Button->parentWidget()->width() - 4);
+        }
+    }
+    for (QHeaderView* Header : Form.findChildren<QHeaderView*>()) {
+        if (!Header->isVisible() || !Header->model())
+            continue;
+        for (int Section = 0; Section < Header->count(); ++Section) {
+            SCOPED_TRACE(Header->model()->headerData(Section, Header->orientation())
+                             .toString()
+                             .toStdString());
+            EXPECT_GE(Header->sectionSize(Section), Header->sectionSizeHint(Section));
+        }
+    }
 }
 
-TEST(LanguageFiles, BothLanguagesFitTheWindow) {
+// The letter after a single "&", lower case; empty when the text has no mnemonic.
+QString Mnemonic(const QString& Text) {
+    for (qsizetype At = 0; At + 1 < Text.size(); ++At) {
+        if (Text[At] != '&')
+            continue;
+        if (Text[At + 1] != '&')
+            return Text.mid(At + 1, 1).toLower();
+        ++At;
+    }
+    return QString();
+}
+
+// Back, Next and Cancel have a mnemonic, and no two buttons shown together share one.
+void ExpectMnemonicsDistinct(TFormMain& Form) {
+    for (QAbstractButton* Button : {Form.ButtonNext, Form.ButtonCancel, Form.ButtonBack}) {
+        SCOPED_TRACE(Button->objectName().toStdString());
+        EXPECT_FALSE(Mnemonic(Button->text()).isEmpty()) << Button->text().toStdString();
+    }
+    std::map<QString, QString> Owners;
+    for (QAbstractButton* Button : Form.findChildren<QAbstractButton*>()) {
+        const QString Letter = Mnemonic(Button->text());
+        if (Letter.isEmpty() || !Button->isVisible())
+            continue;
+        const auto [Owner, New] = Owners.emplace(Letter, Button->objectName());
+        EXPECT_TRUE(New) << "Alt+" << Letter.toStdString() << " is both "
+                         << Owner->second.toStdString() << " and "
+                         << Button->objectName().toStdString();
+    }
+}
+
+void ShowStatus(TFormMain& Form, const char* Label, const char* Key) {
+    auto* Status = Form.findChild<TLabel*>(Label);
+    ASSERT_TRUE(Status);
+    Status->SetCaption(QString::fromStdString(Localize("FormMain", Key, "")));
+    Status->show();
+    QApplication::processEvents();
+}
+
+class LanguageFit : public ::testing::TestWithParam<const char*> {
+protected:
+    void TearDown() override {
+        // Back to the built-in texts for whatever runs next in this process.
+        testkit::TWizardFixture Fixture;
+        fs::copy_file(KLanguageDir / "polyforge-int.lang",
+                      Fixture.ProgramFolder() / "polyforge-int.lang");
+        SetLanguage("");
+        auto Form = Fixture.Create();
+        TFormCompile Compile(Form.get(), Fixture.Desktop, Fixture.ProgramFile());
+    }
+};
+
+TEST_P(LanguageFit, EveryTextFitsItsControl) {
 #ifdef _WIN32
     GTEST_SKIP() << "under wine the labels measure about twice the width the window draws them with "
                     "(see build/windows/screenshots)";
 #endif
-    for (const char* Code : {"int", "de"}) {
-        SCOPED_TRACE(Code);
-        testkit::TWizardFixture Fixture;
-        fs::copy_file(KLanguageDir / (std::string("polyforge-") + Code + ".lang"),
-                      Fixture.ProgramFolder() / (std::string("polyforge-") + Code + ".lang"));
-        SetLanguage(Code);
-        auto Form = Fixture.Create();
-        testkit::ShowActive(Form.get());
-        for (int Page = 0; Page < 3; ++Page) {
-            Form->SetPageIndex(Page);
-            QApplication::processEvents();
-            ExpectLabelsInside(*Form);
-        }
-        TFormCompile Compile(Form.get(), Fixture.Desktop, Fixture.ProgramFile());
-        Compile.show();
-        QApplication::processEvents();
-        ExpectLabelsInside(Compile);
-        if (std::string(Code) == "de") {
-            EXPECT_EQ(Form->ButtonNext->text(), QString::fromUtf8("Weiter \u203A\u203A"));
-            EXPECT_EQ(Form->ButtonCancel->text(), QString::fromUtf8("Schlie\u00DFen"));
-        }
-    }
-    // Back to the built-in texts for whatever runs next in this process.
+    const std::string Code = GetParam();
     testkit::TWizardFixture Fixture;
-    fs::copy_file(KLanguageDir / "polyforge-int.lang", Fixture.ProgramFolder() / "polyforge-int.lang");
-    SetLanguage("");
+    fs::copy_file(KLanguageDir / ("polyforge-" + Code + ".lang"),
+                  Fixture.ProgramFolder() / ("polyforge-" + Code + ".lang"));
+    SetLanguage(Code);
     auto Form = Fixture.Create();
+    testkit::ShowActive(Form.get());
+    for (int Page = 0; Page < 3; ++Page) {
+        SCOPED_TRACE("page " + std::to_string(Page + 1));
+        Form->SetPageIndex(Page);
+        QApplication::processEvents();
+        ExpectTextsInside(*Form);
+        ExpectMnemonicsDistinct(*Form);
+    }
+    if (Code == "de") {
+        EXPECT_EQ(Form->ButtonNext->text(), QString::fromUtf8("&Weiter \u203A\u203A"));
+        EXPECT_EQ(Form->ButtonCancel->text(), QString::fromUtf8("&Schlie\u00DFen"));
+    }
+    // Page one's texts that show only at times: the table with its search, the status lines.
+    Form->SetPageIndex(0);
+    for (const char* Panel : {"PanelTextures", "PanelEnterPrefab", "PanelTexturesProgress"})
+        if (auto* Shown = Form->findChild<QWidget*>(Panel))
+            Shown->show();
+    for (const char* Key : {"LabelStatusPrefab(Open)", "LabelStatusPrefab(Invalid)"}) {
+        SCOPED_TRACE(Key);
+        ShowStatus(*Form, "LabelStatusPrefab", Key);
+        ExpectTextsInside(*Form);
+    }
+    for (const char* Key : {"LabelStatusTextures(Number)", "LabelStatusTextures(Unresolved)"}) {
+        SCOPED_TRACE(Key);
+        ShowStatus(*Form, "LabelStatusTextures", Key);
+        ExpectTextsInside(*Form);
+    }
+    // Page two's hints, each fault of the class name, and the compiler button.
+    Form->SetPageIndex(1);
+    Form->RadioButtonExportDecoration->setChecked(true);
+    for (const char* Class : {"", "3 Tall", "defaultproperties", "Decoration",
+                              "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL"}) {
+        SCOPED_TRACE(Class);
+        Form->EditExportClass->setText(QString::fromUtf8(Class));
+        Form->EditExportPackage->setText(QStringLiteral("MyDecos"));
+        QApplication::processEvents();
+        EXPECT_TRUE(Form->LabelHintExport->isVisible());
+        ExpectTextsInside(*Form);
+    }
+    EXPECT_TRUE(Form->ButtonCompiler->isVisible());
     TFormCompile Compile(Form.get(), Fixture.Desktop, Fixture.ProgramFile());
+    Compile.show();
+    QApplication::processEvents();
+    ExpectTextsInside(Compile);
 }
+
+INSTANTIATE_TEST_SUITE_P(AllLanguages, LanguageFit,
+                         ::testing::ValuesIn(KLanguages),
+                         [](const auto& Info) { return std::string(Info.param); });
 
 TEST(LanguageFiles, ValuesSurviveTheirEscapes) {
     const struct {

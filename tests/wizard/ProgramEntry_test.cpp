@@ -33,6 +33,8 @@ TEST(ProgramEntry, HelpAndVersionNeedNoDisplay) {
         const TRun Run = RunWizard({Option});
         EXPECT_EQ(Run.Status, 0);
         EXPECT_TRUE(Run.Out.startsWith("Usage: polyforge [PREFAB] [--game DIR]")) << Run.Out.toStdString();
+        EXPECT_TRUE(Run.Out.contains("CompilerPath") && Run.Out.contains("--compiler"))
+            << Run.Out.toStdString();
     }
     for (const char* Option : {"--version", "-V"}) {
         const TRun Run = RunWizard({Option});

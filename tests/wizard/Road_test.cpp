@@ -5,6 +5,9 @@
 #include "WizardFixture.h"
 
 #include "compile/CompileSession.h"
+#include "support/SysTools.h"
+#include "testkit/PackageContent.h"
+#include "testkit/PackageWriter.h"
 #include "testkit/PrefabText.h"
 #include "wizard/Controls.h"
 #include "wizard/FormCompile.h"
@@ -13,12 +16,14 @@
 #include "wizard/TextureGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,7 +35,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <new>
 #include <set>
+#include <sys/stat.h>
+#include <system_error>
 
 namespace polyforge {
 namespace {
@@ -41,6 +50,32 @@ using testkit::WriteTextFile;
 
 QString Native(const std::string& Path) {
     return QDir::toNativeSeparators(QString::fromStdString(Path));
+}
+
+double Luminance(QColor Colour) {
+    const auto channel = [](double Value) {
+        return Value <= 0.03928 ? Value / 12.92 : std::pow((Value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(Colour.redF()) + 0.7152 * channel(Colour.greenF()) +
+           0.0722 * channel(Colour.blueF());
+}
+
+// The contrast of a row's status text against the cell (the darkest pixel of the drawn
+// text against the background), as the accessibility guidelines reckon it.
+double StatusContrast(TFormMain& Form, int Row) {
+    const QRect Cell = Form.StringGridTextures->CellRect(Row, 2);
+    QImage Image(Cell.size(), QImage::Format_RGB32);
+    QPainter Painter(&Image);
+    Painter.setFont(Form.StringGridTextures->font());
+    Painter.translate(-Cell.topLeft());
+    Form.StringGridTexturesDrawCell(Painter, Cell, Row, 2, false);
+    Painter.end();
+    const QColor Background = Image.pixelColor(0, 0);
+    double Darkest = Luminance(Background);
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X)
+            Darkest = std::min(Darkest, Luminance(Image.pixelColor(X, Y)));
+    return (Luminance(Background) + 0.05) / (Darkest + 0.05);
 }
 
 class Road : public ::testing::Test, public testkit::TWizardFixture {
@@ -113,6 +148,7 @@ TEST_F(Road, TypedPrefabToModelExport) {
             EXPECT_EQ(Cell(Row, Column), QString::fromUtf8(Rows[Row][Column])) << Row << "," << Column;
     EXPECT_TRUE(Form->ButtonNext->isEnabled());
     EXPECT_FALSE(Form->LabelStatusTextures->isVisible());
+    EXPECT_GE(StatusContrast(*Form, 1), 4.5) << "\"found\" reads well on the table's white";
 
     // A click on the texture name opens that row's menu: both packages, the first checked.
     Form->StringGridTextures->setFocus();
@@ -161,6 +197,62 @@ TEST_F(Road, TypedPrefabToModelExport) {
     EXPECT_EQ(Form->EditFileCode->text(), Native("Boxes/Classes/Crate.uc"));
     EXPECT_EQ(Form->EditFileModel1->text(), Native("Boxes/Models/Crate_a.3d"));
     EXPECT_EQ(Form->EditFileModel2->text(), Native("Boxes/Models/Crate_d.3d"));
+}
+
+// Waits up to two seconds for a condition the event loop brings about (a mnemonic clicks
+// its button after a short animation).
+template <typename TCondition> bool WaitFor(TCondition Condition) {
+    for (int Round = 0; Round < 100 && !Condition(); ++Round)
+        QTest::qWait(20);
+    return Condition();
+}
+
+void PressAlt(Qt::Key Key) {
+    QWidget* Focus = QApplication::focusWidget();
+    ASSERT_NE(Focus, nullptr);
+    QTest::keyClick(Focus, Key, Qt::AltModifier);
+}
+
+// The keyboard alone: Alt+N never types into the prefab field, Return enters the prefab, Tab
+// leaves the table for the buttons, and Alt+N goes from page one to page three.
+TEST_F(Road, KeyboardAloneFromPageOneToPageThree) {
+    Form->EditPrefab->setFocus();
+    QTest::keyClicks(Form->EditPrefab, QStringLiteral("Maps/Crate.t3d"));
+    PressAlt(Qt::Key_N);
+    QTest::qWait(200);
+    EXPECT_EQ(Form->EditPrefab->text(), QStringLiteral("Maps/Crate.t3d")) << "no \"n\" typed";
+    EXPECT_EQ(Form->PageIndex(), 0);
+    EXPECT_TRUE(Form->PanelEnterPrefab->isVisible()) << "not entered yet";
+    QTest::keyClick(Form->EditPrefab, Qt::Key_Return);
+    Form->WaitForTextureSearch();
+    ASSERT_TRUE(Form->ButtonNext->isEnabled())
+        << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Form->EditPrefab->text(), QStringLiteral("Maps/Crate.t3d"));
+
+    // Tab: the browse button, the table once, then the buttons below.
+    QTest::keyClick(Form->EditPrefab, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->ButtonBrowsePrefab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->StringGridTextures);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->ButtonNext) << "Back is hidden on page one";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->ButtonBrowsePrefab);
+    Form->EditPrefab->setFocus();
+
+    PressAlt(Qt::Key_N);
+    ASSERT_TRUE(WaitFor([&] { return Form->PageIndex() == 1; }))
+        << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), Form->EditExportClass);
+    EXPECT_EQ(Form->EditExportClass->text(), QStringLiteral("Crate"));
+    Form->EditExportPackage->setText(QStringLiteral("Boxes"));
+    PressAlt(Qt::Key_N);
+    ASSERT_TRUE(WaitFor([&] { return Form->PageIndex() == 2; }))
+        << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Form->EditExportClass->text(), QStringLiteral("Crate")) << "no \"n\" typed";
+    EXPECT_TRUE(fs::exists(PackageFile("Boxes")));
+    EXPECT_EQ(Form->ButtonCancel->text(), QStringLiteral("&Close"));
 }
 
 // The decoration road: built, a class skipped on Yes, a failure on No that brings the old
@@ -236,14 +328,124 @@ TEST_F(Road, MissingCompilerAndUnwritableFolderStayOnPageTwo) {
     EXPECT_EQ(Form->PageIndex(), 1);
     ASSERT_EQ(Desktop.Errors.size(), 1);
     EXPECT_FALSE(Compile->isVisible());
+    EXPECT_TRUE(Desktop.Errors[0].startsWith(QStringLiteral("The compiler '")))
+        << Desktop.Errors[0].toStdString();
+    EXPECT_TRUE(Desktop.Errors[0].endsWith(
+        QStringLiteral("Choose the compiler with the Compiler... button on page two.")));
+    Desktop.Errors.clear();
+    // Nothing stored: the game's own places are searched and named.
+    EXPECT_EQ(Compile->Compile(TDecorationBuild{Game(), {}, "Boxes", ""}), mrAbort);
+    ASSERT_EQ(Desktop.Errors.size(), 1);
+    EXPECT_TRUE(Desktop.Errors[0].startsWith(
+        QStringLiteral("Unable to find the game's compiler. Polyforge looked for:\n/")))
+        << Desktop.Errors[0].toStdString();
+    EXPECT_TRUE(Desktop.Errors[0].contains(QString::fromStdString((Game() / "System").string())));
+    Desktop.Errors.clear();
 
     // A file where the package folder would go: nothing can be written there.
     WriteTextFile(Game() / "Blocked", "");
     Form->EditExportPackage->setText(QStringLiteral("Blocked"));
     QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
     EXPECT_EQ(Form->PageIndex(), 1);
-    ASSERT_EQ(Desktop.Errors.size(), 2);
-    EXPECT_EQ(Desktop.Errors[1], QStringLiteral("Unable to save mesh files."));
+    ASSERT_EQ(Desktop.Errors.size(), 1);
+    EXPECT_EQ(Desktop.Errors[0], QStringLiteral("Unable to save mesh files."));
+}
+
+// The Compiler... button shows with the decoration choice; the compiler it picks is kept and
+// builds the package.
+TEST_F(Road, TheCompilerButtonChoosesTheCompilerAndKeepsIt) {
+    const fs::path Chosen = Game() / "System" / "ucc-chosen";
+    fs::rename(Game() / "System" / "ucc-bin", Chosen);
+    Enter(QStringLiteral("Maps/Crate.t3d"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 1);
+    EXPECT_TRUE(Form->ButtonCompiler->isVisible());
+    Form->RadioButtonExportModel->setChecked(true);
+    EXPECT_FALSE(Form->ButtonCompiler->isVisible());
+    Form->RadioButtonExportDecoration->setChecked(true);
+    ASSERT_TRUE(Form->ButtonCompiler->isVisible());
+    Desktop.FilePicks = {QString::fromStdString(Chosen.string())};
+    QTest::mouseClick(Form->ButtonCompiler, Qt::LeftButton);
+    EXPECT_EQ(User.ReadString("CompilerPath"), Chosen.string());
+    EXPECT_EQ(Form->Options().CompilerPath, Chosen.string());
+    Form->EditExportPackage->setText(QStringLiteral("Boxes"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    EXPECT_EQ(Form->PageIndex(), 2) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(fs::exists(PackageFile("Boxes")));
+    // A cancelled pick keeps the compiler.
+    Form->ButtonBackClick();
+    Desktop.FilePicks = {QString()};
+    Form->ButtonCompilerClick();
+    EXPECT_EQ(User.ReadString("CompilerPath"), Chosen.string());
+}
+
+// The package built into is proposed for the next prefab of the run, and after a restart.
+TEST_F(Road, TheLastPackageUsedIsProposed) {
+    Enter(QStringLiteral("Maps/Crate.t3d"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 1);
+    Form->EditExportPackage->setText(QStringLiteral("LiandriDecos"));
+    Form->RadioButtonExportModel->setChecked(true);
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 2);
+    WriteTextFile(Game() / "Maps" / "Lamp.t3d", testkit::GridPrefab(1, 1, {"Stencil"}));
+    Form->SetPageIndex(0);
+    Enter(QStringLiteral("Maps/Lamp.t3d"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 1) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Form->EditExportClass->text(), QStringLiteral("Lamp"));
+    EXPECT_EQ(Form->EditExportPackage->text(), QStringLiteral("LiandriDecos"));
+    // Named like its class, the package used is proposed all the same.
+    Form->EditExportPackage->setText(QStringLiteral("Lamp"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 2);
+    EXPECT_EQ(User.ReadString("ExportPackage"), "Lamp") << "stored at once";
+    Compile.reset();
+    Form.reset();
+    auto Again = Create();
+    EXPECT_EQ(Again->Options().DefaultPackage, "Lamp");
+}
+
+// What the conversion warned about is on page two, in the user's language and naming the
+// texture, and in the log as the command line words it.
+TEST_F(Road, TheConversionsWarningsAreShownAndLogged) {
+    testkit::TPolygonText wide;
+    wide.Texture = "Stencil";
+    wide.Origin = {0, 0, 0};
+    wide.Normal = {0, 0, 1};
+    wide.TextureU = {1, 0, 0};
+    wide.TextureV = {0, 1, 0};
+    wide.Vertices = {{0, 0, 0}, {4096, 0, 0}, {4096, 16, 0}, {0, 16, 0}};
+    const std::string list = testkit::PrefabText({wide});
+    WriteTextFile(Game() / "Maps" / "Trim.t3d", list + list);
+    // A log of its own: tests running beside this one start theirs anew.
+    const fs::path previous = LogFile();
+    const fs::path own = Root() / "warnings.log";
+    SetLogFile(own);
+    Enter(QStringLiteral("Maps/Trim.t3d"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    SetLogFile(previous);
+    ASSERT_EQ(Form->PageIndex(), 1) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(Form->MemoWarnings->isVisible());
+    const QString shown = Form->MemoWarnings->toPlainText();
+    EXPECT_TRUE(shown.contains(
+        QStringLiteral("Texture Stencil is squeezed to fit one tile (polygons: 1).")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(
+        QStringLiteral("Only the first polygon list is converted; lists left out: 1.")))
+        << shown.toStdString();
+    const std::string log = ReadWholeFile(own);
+    EXPECT_NE(log.find("Prefab Maps/Trim.t3d: warning 1002: texture Stencil is compressed to fit "
+                       "one tile (1 polygon)"),
+              std::string::npos)
+        << log;
+    // A prefab without warnings hides the list.
+    Form->ButtonBackClick();
+    Enter(QStringLiteral("Maps/Crate.t3d"));
+    QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
+    ASSERT_EQ(Form->PageIndex(), 1);
+    EXPECT_FALSE(Form->MemoWarnings->isVisible());
+    EXPECT_TRUE(Form->Warnings().empty());
 }
 
 // The ways in besides typing, and the page's answers to files that are no prefabs.
@@ -288,11 +490,21 @@ TEST_F(Road, BrowseDropCommandLineAndBadFiles) {
     // Files that are no prefabs say so on the page.
     WriteTextFile(Game() / "Maps" / "Empty.t3d", "");
     WriteTextFile(Game() / "Maps" / "Binary.t3d", std::string("\x00\x01\x02\xff\xfe", 5));
+#ifndef _WIN32
+    // Read on the window's thread: a FIFO would block it and /dev/zero never end. (Windows
+    // gives no user named pipes or links to devices in a folder.)
+    ASSERT_EQ(mkfifo((Game() / "Maps" / "Pipe.t3d").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", Game() / "Maps" / "Zero.t3d");
+#endif
     const struct {
         const char* Typed;
         const char* Status;
     } Cases[] = {{"Maps/Missing.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
                  {"Maps", "Unable to open file. Please specify an UnrealEd prefab file."},
+#ifndef _WIN32
+                 {"Maps/Pipe.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
+                 {"Maps/Zero.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
+#endif
                  {"Maps/Empty.t3d", "Invalid file format. Please specify an UnrealEd prefab file."},
                  {"Maps/Binary.t3d", "Invalid file format. Please specify an UnrealEd prefab file."}};
     for (const auto& Case : Cases) {
@@ -439,7 +651,8 @@ TEST_F(Road, PreviewShowsTheMeshWithItsTextures) {
     EXPECT_TRUE(Preview->UntexturedSkins().empty());
     TPreviewPane* Pane = Preview->ViewPreview;
     auto Picture = [Pane] {
-        (void)Pane->grab(); // paints now, shown or not
+        (void)Pane->grab(); // paints now, shown or not, and asks for the frame
+        EXPECT_TRUE(QTest::qWaitFor([Pane] { return Pane->Current(); }, 10000));
         return Pane->Picture();
     };
     const QImage First = Picture();
@@ -517,6 +730,106 @@ TEST_F(Road, KeysOpenTheMenu) {
     Form->PopupMenuTextures->hide();
 }
 
+// Texture names are the game's Latin-1 bytes, package names are file names: the table and
+// the menu show both as written.
+TEST_F(Road, Latin1TextureNamesShowAsWritten) {
+    const std::string texture = "Kiste\xE9";
+    testkit::PackageWriter package;
+    testkit::TTextureRecipe recipe;
+    recipe.Width = recipe.Height = 16;
+    recipe.MipCount = 1;
+    testkit::AddTexture(package, texture, recipe);
+    package.Write(Game() / "Textures" / fs::path(u8"M\u00F6bel.utx"));
+    WriteTextFile(Game() / "Maps" / "Kiste.t3d", testkit::GridPrefab(1, 1, {texture}));
+
+    Enter(QStringLiteral("Maps/Kiste.t3d"));
+    ASSERT_EQ(Form->StringGridTextures->rowCount(), 1);
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("Kiste\u00E9"));
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("M\u00F6bel"));
+    Form->StringGridTextures->setCurrentCell(0, 1);
+    Form->ShowPackageMenu();
+    const auto items = Candidates();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("M\u00F6bel.Kiste\u00E9"));
+    Form->PopupMenuTextures->hide();
+}
+
+// Two candidates whose names differ only in case are two choices: picking the second takes
+// the second.
+TEST_F(Road, CandidatesDifferingOnlyInCaseAreTwoChoices) {
+    std::error_code error;
+    fs::copy_file(Game() / "Textures" / "CrateTex.utx", Game() / "Textures" / "cratetex.utx",
+                  error);
+    if (error)
+        GTEST_SKIP() << "the file system does not tell the two names apart";
+    Enter(QStringLiteral("Maps/Crate.t3d"));
+    const int row = 1; // the light planks: in both files only
+    Form->StringGridTextures->setCurrentCell(row, 1);
+    Form->ShowPackageMenu();
+    auto items = Candidates();
+    ASSERT_EQ(items.size(), 2u);
+    const QString second = items[1]->text();
+    EXPECT_EQ(second.compare(items[0]->text(), Qt::CaseInsensitive), 0);
+    EXPECT_NE(second, items[0]->text());
+    items[1]->trigger();
+    Form->PopupMenuTextures->hide();
+    EXPECT_EQ(Form->SkinPackages()[row].Selected, 1);
+    EXPECT_EQ(Cell(row, 1), second.section(QLatin1Char('.'), 0, 0));
+    Form->ShowPackageMenu();
+    items = Candidates();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_FALSE(items[0]->isChecked());
+    EXPECT_TRUE(items[1]->isChecked());
+    Form->PopupMenuTextures->hide();
+}
+
+// A search that cannot start or fails on its way says why; the page is not left searching,
+// and Enter tries again.
+TEST_F(Road, AFailedSearchIsReportedAndEnterTriesAgain) {
+    const struct {
+        const char* Failure;
+        bool AtStart;
+        const char* Message;
+    } cases[] = {{"no thread", true,
+                  "Unable to search the texture packages: Resource temporarily unavailable"},
+                 {"no memory", false, "Unable to search the texture packages: std::bad_alloc"}};
+    for (const auto& failure : cases) {
+        SCOPED_TRACE(failure.Failure);
+        int failuresLeft = 1;
+        StartSearchThread = [&](std::function<void()> Work) {
+            if (failure.AtStart && failuresLeft-- > 0)
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again));
+            return std::thread(std::move(Work));
+        };
+        RunTextureSearch = [&](TTextureSearch& Search) {
+            if (!failure.AtStart && failuresLeft-- > 0)
+                throw std::bad_alloc();
+            Search.Execute();
+        };
+        auto form = Create();
+        testkit::ShowActive(form.get());
+        Desktop.Errors.clear();
+        form->EditPrefab->setFocus();
+        form->EditPrefab->setText(QStringLiteral("Maps/Crate.t3d"));
+        QTest::keyClick(form->EditPrefab, Qt::Key_Return);
+        form->WaitForTextureSearch();
+        EXPECT_FALSE(form->Searching());
+        EXPECT_EQ(Desktop.Errors, QStringList{QString::fromUtf8(failure.Message)});
+        EXPECT_FALSE(form->PanelTextures->isVisible());
+        EXPECT_FALSE(form->ButtonNext->isEnabled());
+        EXPECT_TRUE(form->PanelEnterPrefab->isVisible());
+        EXPECT_EQ(form->EditPrefab->text(), QStringLiteral("Maps/Crate.t3d"));
+
+        QTest::keyClick(form->EditPrefab, Qt::Key_Return);
+        form->WaitForTextureSearch();
+        EXPECT_EQ(form->StringGridTextures->rowCount(), 5);
+        EXPECT_TRUE(form->PanelTexturesTable->isVisible());
+        EXPECT_TRUE(form->ButtonNext->isEnabled());
+        EXPECT_EQ(Desktop.Errors.size(), 1);
+    }
+}
+
 // The menu's measurements: pictures of 64, 32 and 32 pixels sit centred in one 64-pixel
 // column and every caption starts at the same x, right of the check mark's column.
 TEST(PackageMenu, PicturesCentredInOneColumnAndCaptionsAligned) {
@@ -526,11 +839,12 @@ TEST(PackageMenu, PicturesCentredInOneColumnAndCaptionsAligned) {
     int Top = 0;
     std::vector<TMenuItemLayout> Layouts;
     for (const QSize& Picture : Pictures) {
-        const QSize Size = MeasureMenuItem(100, 13, true, Picture, ThumbnailWidth, Check.width(), QSize(50, 20));
+        const QSize Size =
+            MeasureMenuItem(100, 13, true, Picture, ThumbnailWidth, Check.width(), QSize(50, 20));
         EXPECT_EQ(Size.width(), 100 + 64 + 12 + 16);
         EXPECT_EQ(Size.height(), std::max(13 + 6, Picture.height() + 12));
-        Layouts.push_back(LayoutMenuItem(QRect(0, Top, Size.width(), Size.height()), 13, true, Picture,
-                                         ThumbnailWidth, Check));
+        Layouts.push_back(LayoutMenuItem(QRect(0, Top, Size.width(), Size.height()), 13, true,
+                                         Picture, ThumbnailWidth, Check));
         Top += Size.height();
     }
     for (std::size_t I = 0; I < Layouts.size(); ++I) {
@@ -546,9 +860,11 @@ TEST(PackageMenu, PicturesCentredInOneColumnAndCaptionsAligned) {
     }
     EXPECT_EQ(Layouts[1].Picture.left() - Layouts[0].Picture.left(), 16);
     // A fixed item: its caption right of the check mark column, the proposed height kept.
-    EXPECT_EQ(MeasureMenuItem(40, 13, false, QSize(), ThumbnailWidth, 12, QSize(50, 22)), QSize(52, 22));
-    EXPECT_EQ(LayoutMenuItem(QRect(0, 0, 52, 22), 13, false, QSize(), ThumbnailWidth, Check).Caption,
-              QPoint(16, 3));
+    EXPECT_EQ(MeasureMenuItem(40, 13, false, QSize(), ThumbnailWidth, 12, QSize(50, 22)),
+              QSize(52, 22));
+    EXPECT_EQ(
+        LayoutMenuItem(QRect(0, 0, 52, 22), 13, false, QSize(), ThumbnailWidth, Check).Caption,
+        QPoint(16, 3));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "WizardFixture.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QTest>
 
 #include <fstream>
@@ -32,6 +33,11 @@ std::optional<QString> TFakeDesktop::OpenFile(QFileDialog&) {
     return Next(FilePicks);
 }
 
+void TFakeDesktop::ShowError(QWidget* Owner, const QString& Text) {
+    Errors << Text;
+    ErrorCentres.push_back(Owner ? Owner->frameGeometry().center() : QPoint());
+}
+
 bool TFakeDesktop::AskYesNo(QWidget*, const QString& Text) {
     Questions << Text;
     if (Answers.empty())
@@ -59,7 +65,8 @@ TWizardFixture::TWizardFixture() {
 
 std::unique_ptr<TFormMain> TWizardFixture::Create(bool WithGame) {
     TFormMainContext Context{User, TGameFolderSetting{GameKey, "GameFolder"}, Desktop,
-                             ProgramFile(), WithGame ? Game() : fs::path(), Credits};
+                             ProgramFile(), WithGame ? Game() : fs::path(), Credits,
+                             StartSearchThread, RunTextureSearch};
     return std::make_unique<TFormMain>(std::move(Context));
 }
 

@@ -14,8 +14,10 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace polyforge::testkit {
 
@@ -23,7 +25,8 @@ class TFakeDesktop : public TDesktop {
 public:
     std::optional<QString> BrowseForFolder(QWidget*, const QString& Title) override;
     std::optional<QString> OpenFile(QFileDialog& Dialog) override;
-    void ShowError(QWidget*, const QString& Text) override { Errors << Text; }
+    void ShowError(QWidget* Owner, const QString& Text) override;
+    void ShowMessage(QWidget*, const QString& Text) override { Messages << Text; }
     bool AskYesNo(QWidget*, const QString& Text) override;
     void OpenUrl(const QUrl& Url) override { Urls.push_back(Url); }
     QPoint CursorPosition() override { return Cursor; }
@@ -34,6 +37,9 @@ public:
     std::deque<bool> Answers;
     QStringList FolderTitles;
     QStringList Errors;
+    QStringList Messages;
+    // Where the window that owned each error box was on the screen (its centre).
+    std::vector<QPoint> ErrorCentres;
     QStringList Questions;
     std::vector<QUrl> Urls;
     QPoint Cursor;
@@ -59,6 +65,9 @@ public:
     TMemorySettingsStore GameKey;
     TFakeDesktop Desktop;
     TCredits Credits{"Polyforge test build", "Second line", ""};
+    // Handed to the windows made from now on (see TFormMainContext).
+    std::function<std::thread(std::function<void()> Work)> StartSearchThread;
+    std::function<void(TTextureSearch& Search)> RunTextureSearch;
 
 private:
     TempDir FDir;

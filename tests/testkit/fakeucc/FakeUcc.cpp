@@ -7,9 +7,15 @@
 //   // fakeucc: fatal TEXT                 a fatal error without an error marker
 //   // fakeucc: failload FILE              "Failed loading package" and go on
 //   // fakeucc: execwarning LINE TEXT      an import warning and go on
-//   // fakeucc: hang                       wait until stopped
+//   // fakeucc: hang                       write its pid to fakeucc.pid (in its working
+//                                          folder), then wait until stopped
+//   // fakeucc: child-at-work              leave a child at work that writes its pid to
+//                                          fakeucc-child.pid, and on SIGTERM writes over the
+//                                          package after a while before it ends; then hang
 //   // fakeucc: crash                      die of a signal after a protection fault
+//   // fakeucc: killed                     die of SIGKILL without a word
 //   // fakeucc: nopackage                  report success without writing the package
+//   // fakeucc: garbage                    report success, but write text as the package
 // All error lines of one class are printed, then the run ends, as the real one does.
 
 #include "support/PathText.h"
@@ -25,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #ifdef _WIN32
@@ -127,6 +134,40 @@ void WritePackage(const fs::path& file, const std::vector<std::string>& classes)
     writer.Write(file);
 }
 
+void WritePid(const fs::path& file) {
+    std::ofstream(file, std::ios::binary) << getpid();
+}
+
+[[noreturn]] void Hang() {
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+volatile std::sig_atomic_t GTerminated = 0;
+
+extern "C" void OnTerminate(int) {
+    GTerminated = 1;
+}
+
+// A child such as a wrapper's real compiler: asked to end, it still saves over the package.
+void LeaveChildAtWork(const fs::path& packageFile) {
+#ifdef _WIN32
+    // The tests that leave a child at work stop the build by a signal, which Windows lacks.
+    (void)packageFile;
+    (void)OnTerminate;
+#else
+    std::signal(SIGTERM, OnTerminate);
+    if (fork() != 0)
+        return;
+    WritePid(fs::current_path() / "fakeucc-child.pid");
+    while (!GTerminated)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ofstream(packageFile, std::ios::binary) << "written by the child after the end";
+    _exit(0);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -190,6 +231,7 @@ int main(int argc, char** argv) {
 
     int warnings = 0;
     bool writePackage = true;
+    bool garbage = false;
     std::vector<std::string> classes;
     for (const auto& source : sources) {
         const std::string className = source.stem().string();
@@ -216,8 +258,22 @@ int main(int argc, char** argv) {
                 Print(fs::absolute(source).string() + "(" + line + ") : ExecWarning, " + text);
                 ++warnings;
             } else if (marker.Command == "hang") {
-                for (;;)
-                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                WritePid(system / "fakeucc.pid");
+                Hang();
+            } else if (marker.Command == "child-at-work") {
+                LeaveChildAtWork(packageFile);
+                std::signal(SIGTERM, SIG_DFL);
+                WritePid(system / "fakeucc.pid");
+                Hang();
+            } else if (marker.Command == "killed") {
+#ifdef _WIN32
+                // As the task manager ends a program.
+                TerminateProcess(GetCurrentProcess(), 1);
+#else
+                std::raise(SIGKILL);
+#endif
+            } else if (marker.Command == "garbage") {
+                garbage = true;
             } else if (marker.Command == "crash") {
                 Print("General protection fault!");
                 Print("");
@@ -238,7 +294,9 @@ int main(int argc, char** argv) {
     for (const auto& className : classes)
         Print("Compiling " + className);
     Print("Success - 0 error(s), " + std::to_string(warnings) + " warnings");
-    if (writePackage)
+    if (garbage)
+        std::ofstream(packageFile, std::ios::binary) << "Success, but no package";
+    else if (writePackage)
         WritePackage(packageFile, classes);
     return 0;
 }
