@@ -213,7 +213,10 @@ TEST_F(Convert, AReadOnlyClassFileIsLeftAlone) {
     fs::permissions(source, fs::perms(0640));
     ASSERT_EQ(Run({Sample().string(), "--out", Out.string(), "--no-collision"}).Status, 0);
     EXPECT_NE(testkit::ReadWholeFile(source), before);
+#ifndef _WIN32
+    // Windows keeps no permission bits beyond the read-only attribute.
     EXPECT_EQ(fs::status(source).permissions(), fs::perms(0640));
+#endif
 }
 
 // A name the compiler would refuse is refused before any folder is made.

@@ -213,7 +213,7 @@ TEST_F(PackageCommand, ExportsListsTheGoodRowsAndReportsTheBadOnes) {
     EXPECT_EQ(rows, (std::vector<std::string>{"4\tFireTexture", "5\tFont", "6\tZoneInfo"}))
         << r.Out;
     for (const int index : {0, 1, 2, 3, 7})
-        EXPECT_NE(r.Err.find("polyforge-cli package: " + loop + ": export " +
+        EXPECT_NE(r.Err.find("polyforge-cli package: " + TableField(loop) + ": export " +
                              std::to_string(index) + ": The outer chain of object reference " +
                              std::to_string(index + 1) + " loops back on itself\n"),
                   std::string::npos)

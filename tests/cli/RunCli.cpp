@@ -12,6 +12,7 @@
 #include "support/CommandLine.h"
 #include "support/PathText.h"
 
+#include <io.h>
 #include <windows.h>
 #else
 #include <spawn.h>
@@ -83,14 +84,51 @@ TCliRun RunCli(const std::string& Command, const std::vector<std::string>& Args,
             testkit::ReadWholeFile(err)};
 }
 
-// Windows has no signals to send to another process; the tests that need one skip there.
-TCliChild::TCliChild(const std::vector<std::string>&, int) {}
+// Windows has no signals to send to another process; the tests that need one skip there,
+// the others run the program alongside.
+TCliChild::TCliChild(const std::vector<std::string>& Args, int ErrFd) {
+    std::wstring line = QuotedWide(POLYFORGE_CLI);
+    for (const auto& a : Args)
+        line += L" " + QuotedWide(a);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = OpenForChild("NUL", false);
+    startup.hStdOutput = OpenForChild("NUL", true);
+    HANDLE err = INVALID_HANDLE_VALUE;
+    if (ErrFd >= 0)
+        DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(_get_osfhandle(ErrFd)),
+                        GetCurrentProcess(), &err, 0, TRUE, DUPLICATE_SAME_ACCESS);
+    startup.hStdError = err != INVALID_HANDLE_VALUE ? err : OpenForChild("NUL", true);
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+        CloseHandle(process.hThread);
+        FProcess = process.hProcess;
+        FPid = static_cast<int>(process.dwProcessId);
+    }
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+}
 
-TCliChild::~TCliChild() = default;
+TCliChild::~TCliChild() {
+    if (!FProcess)
+        return;
+    if (!FDone) {
+        TerminateProcess(static_cast<HANDLE>(FProcess), 1);
+        WaitForSingleObject(static_cast<HANDLE>(FProcess), INFINITE);
+    }
+    CloseHandle(static_cast<HANDLE>(FProcess));
+}
 
 int TCliChild::Wait() {
     FDone = true;
-    return -1;
+    if (!FProcess)
+        return -1;
+    WaitForSingleObject(static_cast<HANDLE>(FProcess), INFINITE);
+    DWORD code = 0;
+    return GetExitCodeProcess(static_cast<HANDLE>(FProcess), &code) ? static_cast<int>(code) : -1;
 }
 
 #else

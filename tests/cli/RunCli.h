@@ -38,6 +38,9 @@ public:
 private:
     int FPid = -1;
     bool FDone = false;
+#ifdef _WIN32
+    void* FProcess = nullptr; // the process's handle
+#endif
 };
 
 // A path as the command line's tables print it: with this platform's separators, and "\"

@@ -353,7 +353,7 @@ TEST_F(CompileSessionTest, FailureNamesClassFileAndLineAndTheLogHasTheWholeOutpu
                              ", line 12): Bad or missing expression in '='\r\n\r\nCheck " +
                              own.string() + " for details.");
     const std::string log = ReadAll(own);
-    EXPECT_NE(log.find("Compiler run: " + (System / "ucc-bin").string() + " make ini="),
+    EXPECT_NE(log.find("Compiler run: " + Session.Compiler.Program() + " make ini="),
               std::string::npos)
         << log;
     std::istringstream output(Session.Output);

@@ -5,6 +5,7 @@
 #include "WizardFixture.h"
 
 #include "compile/CompileSession.h"
+#include "platform/QtText.h"
 #include "support/SysTools.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageWriter.h"
@@ -337,9 +338,10 @@ TEST_F(Road, MissingCompilerAndUnwritableFolderStayOnPageTwo) {
     EXPECT_EQ(Compile->Compile(TDecorationBuild{Game(), {}, "Boxes", ""}), mrAbort);
     ASSERT_EQ(Desktop.Errors.size(), 1);
     EXPECT_TRUE(Desktop.Errors[0].startsWith(
-        QStringLiteral("Unable to find the game's compiler. Polyforge looked for:\n/")))
+        QStringLiteral("Unable to find the game's compiler. Polyforge looked for:\n") +
+        FromPath(Game())))
         << Desktop.Errors[0].toStdString();
-    EXPECT_TRUE(Desktop.Errors[0].contains(QString::fromStdString((Game() / "System").string())));
+    EXPECT_TRUE(Desktop.Errors[0].contains(FromPath(Game() / "System")));
     Desktop.Errors.clear();
 
     // A file where the package folder would go: nothing can be written there.
