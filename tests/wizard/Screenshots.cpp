@@ -101,6 +101,8 @@ QPixmap GrabWithMenu(QWidget* Form, QWidget* Menu) {
 // Qt's Yes and No buttons.
 bool ShootQtDialogs(TFormMain& Form, const QString& Prefix) {
     bool Ok = true;
+#ifndef _WIN32
+    // On Windows the file dialog is the system's own, which Qt cannot grab.
     if (auto* Open = Form.findChild<QFileDialog*>(QStringLiteral("OpenDialogPrefab"))) {
         Open->open();
         if (!QTest::qWaitForWindowExposed(Open))
@@ -109,6 +111,7 @@ bool ShootQtDialogs(TFormMain& Form, const QString& Prefix) {
         Ok &= Save(Open->grab(), Prefix + "open.png");
         Open->reject();
     }
+#endif
     const QString Question = QString::fromStdString(FormatText(
         Localize("FormCompile", "MessageErrorCompileClass", ""), {"Crate", "Unexpected 'end'", "12"}));
     QMessageBox Box(QMessageBox::Critical, QStringLiteral("Polyforge"), Question,
@@ -213,7 +216,10 @@ public:
         Dialog.setFileMode(QFileDialog::Directory);
         Dialog.setOption(QFileDialog::ShowDirsOnly);
         Dialog.setDirectory(FWrongFolder);
+#ifndef _WIN32
+        // On Windows the folder dialog is the system's own, which Qt cannot grab.
         Ok &= Shoot(Dialog, "firstrun-folder");
+#endif
         if (FPicks++ > 0)
             return std::nullopt;
         return FWrongFolder;
@@ -268,6 +274,12 @@ bool ShootFirstRun(const QString& Program, const QString& Prefix) {
 // A prefab name typed into the open dialog shows the completion list; after Return the
 // screen shows the wizard alone, the list gone with the dialog.
 bool ShootOpenCompletion(TFormMain& Form, const QString& Prefix) {
+#ifdef _WIN32
+    // The system's own file dialog there, which Qt can neither grab nor type into.
+    (void)Form;
+    (void)Prefix;
+    return true;
+#endif
     auto* Open = Form.findChild<QFileDialog*>(QStringLiteral("OpenDialogPrefab"));
     if (!Open)
         return false;
