@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "support/PathText.h"
 
 #include "app/GameFolder.h"
 #include "app/Names.h"
@@ -96,8 +97,8 @@ fs::path FindUnrealDirectoryCandidate(const fs::path& Given, const fs::path& Pro
             return Folder.parent_path();
     }
     if (const auto Text = Stored.Store.ReadString(Stored.Name))
-        if (!Text->empty() && IsUnrealDirectory(fs::path(*Text)))
-            return fs::path(*Text);
+        if (!Text->empty() && IsUnrealDirectory(PathFromUtf8(*Text)))
+            return PathFromUtf8(*Text);
     return {};
 }
 

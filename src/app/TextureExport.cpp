@@ -1,4 +1,5 @@
 #include "app/TextureExport.h"
+#include "support/PathText.h"
 
 #include "app/GameFolder.h"
 #include "app/HelperThreads.h"
@@ -168,7 +169,7 @@ fs::path GroupFolders(const TUTPackage& Package, int32_t Index) {
     }
     fs::path Folders;
     for (auto It = Groups.rbegin(); It != Groups.rend(); ++It)
-        Folders /= *It;
+        Folders /= PathFromUtf8(*It);
     return Folders;
 }
 
@@ -254,7 +255,7 @@ void TExportRun::PlanPackage(std::size_t Index, std::map<std::string, std::strin
     };
     if (!source.Package)
         return result(ekUnreadable, "", source.Error);
-    const fs::path packageFolder = FOptions.Folder / SafeFileName(source.Name);
+    const fs::path packageFolder = FOptions.Folder / PathFromUtf8(SafeFileName(source.Name));
     for (int32_t exportIndex = 0; exportIndex < source.Package->ExportCount(); ++exportIndex) {
         const TUTExportTableObjectData& row = *source.Package->GetExport(exportIndex);
         std::string className;
@@ -273,7 +274,7 @@ void TExportRun::PlanPackage(std::size_t Index, std::map<std::string, std::strin
             unit.Export = exportIndex;
             unit.Object = object;
             unit.Stem = packageFolder / GroupFolders(*source.Package, exportIndex) /
-                        SafeFileName(row.GetObjectName());
+                        PathFromUtf8(SafeFileName(row.GetObjectName()));
             const auto [at, added] =
                 Taken.emplace(LowerCase(unit.Stem.generic_string()), source.Name + " " + object);
             if (!added) {
@@ -386,7 +387,7 @@ bool TExportRun::CopyMips(TUnit& Unit, const TSourcePackage& Source, TUTObjectCl
             continue;
         }
         fs::path file = Unit.Stem;
-        file += MipSuffix(mip);
+        file += PathFromUtf8(MipSuffix(mip));
         // Decoded pixels are taken over (the read ends with this texture); indexes read in
         // place from the object's data are copied, as that data goes.
         Pictures.push_back(

@@ -1,4 +1,5 @@
 #include "app/TextureSearch.h"
+#include "support/PathText.h"
 
 #include <algorithm>
 #include <exception>
@@ -302,7 +303,7 @@ TPackageSelection SelectPackage(TSkinPackages& Entry, const std::string& Package
         return {};
     }
     try {
-        TUTPackage package(PackageFile);
+        TUTPackage package(PathFromUtf8(PackageFile));
         const int32_t index = FindTexture(package, Entry.TextureName);
         if (index < 0)
             return {srTextureMissing, {}};

@@ -19,8 +19,9 @@
 #include <QTimer>
 
 #if defined(_WIN32)
-#include <io.h>
-#define POLYFORGE_ISATTY _isatty
+#include "cli/ConsoleSetup.h"
+// The NUL device counts as a terminal for _isatty; only a console is one.
+#define POLYFORGE_ISATTY(Descriptor) IsConsole(Descriptor)
 #define POLYFORGE_FILENO _fileno
 #else
 #include <unistd.h>

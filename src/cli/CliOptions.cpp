@@ -1,4 +1,5 @@
 #include "cli/CliOptions.h"
+#include "support/PathText.h"
 
 #include "cli/CliMessages.h"
 #include "Version.h"
@@ -21,7 +22,7 @@ bool ParseNumber(const std::string& Text, int Low, int High, int& Value) {
 }
 
 bool IsPngName(const std::string& Name) {
-    const std::string Extension = std::filesystem::path(Name).extension().string();
+    const std::string Extension = PathFromUtf8(Name).extension().string();
     return Extension.size() == 4 && SameText(Extension, ".png");
 }
 

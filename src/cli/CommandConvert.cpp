@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Version.h"
+#include "support/PathText.h"
 #include "app/GameFolder.h"
 #include "app/Names.h"
 #include "app/TextureSearch.h"
@@ -107,7 +108,7 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
         return UsageError("convert", parser.Positional().empty() ? "no prefab given"
                                                                  : "more than one prefab given");
     Options.Prefab = parser.Positional()[0];
-    Options.Game = parser.Value("game").value_or("");
+    Options.Game = PathFromUtf8(parser.Value("game").value_or(""));
     const auto out = parser.Value("out");
     if ((!out || out->empty()) && Options.Game.empty())
         return UsageError("convert", "--out DIR or --game DIR is required");
@@ -129,7 +130,7 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     Options.Package = parser.Value("package").value_or(Options.ClassName);
     if (const TNameCheck check = CheckName(Options.Package, "package name"); !check.Ok())
         return UsageError("convert", check.Message);
-    Options.Out = out && !out->empty() ? fs::path(*out) : ResolveGamePath(Options.Game, Options.Package);
+    Options.Out = out && !out->empty() ? PathFromUtf8(*out) : ResolveGamePath(Options.Game, Options.Package);
     Options.ParentClass = parser.Value("parent").value_or(Options.ParentClass);
     if (const std::string problem = ParentClassProblem(Options.ParentClass, Options.ClassName);
         !problem.empty())
@@ -161,9 +162,9 @@ void SaveConverted(TMesh& Mesh, const TConvertOptions& Options) {
         throw ENoTriangles(Options.Prefab + " yields no triangle; nothing written");
     Mesh.SaveMesh(Options.Out, Options.ClassName, Options.ParentClass, Options.Collision, Options.Origin,
                   Options.Banner);
-    for (const auto& file : {Options.Out / "Models" / (Options.ClassName + "_d.3d"),
-                             Options.Out / "Models" / (Options.ClassName + "_a.3d"),
-                             Options.Out / "Classes" / (Options.ClassName + ".uc")})
+    for (const auto& file : {Options.Out / "Models" / PathFromUtf8(Options.ClassName + "_d.3d"),
+                             Options.Out / "Models" / PathFromUtf8(Options.ClassName + "_a.3d"),
+                             Options.Out / "Classes" / PathFromUtf8(Options.ClassName + ".uc")})
         std::printf("%s\n", file.string().c_str());
 }
 
@@ -186,7 +187,7 @@ int RunConvert(const TArguments& Args) {
                                  unreadable);
         } else {
             messages.Attach(mesh, options.Prefab);
-            mesh.LoadPrefab(options.Prefab);
+            mesh.LoadPrefab(PathFromUtf8(options.Prefab));
         }
         SaveConverted(mesh, options);
         if (options.Decoration) {

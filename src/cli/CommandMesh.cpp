@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/CliMessages.h"
+#include "support/PathText.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
 #include "mesh/MeshErrors.h"
@@ -87,7 +88,7 @@ int RunMesh(const TArguments& Args) {
             return UsageError("mesh", "--format takes unreal or deusex");
         options.Format = f;
     }
-    const fs::path data = positional[1];
+    const fs::path data = PathFromUtf8(positional[1]);
     const fs::path animation = AnimationFileFor(data);
     if (animation.empty())
         return UsageError("mesh", "'" + data.string() + "' is not a data file (NAME_d.3d)");

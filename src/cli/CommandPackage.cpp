@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/PngFile.h"
+#include "support/PathText.h"
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
@@ -313,11 +314,11 @@ int ParsePackageCommand(const TArguments& Args, TPackageCommand& Out) {
 // props and texture: one package, one object.
 int RunObjectCommand(const TPackageCommand& Command) {
     try {
-        TUTPackage package(Command.Positional[1]);
+        TUTPackage package(PathFromUtf8(Command.Positional[1]));
         if (Command.Command == "props")
             Props(package, Command.Positional[2]);
         else
-            WriteTexture(package, Command.Positional[2], Command.Output, Command.Mip);
+            WriteTexture(package, Command.Positional[2], PathFromUtf8(Command.Output), Command.Mip);
         return 0;
     } catch (const std::exception& e) {
         PrintMessage("package", OneLine(e.what()));
@@ -335,12 +336,12 @@ int RunTableCommand(const std::string& Command, const std::string& File, bool Se
     std::string out;
     if (Command == "check") {
         bool ok = false;
-        out = Check(File, ok);
+        out = Check(PathFromUtf8(File), ok);
         if (!ok)
             status = 1;
     } else {
         try {
-            TUTPackage package(File);
+            TUTPackage package(PathFromUtf8(File));
             if (Command == "info")
                 out = Info(package);
             else if (Command == "names")

@@ -1,6 +1,7 @@
 // polyforge-cli package textures: every texture of some packages as PNG files in a folder.
 
 #include "app/GameFolder.h"
+#include "support/PathText.h"
 #include "app/TextureExport.h"
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
@@ -83,7 +84,7 @@ int RunPackageTextures(const TArguments& Args) {
     if (Parser.Positional().empty())
         return UsageError(Command, "no package file given");
     TTextureExportOptions Options;
-    Options.Folder = Parser.Value("output").value_or("");
+    Options.Folder = PathFromUtf8(Parser.Value("output").value_or(""));
     if (Options.Folder.empty())
         return UsageError(Command, "-o DIR is required");
     Options.AllMips = Parser.Has("all-mips");
@@ -97,11 +98,11 @@ int RunPackageTextures(const TArguments& Args) {
     if (const auto Jobs = Parser.Value("jobs"); Jobs && !ParseNumber(*Jobs, 1, 256, Options.Jobs))
         return UsageError(Command, "--jobs takes a number from 1 to 256");
     if (const auto Game = Parser.Value("game")) {
-        if (!IsUnrealDirectory(*Game)) {
-            PrintMessage("package", NotGameFolderText(*Game));
+        if (!IsUnrealDirectory(PathFromUtf8(*Game))) {
+            PrintMessage("package", NotGameFolderText(PathFromUtf8(*Game)));
             return 1;
         }
-        Options.GameFolder = NormalGameFolder(*Game);
+        Options.GameFolder = NormalGameFolder(PathFromUtf8(*Game));
         Options.PackagePaths = ReadPackagePaths(Options.GameFolder);
     }
 
@@ -112,7 +113,9 @@ int RunPackageTextures(const TArguments& Args) {
         return 1;
     }
 
-    std::vector<fs::path> Files(Parser.Positional().begin(), Parser.Positional().end());
+    std::vector<fs::path> Files;
+    for (const std::string& File : Parser.Positional())
+        Files.push_back(PathFromUtf8(File));
     TTextureExport Export(std::move(Files), std::move(Options));
     Export.OnResult = Print;
     Export.Execute();

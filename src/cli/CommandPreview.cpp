@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/GameFolder.h"
+#include "support/PathText.h"
 #include "app/MeshPreview.h"
 #include "app/PreviewLabels.h"
 #include "app/PngFile.h"
@@ -115,8 +116,8 @@ int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
         return UsageError("preview", error);
     if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
         return status;
-    Command.Mesh = parser.Value("mesh").value_or("");
-    Command.Game = parser.Value("game").value_or("");
+    Command.Mesh = PathFromUtf8(parser.Value("mesh").value_or(""));
+    Command.Game = PathFromUtf8(parser.Value("game").value_or(""));
     const auto& positional = parser.Positional();
     if (Command.Mesh.empty()) {
         if (positional.size() != 1)
@@ -133,7 +134,7 @@ int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
             return UsageError("preview",
                               "'" + Command.Mesh.string() + "' is not a data file (NAME_d.3d)");
     }
-    Command.Output = parser.Value("output").value_or("");
+    Command.Output = PathFromUtf8(parser.Value("output").value_or(""));
     if (Command.Output.empty())
         return UsageError("preview", "-o VIEW.png is required");
     if (!IsPngName(Command.Output.string()))

@@ -5,6 +5,7 @@
 #include "app/PngFile.h"
 #include "app/TextureSearch.h"
 #include "app/Thumbnails.h"
+#include "support/PathText.h"
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
@@ -44,9 +45,9 @@ constexpr const char* Usage =
     "  -V, --version       show the version\n";
 
 struct TOptions {
-    std::string Prefab;
-    std::string Game;
-    std::string Thumbnails;
+    fs::path Prefab;
+    fs::path Game;
+    fs::path Thumbnails;
     int Workers = 0;
     bool Verbose = false;
 };
@@ -66,11 +67,11 @@ int ParseOptions(const TArguments& Args, TOptions& Options) {
     if (Parser.Positional().size() != 1)
         return UsageError("textures", Parser.Positional().empty() ? "no prefab given"
                                                                   : "more than one prefab given");
-    Options.Prefab = Parser.Positional()[0];
-    Options.Game = Parser.Value("game").value_or("");
+    Options.Prefab = PathFromUtf8(Parser.Positional()[0]);
+    Options.Game = PathFromUtf8(Parser.Value("game").value_or(""));
     if (Options.Game.empty())
         return UsageError("textures", "--game DIR is required");
-    Options.Thumbnails = Parser.Value("thumbnails").value_or("");
+    Options.Thumbnails = PathFromUtf8(Parser.Value("thumbnails").value_or(""));
     if (Parser.Has("workers")) {
         if (!ParseNumber(*Parser.Value("workers"), 1, 64, Options.Workers))
             return UsageError("textures", "--workers takes a number from 1 to 64");
@@ -101,9 +102,9 @@ void WriteThumbnails(const std::vector<TSkinPackages>& Entries, const fs::path& 
             const TBitmap& Picture =
                 Entry.Thumbnails[Index] ? *Entry.Thumbnails[Index] : Placeholder;
             SavePngFile(Picture,
-                          Folder /
-                              (FileNamePart(Entry.TextureName) + "." +
-                               FileNamePart(ExtractBaseName(Entry.PackageFiles[Index])) + ".png"));
+                          Folder / PathFromUtf8(FileNamePart(Entry.TextureName) + "." +
+                                                FileNamePart(ExtractBaseName(Entry.PackageFiles[Index])) +
+                                                ".png"));
         }
 }
 
@@ -122,7 +123,7 @@ int RunTextures(const TArguments& Args) {
     try {
         Mesh.Clear();
         Mesh.ClearEvents();
-        Messages.Attach(Mesh, Options.Prefab);
+        Messages.Attach(Mesh, Options.Prefab.string());
         Mesh.LoadPrefab(Options.Prefab);
     } catch (const std::exception& E) {
         if (Messages.HasError())

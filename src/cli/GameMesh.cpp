@@ -2,6 +2,7 @@
 // that work against a game folder.
 
 #include "cli/GameMesh.h"
+#include "support/PathText.h"
 
 #include "app/ChosenSkins.h"
 #include "app/GameFolder.h"
@@ -60,7 +61,7 @@ namespace {
 // current folder, else relative to the game folder (the form 'textures' prints).
 fs::path TextureChoiceFile(const fs::path& Game, const std::string& File) {
     std::error_code ec;
-    const fs::path given(File);
+    const fs::path given(PathFromUtf8(File));
     if (given.is_absolute())
         return given.lexically_normal();
     if (fs::exists(given, ec)) {
@@ -105,7 +106,7 @@ void LoadWithGameTextures(TMesh& Mesh, const std::string& Prefab, const fs::path
     Mesh.Clear();
     Mesh.ClearEvents();
     Messages.Attach(Mesh, Prefab);
-    Mesh.LoadPrefab(Prefab);
+    Mesh.LoadPrefab(PathFromUtf8(Prefab));
     // Before the mapping every texture is unresolved; those warnings say nothing yet.
     Messages = TMeshMessages();
 
@@ -127,7 +128,7 @@ void LoadWithGameTextures(TMesh& Mesh, const std::string& Prefab, const fs::path
         throw EMapping(FormatText(TextErrorTextureLoadProceed.Default,
                                   {entry.TextureName, entry.SelectedFile()}));
     }
-    ReadPrefabAgain(Mesh, Prefab, [&](TMesh& Again) { Messages.Attach(Again, Prefab); });
+    ReadPrefabAgain(Mesh, PathFromUtf8(Prefab), [&](TMesh& Again) { Messages.Attach(Again, Prefab); });
 }
 
 } // namespace polyforge::cli

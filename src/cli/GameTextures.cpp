@@ -1,4 +1,6 @@
 #include "cli/GameTextures.h"
+#include "cli/ConsoleSetup.h"
+#include "support/PathText.h"
 
 #include <cstdio>
 
@@ -22,7 +24,7 @@ namespace fs = std::filesystem;
 
 bool StandardErrorIsTerminal() {
 #ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
+    return IsConsole(_fileno(stderr));
 #else
     return isatty(fileno(stderr)) != 0;
 #endif
@@ -73,9 +75,9 @@ void ReportUnreadable(const std::string& Command, const fs::path& Game,
 }
 
 std::string GameRelativePath(const fs::path& Game, const std::string& File) {
-    const fs::path Relative = fs::path(File).lexically_relative(NormalGameFolder(Game));
+    const fs::path Relative = PathFromUtf8(File).lexically_relative(NormalGameFolder(Game));
     if (Relative.empty() || *Relative.begin() == "..")
-        return fs::path(File).generic_string();
+        return PathFromUtf8(File).generic_string();
     return Relative.generic_string();
 }
 

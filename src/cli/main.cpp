@@ -14,8 +14,10 @@
 
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
+#include "cli/ConsoleSetup.h"
 #include "cli/Commands.h"
 #include "support/AtomicFile.h"
+#include "support/CommandLine.h"
 #include "support/StopSignals.h"
 
 namespace {
@@ -82,6 +84,10 @@ int CheckStandardOutput(const std::string& Command, int Status) {
 int main(int argc, char** argv) {
     for (const int signal : polyforge::StopSignals())
         std::signal(signal, OnStopExit);
+    polyforge::cli::PrepareConsole();
+    polyforge::TUtf8Arguments utf8(argc, argv);
+    argc = utf8.Count();
+    argv = utf8.Values();
     if (argc < 2) {
         PrintUsage(stderr);
         return 2;

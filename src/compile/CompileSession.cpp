@@ -1,4 +1,5 @@
 #include "compile/CompileSession.h"
+#include "support/PathText.h"
 #include "platform/QtText.h"
 
 #include "compile/ClassFiles.h"
@@ -22,8 +23,12 @@
 #include <system_error>
 
 #if defined(_WIN32)
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #endif
 
@@ -133,16 +138,28 @@ void Remove(const std::filesystem::path& path) {
         std::filesystem::remove(path, ec);
 }
 
+#if defined(_WIN32)
+// A blank ends the compiler's "ini=" value, and it reads its arguments in the ANSI code page.
+bool CompilerReadsAsItStands(const std::string& Folder) {
+    return std::all_of(Folder.begin(), Folder.end(), [](char C) {
+        return C != ' ' && static_cast<unsigned char>(C) < 0x80;
+    });
+}
+#endif
+
 // The temporary folder as the compiler may read it: it cuts its "ini=" value at a blank.
 std::string BlankFreeTempDirectory() {
     std::string folder = GetTempDirectory();
 #if defined(_WIN32)
-    if (folder.find(' ') != std::string::npos) {
+    if (!CompilerReadsAsItStands(folder)) {
         wchar_t shortName[MAX_PATH + 1];
-        const std::wstring longName = std::filesystem::path(folder).wstring();
+        const std::wstring longName = PathFromUtf8(folder).wstring();
         const DWORD length = GetShortPathNameW(longName.c_str(), shortName, MAX_PATH + 1);
         folder = (length > 0 && length <= MAX_PATH) ? std::filesystem::path(shortName).string()
                                                     : std::string();
+        // Volumes without short names give the long one back.
+        if (!CompilerReadsAsItStands(folder))
+            folder.clear();
     }
 #endif
     if (folder.find(' ') != std::string::npos)
@@ -157,7 +174,7 @@ std::filesystem::path CreateTempFileIn(const std::filesystem::path& folder) {
         char hex[9];
         const unsigned value = random() & 0xFFFFu;
         std::snprintf(hex, sizeof hex, "%X", value);
-        const auto candidate = folder / (std::string(KTempPrefix) + hex + ".tmp");
+        const auto candidate = folder / PathFromUtf8(std::string(KTempPrefix) + hex + ".tmp");
         QFile file(FromPath(candidate));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return candidate;
@@ -266,8 +283,8 @@ bool TCompileSession::Prepare() {
     MakeIniFile.clear();
 
     const auto system = SystemDirectory();
-    PackageFile = system / (PackageName + ".u");
-    BackupFile = system / (PackageName + ".u.old");
+    PackageFile = system / PathFromUtf8(PackageName + ".u");
+    BackupFile = system / PathFromUtf8(PackageName + ".u.old");
     FPackageFiles = {{PackageFile, BackupFile}};
 #if !defined(_WIN32)
     // The native compilers of the game also save into the player's own folder.
@@ -335,7 +352,7 @@ bool TCompileSession::MovePackagesAside() {
 bool TCompileSession::WriteMakeIni() {
     const std::string temp = BlankFreeTempDirectory();
     MakeIniFile =
-        temp.empty() ? std::filesystem::path() : std::filesystem::path(GetTempFile(KTempPrefix));
+        temp.empty() ? std::filesystem::path() : CreateTempFileIn(PathFromUtf8(temp));
     if (MakeIniFile.empty())
         MakeIniFile = CreateTempFileIn(SystemDirectory());
     if (MakeIniFile.empty())
@@ -493,7 +510,7 @@ std::filesystem::path TCompileSession::ResolveErrorFile() const {
     std::replace(printed.begin(), printed.end(), '\\', '/');
 #endif
     if (!printed.empty()) {
-        const std::filesystem::path path(printed);
+        const std::filesystem::path path = PathFromUtf8(printed);
         if (path.is_absolute()) {
             if (IsFile(path))
                 return path;
@@ -515,7 +532,7 @@ TCompileSession::TSkip TCompileSession::OfferClassSkip() {
     const auto source = ResolveErrorFile();
     if (source.empty())
         return TSkip::No;
-    const std::string className = std::filesystem::path(ExtractFileName(ErrorFile)).stem().string();
+    const std::string className = PathFromUtf8(ExtractFileName(ErrorFile)).stem().string();
     const std::string question =
         FormatText(Localized(KMessageCompileClass),
                    {className, ErrorMessage, ErrorLine});
@@ -605,7 +622,7 @@ void TCompileSession::TimerCloseTimer() {
 std::string TCompileSession::FailureText() const {
     if (!ErrorFile.empty() && !ErrorLine.empty()) {
         const std::string className =
-            std::filesystem::path(ExtractFileName(ErrorFile)).stem().string();
+            PathFromUtf8(ExtractFileName(ErrorFile)).stem().string();
         return FormatText(Localized(KMessageCompileAt),
                           {className, ErrorFile, ErrorLine, ErrorMessage, LogFile().string()});
     }

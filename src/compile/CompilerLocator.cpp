@@ -1,4 +1,5 @@
 #include "compile/CompilerLocator.h"
+#include "support/PathText.h"
 #include "platform/QtText.h"
 
 #include "app/GameFolder.h"
@@ -120,7 +121,7 @@ TCompilerCommand FindCompiler(const std::filesystem::path& UnrealDirectory,
     const bool windows = false;
 #endif
     if (!Override.empty()) {
-        const std::filesystem::path program(Override);
+        const std::filesystem::path program = PathFromUtf8(Override);
         if (!IsFile(program))
             Fail(KMessageMissing, {Override});
         if (const auto other = OtherGameOf(program, UnrealDirectory); !other.empty())

@@ -1,6 +1,7 @@
 // Reading the data file and the animation file of a vertex mesh.
 
 #include "mesh/MeshReader.h"
+#include "support/PathText.h"
 
 #include "mesh/MeshFiles.h"
 #include "packages/ByteReader.h"
@@ -198,7 +199,7 @@ std::filesystem::path AnimationFileFor(const std::filesystem::path& DataFile) {
         lower(tail + 4) != 'd')
         return {};
     name[tail + 1] = name[tail + 1] == 'D' ? 'A' : 'a';
-    return DataFile.parent_path() / name;
+    return DataFile.parent_path() / PathFromUtf8(name);
 }
 
 TMeshFile ParseMeshFiles(std::string_view Data, std::string_view Animation, const std::string& DataName,

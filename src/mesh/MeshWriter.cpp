@@ -1,6 +1,7 @@
 // SaveMesh and the two vertex mesh files.
 
 #include "mesh/MeshFiles.h"
+#include "support/PathText.h"
 #include "mesh/MeshMath.h"
 #include "support/AtomicFile.h"
 #include "support/Errors.h"
@@ -217,9 +218,9 @@ void TMesh::SaveMesh(const std::filesystem::path& Directory, const std::string& 
     // All three or none: a mesh without its class (or the reverse) would not build. Another
     // program converting into the same folder waits, so the three are one conversion's.
     const TFolderLock lock(Directory);
-    WriteFilesAtomic({{models / (ClassName + "_d.3d"), data},
-                      {models / (ClassName + "_a.3d"), animation},
-                      {classes / (ClassName + ".uc"), source}});
+    WriteFilesAtomic({{models / PathFromUtf8(ClassName + "_d.3d"), data},
+                      {models / PathFromUtf8(ClassName + "_a.3d"), animation},
+                      {classes / PathFromUtf8(ClassName + ".uc"), source}});
 }
 
 } // namespace polyforge

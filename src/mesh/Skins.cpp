@@ -5,6 +5,7 @@
 #include "packages/Package.h"
 #include "packages/PackageObject.h"
 #include "packages/Properties.h"
+#include "support/PathText.h"
 #include "support/SysTools.h"
 #include "support/TextCase.h"
 
@@ -81,7 +82,7 @@ bool TMesh::LoadSkin(TSkin& Skin, TSkinSource Source, const std::string& Package
             }
         // A package opened here and not added below is released with the last reference.
         if (!Package)
-            Package = std::make_shared<TUTPackage>(PackageFile);
+            Package = std::make_shared<TUTPackage>(PathFromUtf8(PackageFile));
 
         const int32_t Index = FindTexture(*Package, Skin.Name);
         if (Index < 0)

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstdio>
+#include <system_error>
+
 namespace polyforge {
 
 namespace fs = std::filesystem;
@@ -29,11 +32,34 @@ fs::path UserStateFolder() {
     return ToPath(QDir::toNativeSeparators(base)) / "Polyforge";
 }
 
+namespace {
+
+bool IsWritableFolder(const fs::path& Folder) {
+#ifdef _WIN32
+    // Qt answers from the read-only attribute only, which says yes for "Program Files":
+    // the folder is writable when a file can be made in it.
+    std::error_code error;
+    if (!fs::is_directory(Folder, error))
+        return false;
+    const fs::path probe = Folder / ".polyforge-write-test.tmp";
+    std::FILE* file = CreateNewFile(probe);
+    if (!file)
+        return fs::exists(probe, error);
+    std::fclose(file);
+    fs::remove(probe, error);
+    return true;
+#else
+    const QFileInfo folder(FromPath(Folder));
+    return folder.isDir() && folder.isWritable();
+#endif
+}
+
+} // namespace
+
 fs::path ChooseLogFile(const fs::path& Executable) {
     fs::path name = Executable.filename();
     name.replace_extension(".log");
-    const QFileInfo folder(FromPath(Executable.parent_path()));
-    if (folder.isDir() && folder.isWritable())
+    if (IsWritableFolder(Executable.parent_path()))
         return Executable.parent_path() / name;
     return UserStateFolder() / name;
 }

@@ -1,6 +1,8 @@
 #include "support/AtomicFile.h"
 
 #include "support/Errors.h"
+#include "support/PathText.h"
+#include "support/SysTools.h"
 #include "support/StopSignals.h"
 
 #include <atomic>
@@ -15,7 +17,7 @@
 
 #ifdef _WIN32
 #include <io.h>
-#define POLYFORGE_UNLINK _unlink
+#define POLYFORGE_UNLINK _wunlink
 #else
 #include <unistd.h>
 #define POLYFORGE_UNLINK unlink
@@ -57,20 +59,21 @@ fs::path FollowLinks(const fs::path& FileName) {
 // lock-free slots, since a handler may take no lock. A file without a free slot is not
 // listed, which only costs the clean-up after a signal.
 constexpr std::size_t kListedTemporaries = 32;
-std::atomic<const char*> GTemporaries[kListedTemporaries];
-static_assert(std::atomic<const char*>::is_always_lock_free);
+using TNativeName = const fs::path::value_type*;
+std::atomic<TNativeName> GTemporaries[kListedTemporaries];
+static_assert(std::atomic<TNativeName>::is_always_lock_free);
 
-void ListTemporary(const char* Name) noexcept {
+void ListTemporary(TNativeName Name) noexcept {
     for (auto& slot : GTemporaries) {
-        const char* empty = nullptr;
+        TNativeName empty = nullptr;
         if (slot.compare_exchange_strong(empty, Name))
             return;
     }
 }
 
-void UnlistTemporary(const char* Name) noexcept {
+void UnlistTemporary(TNativeName Name) noexcept {
     for (auto& slot : GTemporaries) {
-        const char* listed = Name;
+        TNativeName listed = Name;
         if (slot.compare_exchange_strong(listed, nullptr))
             return;
     }
@@ -80,7 +83,7 @@ void UnlistTemporary(const char* Name) noexcept {
 
 void RemoveTemporaryFiles() noexcept {
     for (auto& slot : GTemporaries)
-        if (const char* name = slot.load())
+        if (TNativeName name = slot.load())
             POLYFORGE_UNLINK(name);
 }
 
@@ -91,9 +94,9 @@ TAtomicFile::TAtomicFile(fs::path FileName)
     const TStopSignalsHeld held;
     for (int attempt = 0; attempt < 16 && !FFile; ++attempt) {
         FTempName = FTargetName;
-        FTempName += UniqueSuffix();
+        FTempName += PathFromUtf8(UniqueSuffix());
         errno = 0;
-        FFile = std::fopen(FTempName.string().c_str(), "wbx");
+        FFile = CreateNewFile(FTempName);
         if (!FFile && errno != EEXIST)
             break;
     }

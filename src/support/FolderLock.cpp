@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #ifdef _WIN32
@@ -40,6 +41,21 @@ std::string DurationText(std::chrono::milliseconds Wait) {
                       " for " + DurationText(Wait));
 }
 
+#ifdef _WIN32
+// The reason in the words the other systems give, where they have some.
+std::string WindowsReason(DWORD Error) {
+    switch (Error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return std::generic_category().message(ENOENT);
+    case ERROR_ACCESS_DENIED:
+        return std::generic_category().message(EACCES);
+    default:
+        return "error " + std::to_string(Error);
+    }
+}
+#endif
+
 } // namespace
 
 #ifdef _WIN32
@@ -54,7 +70,7 @@ TFolderLock::TFolderLock(const std::filesystem::path& Folder, std::chrono::milli
         handle = CreateFileW(file.wstring().c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        LockFailed(file, "error " + std::to_string(GetLastError()));
+        LockFailed(file, WindowsReason(GetLastError()));
     const auto deadline = std::chrono::steady_clock::now() + Wait;
     for (;;) {
         OVERLAPPED start{};
@@ -64,7 +80,7 @@ TFolderLock::TFolderLock(const std::filesystem::path& Folder, std::chrono::milli
         const DWORD error = GetLastError();
         if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
             CloseHandle(handle);
-            LockFailed(file, "error " + std::to_string(error));
+            LockFailed(file, WindowsReason(error));
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             CloseHandle(handle);

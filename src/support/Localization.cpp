@@ -1,4 +1,5 @@
 #include "support/Localization.h"
+#include "support/PathText.h"
 
 #include "support/Errors.h"
 #include "support/ReadOnlyFile.h"
@@ -197,7 +198,7 @@ std::filesystem::path LanguageFileName(const std::filesystem::path& Executable,
                                        const std::string& Code) {
     std::filesystem::path name = Executable;
     name.replace_extension();
-    name += "-" + Code + ".lang";
+    name += PathFromUtf8("-" + Code + ".lang");
     return name;
 }
 

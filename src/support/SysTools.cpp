@@ -1,8 +1,10 @@
 #include "support/SysTools.h"
+#include "support/PathText.h"
 
 #include "support/TextCase.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -13,6 +15,13 @@
 #include <random>
 #include <sstream>
 #include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#endif
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <dirent.h>
@@ -53,6 +62,19 @@ bool IsAbsoluteText(std::string_view Text) {
 } // namespace
 
 std::filesystem::path ExecutablePath() {
+#ifdef _WIN32
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (length == 0)
+            return {};
+        if (length < name.size()) {
+            name.resize(length);
+            return std::filesystem::path(name);
+        }
+        name.resize(name.size() * 2);
+    }
+#else
     std::error_code ec;
     for (const char* link : {"/proc/self/exe", "/proc/curproc/file", "/proc/curproc/exe"}) {
         auto target = std::filesystem::read_symlink(link, ec);
@@ -62,6 +84,7 @@ std::filesystem::path ExecutablePath() {
     // No procfs: the best guess is a program file in the current folder.
     auto cwd = std::filesystem::current_path(ec);
     return ec ? std::filesystem::path() : cwd / "polyforge";
+#endif
 }
 
 namespace {
@@ -128,7 +151,23 @@ std::optional<std::filesystem::path>
 FindEntryIgnoringCase(const std::filesystem::path& Directory, const std::string& Name,
                       const std::function<bool(const std::filesystem::path&)>& Accept) {
     std::error_code ec;
-    const auto exact = Directory / Name;
+#ifdef _WIN32
+    // Names here match without regard to case already, so a look-up would answer with the
+    // spelling asked for; the listing tells the one on disk.
+    std::optional<std::filesystem::path> found;
+    std::filesystem::directory_iterator it(Directory, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (!SameText(entry, Name) || (Accept && !Accept(it->path())))
+            continue;
+        if (entry == Name)
+            return it->path();
+        if (!found)
+            found = it->path();
+    }
+    return found;
+#else
+    const auto exact = Directory / PathFromUtf8(Name);
     if (std::filesystem::exists(exact, ec) && (!Accept || Accept(exact)))
         return exact;
     std::filesystem::directory_iterator it(Directory, ec), end;
@@ -136,6 +175,7 @@ FindEntryIgnoringCase(const std::filesystem::path& Directory, const std::string&
         if (SameText(it->path().filename().string(), Name) && (!Accept || Accept(it->path())))
             return it->path();
     return std::nullopt;
+#endif
 }
 
 bool SameFile(const std::filesystem::path& A, const std::filesystem::path& B) {
@@ -153,7 +193,7 @@ std::filesystem::path ResolveGamePath(const std::filesystem::path& Base, std::st
             result = "/";
             start = 1;
         } else {
-            result = std::string(Text.substr(0, 2)) + "/";
+            result = PathFromUtf8(std::string(Text.substr(0, 2)) + "/");
             start = 2;
         }
     }
@@ -168,7 +208,7 @@ std::filesystem::path ResolveGamePath(const std::filesystem::path& Base, std::st
             result /= "..";
         } else {
             // Spelled as on disk; as given when no entry matches.
-            result = FindEntryIgnoringCase(result, component).value_or(result / component);
+            result = FindEntryIgnoringCase(result, component).value_or(result / PathFromUtf8(component));
         }
         start = end + 1;
     }
@@ -263,7 +303,7 @@ void FindFiles(const std::filesystem::path& Directory, const std::string& Mask, 
         std::sort(found.begin(), found.end());
         Files.reserve(Files.size() + found.size());
         for (const auto& entry : found)
-            Files.push_back(folder / entry.second);
+            Files.push_back(folder / PathFromUtf8(entry.second));
     } catch (...) {
         // An unreadable folder yields what was found until then.
     }
@@ -280,20 +320,48 @@ bool HasDrive(const std::string& P) {
     return P.size() >= 2 && P[1] == ':' && IsAsciiLetter(P[0]);
 }
 
+#ifdef _WIN32
+bool IsSeparator(char C) {
+    return C == '/' || C == '\\';
+}
+#endif
+
 TPathStyle StyleOf(const std::string& Path, const std::string& Base) {
+#ifdef _WIN32
+    (void)Path;
+    (void)Base;
+    return {'\\', true};
+#else
     const bool windows = HasDrive(Path) || HasDrive(Base) || Path.find('\\') != std::string::npos ||
                          Base.find('\\') != std::string::npos;
     if (windows)
         return {'\\', true};
     return {'/', false};
+#endif
 }
 
 // Absolute form of a path of this platform; Windows-style paths are taken as they stand.
 std::string MakeAbsolute(const std::string& P, const TPathStyle& Style) {
+#ifdef _WIN32
+    // Every path is of this platform; Qt and users write "/" as well as "\\".
+    (void)Style;
+    std::string text = P;
+    if (!HasDrive(P) && !(P.size() >= 2 && IsSeparator(P[0]) && IsSeparator(P[1]))) {
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(PathFromUtf8(P), ec);
+        if (!ec) {
+            text = absolute.lexically_normal().string();
+            if (!P.empty() && IsSeparator(P.back()) && (text.empty() || !IsSeparator(text.back())))
+                text += '\\';
+        }
+    }
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+#else
     if (Style.Separator == '\\')
         return P;
     std::error_code ec;
-    auto absolute = std::filesystem::absolute(std::filesystem::path(P), ec);
+    auto absolute = std::filesystem::absolute(PathFromUtf8(P), ec);
     if (ec)
         return P;
     auto text = absolute.lexically_normal().string();
@@ -301,6 +369,7 @@ std::string MakeAbsolute(const std::string& P, const TPathStyle& Style) {
     if (!P.empty() && P.back() == '/' && (text.empty() || text.back() != '/'))
         text += '/';
     return text;
+#endif
 }
 
 } // namespace
@@ -338,6 +407,37 @@ std::string RelativePath(const std::string& Path, const std::string& BaseDirecto
     return up + rest;
 }
 
+std::FILE* CreateNewFile(const std::filesystem::path& FileName) {
+#ifdef _WIN32
+    // msvcrt's fopen knows no "x". Shared for deleting, so that a file still open can be
+    // removed after Ctrl+C.
+    const HANDLE handle = CreateFileW(FileName.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
+                : error == ERROR_ACCESS_DENIED                             ? EACCES
+                : error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? ENOENT
+                                                                                 : EIO;
+        return nullptr;
+    }
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, "wb");
+    if (!file)
+        _close(descriptor);
+    return file;
+#else
+    // "x": create only when the name is new, so two callers never share a file.
+    return std::fopen(FileName.c_str(), "wbx");
+#endif
+}
+
 std::string GetTempDirectory() {
     std::error_code ec;
     auto dir = std::filesystem::temp_directory_path(ec);
@@ -368,8 +468,7 @@ std::string GetTempFile(const std::string& Prefix) {
         const auto name = dir + Prefix.substr(0, 3) + hex + ".tmp";
         if (name.size() > 261)
             return {};
-        // "x": create only when the name is new, so two callers never share a file.
-        if (std::FILE* f = std::fopen(name.c_str(), "wbx")) {
+        if (std::FILE* f = CreateNewFile(PathFromUtf8(name))) {
             std::fclose(f);
             return name;
         }

@@ -3,6 +3,7 @@
 // entries found without regard to case, relative paths and temporary files. None of them shows anything; all swallow their own
 // errors (RelativePath cannot fail).
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -66,6 +67,10 @@ bool MatchesMask(const std::string& Name, const std::string& Mask);
 // without regard to case on Windows-style paths, exactly elsewhere. Without a shared root
 // the absolute Path comes back; with only the root shared, a path from the root.
 std::string RelativePath(const std::string& Path, const std::string& BaseDirectory);
+
+// Opens FileName for writing in binary mode only when no file has that name yet; null when
+// it cannot (errno says why).
+std::FILE* CreateNewFile(const std::filesystem::path& FileName);
 
 // The system's temporary folder with a trailing separator; empty on failure.
 std::string GetTempDirectory();

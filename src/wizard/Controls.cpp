@@ -100,9 +100,12 @@ struct TWindowFace {
 // The window's texts were laid out for Tahoma, a narrow face. Another face is narrowed just
 // enough that the widest lines of the design keep within the page's margins.
 TWindowFace ChooseWindowFace() {
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
-        return {QStringLiteral("Tahoma"), 100};
-    TWindowFace Face{QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(), 100};
+    // A Tahoma of another maker (wine's) may still run wider than the design's.
+    const QString Tahoma = QStringLiteral("Tahoma");
+    TWindowFace Face{QFontDatabase::families().contains(Tahoma)
+                         ? Tahoma
+                         : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(),
+                     100};
     QFont Font(Face.Family);
     Font.setPixelSize(11);
     const QFontMetrics Metrics(Font);

@@ -2,6 +2,7 @@
 // the mouse and keys, and the package menu that changes a row's choice.
 
 #include "platform/QtText.h"
+#include "support/PathText.h"
 #include "support/TextCase.h"
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
@@ -34,7 +35,7 @@ constexpr int KTextMargin = 2;       // the text itself, right of and below its 
 
 // A package as the table and the menu name it: its file name without the extension.
 QString PackageName(const std::string& File) {
-    return FromPath(fs::path(File).stem());
+    return FromPath(PathFromUtf8(File).stem());
 }
 
 // A caption as a menu shows it: "&" is no mnemonic here.

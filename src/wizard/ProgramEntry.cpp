@@ -5,7 +5,9 @@
 #include "platform/LogLocation.h"
 #include "platform/QtText.h"
 #include "platform/UserLanguage.h"
+#include "support/CommandLine.h"
 #include "support/Localization.h"
+#include "support/PathText.h"
 #include "support/SysTools.h"
 #include "wizard/Credits.h"
 #include "wizard/Desktop.h"
@@ -84,10 +86,12 @@ int ParseCommandLine(int argc, char** argv, TCommandLine& Line) {
     return -1;
 }
 
+#if !defined(_WIN32) && !defined(__APPLE__)
 bool HasEnvironment(const char* Name) {
     const char* Value = std::getenv(Name);
     return Value && *Value;
 }
+#endif
 
 // On systems where windows need a display server, tell a user without one plainly instead
 // of the toolkit's abort.
@@ -140,6 +144,9 @@ bool LoadQtTranslation(QTranslator& Translator, const std::filesystem::path& Exe
 }
 
 int RunWizard(int argc, char** argv) {
+    TUtf8Arguments Utf8(argc, argv);
+    argc = Utf8.Count();
+    argv = Utf8.Values();
     TCommandLine Line;
     if (const int Status = ParseCommandLine(argc, argv, Line); Status >= 0)
         return Status;
@@ -171,7 +178,7 @@ int RunWizard(int argc, char** argv) {
     const auto GameSettings = OpenGameFolderSettings();
     TFormMain Form(TFormMainContext{*UserSettings,
                                     TGameFolderSetting{*GameSettings, GameFolderValueName()},
-                                    Desktop, ExecutablePath(), Line.Game,
+                                    Desktop, ExecutablePath(), PathFromUtf8(Line.Game),
                                     LocalizeCredits(BuildCredits(), ExecutablePath())});
     if (!Form.HasGameFolder())
         return 0;
@@ -182,7 +189,11 @@ int RunWizard(int argc, char** argv) {
     TWizardStop Stop(Compile, [](int Status) { QApplication::exit(Status); });
     TStopSignalWatch Signals;
     Signals.OnStop = [&Stop](int Signal) { Stop.Stop(Signal); };
+#ifdef _WIN32
+    Form.CommandLinePrefab = FromUtf8(Line.Prefab);
+#else
     Form.CommandLinePrefab = QString::fromLocal8Bit(Line.Prefab.c_str());
+#endif
     Form.show();
     const int Status = Application.exec();
     return Stop.Status() ? Stop.Status() : Status;

@@ -122,9 +122,15 @@ TEST(GameFolderSearch, FindsTheGameInOrder) {
 }
 
 TEST(GameFolderSearch, TrailingSeparator) {
+#ifdef _WIN32
+    EXPECT_EQ(WithTrailingSeparator("C:\\Games\\UT"), "C:\\Games\\UT\\");
+    EXPECT_EQ(WithTrailingSeparator("C:/Games/UT//"), "C:/Games/UT\\");
+    EXPECT_EQ(WithTrailingSeparator("\\"), "\\");
+#else
     EXPECT_EQ(WithTrailingSeparator("/games/UT"), "/games/UT/");
     EXPECT_EQ(WithTrailingSeparator("/games/UT//"), "/games/UT/");
     EXPECT_EQ(WithTrailingSeparator("/"), "/");
+#endif
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <vector>
 
 namespace polyforge {
@@ -133,6 +135,9 @@ TEST_F(Conventions, ImagesAreWrittenOnlyUnderAPngName) {
 
 // A pipe or a device under the image's name is never replaced; a link is written through.
 TEST_F(Conventions, ImagesNeverReplaceWhatIsNotAFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs named pipes and symbolic links, which Windows does not give every user";
+#else
     PackageWriter Writer;
     TTextureRecipe Recipe;
     Recipe.Width = Recipe.Height = 16;
@@ -154,6 +159,7 @@ TEST_F(Conventions, ImagesNeverReplaceWhatIsNotAFile) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_TRUE(fs::is_symlink(Link));
     EXPECT_EQ(ReadWholeFile(Real).substr(1, 3), "PNG");
+#endif
 }
 
 // Names with control bytes are escaped, so that every row stays one line.
@@ -191,6 +197,7 @@ TEST_F(Conventions, AFailedWriteToStandardOutputIsAnError) {
         << c.Err;
 }
 
+#ifndef _WIN32
 // Whether process Pid holds File open.
 bool HoldsOpen(pid_t Pid, const fs::path& File) {
     std::error_code error;
@@ -199,9 +206,13 @@ bool HoldsOpen(pid_t Pid, const fs::path& File) {
             return true;
     return false;
 }
+#endif
 
 // Ctrl+C while the prefab is being read (here: 16 GiB of blank lines, sparse on disk) exits 130.
 TEST_F(Conventions, InterruptExitsWith130) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sends SIGINT to another process, which Windows cannot";
+#else
     if (!fs::exists("/proc/self/fd"))
         GTEST_SKIP() << "no /proc";
     const fs::path Blank = Dir.Path() / "Blank.t3d";
@@ -219,11 +230,15 @@ TEST_F(Conventions, InterruptExitsWith130) {
     kill(child.Pid(), SIGINT);
     EXPECT_EQ(child.Wait(), 130);
     EXPECT_FALSE(fs::exists(Dir.Path() / "Out"));
+#endif
 }
 
 // What is not a regular file is refused before it is read: a FIFO without a writer and an
 // endless device, as prefab, mesh file and package alike.
 TEST_F(Conventions, OnlyRegularFilesAreRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs named pipes and symbolic links, which Windows does not give every user";
+#else
     const fs::path Fifo = Dir.Path() / "Endless_d.3d";
     ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((Dir.Path() / "Endless_a.3d").c_str(), 0600), 0);
@@ -249,10 +264,14 @@ TEST_F(Conventions, OnlyRegularFilesAreRead) {
             << r.Err;
     }
     EXPECT_FALSE(fs::exists(Dir.Path() / "Out"));
+#endif
 }
 
 // Progress goes to standard error only when it is a terminal.
 TEST_F(Conventions, TexturesShowProgressOnATerminal) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a pseudo-terminal, which Windows lacks";
+#else
     const fs::path Game = Dir.Path() / "Game";
     PackageWriter Core;
     Core.AddExport("", "Object", 0, TObjectData{});
@@ -277,6 +296,7 @@ TEST_F(Conventions, TexturesShowProgressOnATerminal) {
     EXPECT_NE(seen.find("Searching packages: 1/1"), std::string::npos) << seen;
     const TCliRun piped = Run("textures", {Sample(), "--game", Game.string()});
     EXPECT_EQ(piped.Err.find("Searching"), std::string::npos) << piped.Err;
+#endif
 }
 
 } // namespace

@@ -164,6 +164,9 @@ TEST_F(ConvertSets, ParallelConversionsLeaveOneRunsSet) {
 // Ctrl+C, TERM or HUP at any moment of a conversion over another's files: the set is all old
 // or all new, and no temporary file stays.
 TEST_F(ConvertSets, AStopSignalLeavesAllOldOrAllNew) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sends signals to another process, which Windows cannot";
+#else
     ASSERT_EQ(Run(Args(0, Out)).Status, 0);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(Run(Args(1, Out)).Status, 0);
@@ -187,6 +190,7 @@ TEST_F(ConvertSets, AStopSignalLeavesAllOldOrAllNew) {
         ASSERT_EQ(Leftovers(Out), 0);
     }
     EXPECT_GT(stopped, 0);
+#endif
 }
 
 // A class file its owner made read-only is left alone, and so are the mesh files beside it.
@@ -209,7 +213,10 @@ TEST_F(Convert, AReadOnlyClassFileIsLeftAlone) {
     fs::permissions(source, fs::perms(0640));
     ASSERT_EQ(Run({Sample().string(), "--out", Out.string(), "--no-collision"}).Status, 0);
     EXPECT_NE(testkit::ReadWholeFile(source), before);
+#ifndef _WIN32
+    // Windows keeps no permission bits beyond the read-only attribute.
     EXPECT_EQ(fs::status(source).permissions(), fs::perms(0640));
+#endif
 }
 
 // A name the compiler would refuse is refused before any folder is made.

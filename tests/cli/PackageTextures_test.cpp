@@ -71,7 +71,7 @@ protected:
         Args.insert(Args.begin(), "textures");
         return RunCli("package", Args, Dir.Path());
     }
-    std::string Path(const std::string& Relative) const { return (Out / Relative).string(); }
+    std::string Path(const std::string& Relative) const { return TableField(Out / Relative); }
 
     TempDir Dir;
     fs::path Out = Dir.Path() / "out";

@@ -146,7 +146,7 @@ TEST_F(RealPackageCommand, CheckReportsOkOrTheFirstError) {
     std::ofstream(bad, std::ios::binary) << "not a package at all";
     r = Run({"check", bad.string()});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out, "error\tException processing package " + bad.string() +
+    EXPECT_EQ(r.Out, "error\tException processing package " + TableField(bad) +
                          " ERROR! This isn't an Unreal package\n");
 }
 
@@ -162,9 +162,9 @@ TEST_F(PackageCommand, SeveralFilesPutTheFileFirstOnEachLine) {
 
     TCliRun r = Run({"exports", one, two});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out.rfind(one + "\t0\tPalette\tPal\t", 0), 0u) << r.Out;
-    EXPECT_NE(r.Out.find("\n" + two + "\t0\tPalette\tPal\t"), std::string::npos) << r.Out;
-    EXPECT_NE(r.Out.find("\n" + two + "\t1\tTexture\tTex\t"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.rfind(TableField(one) + "\t0\tPalette\tPal\t", 0), 0u) << r.Out;
+    EXPECT_NE(r.Out.find("\n" + TableField(two) + "\t0\tPalette\tPal\t"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("\n" + TableField(two) + "\t1\tTexture\tTex\t"), std::string::npos) << r.Out;
     EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 3);
     // Each file's own lines, in order, with the file before them.
     const auto withFile = [](const std::string& file, const std::string& lines) {
@@ -172,7 +172,7 @@ TEST_F(PackageCommand, SeveralFilesPutTheFileFirstOnEachLine) {
         for (std::size_t at = 0; at < lines.size();) {
             std::size_t end = lines.find('\n', at);
             end = end == std::string::npos ? lines.size() : end + 1;
-            out += file + '\t' + lines.substr(at, end - at);
+            out += TableField(file) + '\t' + lines.substr(at, end - at);
             at = end;
         }
         return out;
@@ -189,15 +189,15 @@ TEST_F(PackageCommand, SeveralFilesPutTheFileFirstOnEachLine) {
     // A file that cannot be read is reported; the others are still listed.
     r = Run({"info", bad, one});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out.rfind(one + "\ttag\t0x9E2A83C1\n", 0), 0u) << r.Out;
+    EXPECT_EQ(r.Out.rfind(TableField(one) + "\ttag\t0x9E2A83C1\n", 0), 0u) << r.Out;
     EXPECT_EQ(r.Err.rfind("polyforge-cli package: ", 0), 0u) << r.Err;
     EXPECT_NE(r.Err.find("Bad.utx"), std::string::npos) << r.Err;
 
     r = Run({"check", one, bad, two});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out.substr(0, r.Out.find('\n') + 1), one + "\tok\t1\n");
-    EXPECT_EQ(r.Out.substr(r.Out.rfind('\n', r.Out.size() - 2) + 1), two + "\tok\t2\n");
-    EXPECT_NE(r.Out.find("\n" + bad + "\terror\t"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.substr(0, r.Out.find('\n') + 1), TableField(one) + "\tok\t1\n");
+    EXPECT_EQ(r.Out.substr(r.Out.rfind('\n', r.Out.size() - 2) + 1), TableField(two) + "\tok\t2\n");
+    EXPECT_NE(r.Out.find("\n" + TableField(bad) + "\terror\t"), std::string::npos) << r.Out;
 }
 
 // The rows whose names can be made are listed, each other one is reported, and the status is 1.
@@ -213,7 +213,7 @@ TEST_F(PackageCommand, ExportsListsTheGoodRowsAndReportsTheBadOnes) {
     EXPECT_EQ(rows, (std::vector<std::string>{"4\tFireTexture", "5\tFont", "6\tZoneInfo"}))
         << r.Out;
     for (const int index : {0, 1, 2, 3, 7})
-        EXPECT_NE(r.Err.find("polyforge-cli package: " + loop + ": export " +
+        EXPECT_NE(r.Err.find("polyforge-cli package: " + TableField(loop) + ": export " +
                              std::to_string(index) + ": The outer chain of object reference " +
                              std::to_string(index + 1) + " loops back on itself\n"),
                   std::string::npos)

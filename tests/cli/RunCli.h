@@ -38,7 +38,14 @@ public:
 private:
     int FPid = -1;
     bool FDone = false;
+#ifdef _WIN32
+    void* FProcess = nullptr; // the process's handle
+#endif
 };
+
+// A path as the command line's tables print it: with this platform's separators, and "\"
+// doubled as in every field.
+std::string TableField(const std::filesystem::path& Path);
 
 // Polls Ready every 10 ms for up to ten seconds; false when it never held.
 bool WaitFor(const std::function<bool()>& Ready);

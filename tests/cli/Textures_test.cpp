@@ -23,6 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testkit;
 
+// The stand-in compiler under the name the game's own has here.
+#ifdef _WIN32
+constexpr const char* KCompilerName = "ucc.exe";
+#else
+constexpr const char* KCompilerName = "ucc-bin";
+#endif
+
 void AddTextures(PackageWriter& Writer, const std::string& Group,
                  const std::vector<std::string>& Names) {
     const int32_t Outer = Group.empty() ? 0 : Writer.AddGroup(Group);
@@ -304,7 +311,7 @@ TEST_F(GameFolderCommands, TextureChoiceLoadsTheFileNamedNotItsNamesake) {
 TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {
     AddModFolder();
     // The compiler works in its own folder, as the game's does in System.
-    const fs::path Compiler = Game / "System" / "ucc-bin";
+    const fs::path Compiler = Game / "System" / KCompilerName;
     fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
     const std::vector<std::string> Base = {Sample(),   "--game",       Game.string(),
                                            "--package", "Boxes",       "--decoration",
@@ -312,7 +319,8 @@ TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {
     TCliRun R = Run("convert", Base);
     ASSERT_EQ(R.Status, 0) << R.Err;
     const fs::path Package = Game / "System" / "Boxes.u";
-    EXPECT_NE(R.Out.find("Classes/Crate.uc\n"), std::string::npos) << R.Out;
+    EXPECT_NE(R.Out.find((fs::path("Classes") / "Crate.uc").string() + "\n"), std::string::npos)
+        << R.Out;
     EXPECT_NE(R.Out.find(Package.string() + "\n"), std::string::npos) << R.Out;
     EXPECT_TRUE(fs::exists(Package));
 
@@ -360,6 +368,7 @@ TEST_F(GameFolderCommands, NoCompilerSaysWhereItLookedAndHowToChooseOne) {
     EXPECT_NE(Help.Out.find("CompilerPath"), std::string::npos);
 }
 
+#ifndef _WIN32
 // Whether the process works still: not gone and no zombie (whose parent may never reap it).
 bool Working(const fs::path& PidFile) {
     const std::string pid = ReadWholeFile(PidFile);
@@ -370,6 +379,25 @@ bool Working(const fs::path& PidFile) {
     const auto close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
+#endif
+
+// Where the temporary folder comes from, and a way to set it or (empty) remove it.
+#ifdef _WIN32
+constexpr const char* KTempVariable = "TMP";
+#else
+constexpr const char* KTempVariable = "TMPDIR";
+#endif
+
+void SetTempVariable(const std::optional<std::string>& Value) {
+#ifdef _WIN32
+    _putenv_s(KTempVariable, Value ? Value->c_str() : "");
+#else
+    if (Value)
+        setenv(KTempVariable, Value->c_str(), 1);
+    else
+        unsetenv(KTempVariable);
+#endif
+}
 
 // The decoration road with an old package in place, and what a build leaves beside it.
 class DecorationBuild : public GameFolderCommands {
@@ -379,17 +407,14 @@ protected:
         AddModFolder();
         fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
         fs::create_directories(Temporary);
-        const char* previous = std::getenv("TMPDIR");
+        const char* previous = std::getenv(KTempVariable);
         SavedTemp = previous ? std::optional<std::string>(previous) : std::nullopt;
-        setenv("TMPDIR", Temporary.c_str(), 1);
+        SetTempVariable(Temporary.string());
         ASSERT_EQ(Run(Args[0], {Args.begin() + 1, Args.end()}).Status, 0);
         Before = ReadWholeFile(Package);
     }
     void TearDown() override {
-        if (SavedTemp)
-            setenv("TMPDIR", SavedTemp->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
+        SetTempVariable(SavedTemp);
     }
     // The old package is back, alone, and the compiler's configuration is gone.
     void ExpectOldPackageAlone() {
@@ -401,7 +426,7 @@ protected:
     }
 
     const fs::path System = Game / "System";
-    const fs::path Compiler = System / "ucc-bin";
+    const fs::path Compiler = System / KCompilerName;
     const fs::path Package = System / "Boxes.u";
     const fs::path Temporary = Dir.Path() / "tmp";
     const std::vector<std::string> Args = {"convert",      Sample(),     "--game",
@@ -415,6 +440,9 @@ protected:
 // the old package back once all of them have ended, remove the temporaries and exit 128 + the
 // signal.
 TEST_F(DecorationBuild, AStopSignalBringsTheOldPackageBack) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sends signals to another process, which Windows cannot";
+#else
     for (const char* marker : {"hang", "child-at-work"}) {
         for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
             SCOPED_TRACE(std::string(marker) + " " + std::to_string(signal));
@@ -438,6 +466,7 @@ TEST_F(DecorationBuild, AStopSignalBringsTheOldPackageBack) {
             }
         }
     }
+#endif
 }
 
 // A build the compiler calls a success is refused when an import failed or when what it
@@ -451,7 +480,10 @@ TEST_F(DecorationBuild, ARejectedBuildBringsTheOldPackageBack) {
          "polyforge-cli convert: The compiler could not import everything the package needs:\n"},
         {"garbage", "polyforge-cli convert: The compiler ended without an error but what it wrote "
                     "to '" + Package.string() + "' is not a package.\n"},
+#ifndef _WIN32
+        // Windows ends programs without a signal to name.
         {"killed", "polyforge-cli convert: Compiler error: ended by signal SIGKILL\n"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Marker);
@@ -468,7 +500,7 @@ TEST_F(DecorationBuild, ARejectedBuildBringsTheOldPackageBack) {
 // The compile failure names the log it wrote: beside the program, whose folder is writable.
 TEST_F(GameFolderCommands, CompileFailureNamesTheLogWritten) {
     AddModFolder();
-    const fs::path Compiler = Game / "System" / "ucc-bin";
+    const fs::path Compiler = Game / "System" / KCompilerName;
     fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
     fs::create_directories(Game / "Boxes" / "Classes");
     WriteTextFile(Game / "Boxes" / "Classes" / "Fatal.uc",
@@ -476,7 +508,8 @@ TEST_F(GameFolderCommands, CompileFailureNamesTheLogWritten) {
     const TCliRun R = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes",
                                       "--decoration", "--compiler", Compiler.string()});
     EXPECT_EQ(R.Status, 1);
-    const fs::path Log = fs::path(POLYFORGE_CLI).replace_extension(".log");
+    const fs::path Log =
+        fs::absolute(POLYFORGE_CLI).make_preferred().replace_extension(".log").lexically_normal();
     EXPECT_NE(R.Err.find("polyforge-cli convert: Check " + Log.string() + " for details.\n"),
               std::string::npos)
         << R.Err;

@@ -16,7 +16,9 @@ void Touch(const fs::path& file) {
 
 // The native compiler this machine would run, as the game folder ships it.
 fs::path NativeCompiler(const fs::path& game) {
-#if defined(__x86_64__)
+#if defined(_WIN32)
+    return game / "System" / "ucc.exe";
+#elif defined(__x86_64__)
     return game / "System64" / "ucc-bin";
 #elif defined(__aarch64__)
     return game / "SystemARM64" / "ucc-bin";
@@ -27,7 +29,9 @@ fs::path NativeCompiler(const fs::path& game) {
 
 TEST(CompilerLocator, NativeCompilerRunsInItsOwnFolder) {
     testkit::TempDir game;
+#ifndef _WIN32
     Touch(game.Path() / "System" / "ucc.exe");
+#endif
     Touch(NativeCompiler(game.Path()));
     const auto command = FindCompiler(game.Path(), "", "/usr/bin/wine");
     EXPECT_EQ(command.Compiler, NativeCompiler(game.Path()));
@@ -42,6 +46,14 @@ TEST(CompilerLocator, WindowsCompilerThroughWineInAnyCase) {
     testkit::TempDir game;
     Touch(game.Path() / "system" / "UCC.EXE");
     const auto command = FindCompiler(game.Path(), "", "/usr/bin/wine");
+#ifdef _WIN32
+    // At home the game's compiler starts directly, and paths stay as they are.
+    EXPECT_FALSE(command.ThroughWine());
+    EXPECT_EQ(command.Program(), (game.Path() / "system" / "UCC.EXE").string());
+    EXPECT_EQ(command.WorkingDirectory, game.Path() / "system");
+    EXPECT_EQ(command.MakeArguments(command.CompilerPath("C:\\Temp\\PFx1.tmp")),
+              (std::vector<std::string>{"make", "ini=C:\\Temp\\PFx1.tmp"}));
+#else
     EXPECT_TRUE(command.ThroughWine());
     EXPECT_EQ(command.Program(), "/usr/bin/wine");
     EXPECT_EQ(command.WorkingDirectory, game.Path() / "system");
@@ -50,10 +62,22 @@ TEST(CompilerLocator, WindowsCompilerThroughWineInAnyCase) {
     EXPECT_EQ(arguments[0], WinePath(game.Path() / "system" / "UCC.EXE"));
     EXPECT_EQ(arguments[1], "make");
     EXPECT_EQ(arguments[2], "ini=Z:\\tmp\\PFx1.tmp");
+#endif
 }
 
 TEST(CompilerLocator, NothingFoundNamesThePlacesSearched) {
     testkit::TempDir game;
+#ifdef _WIN32
+    // Here the Windows compiler is the native one: without it there is nothing else to try.
+    try {
+        FindCompiler(game.Path(), "", "");
+        FAIL() << "no exception";
+    } catch (const ECompilerNotFound& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Unable to find the game's compiler. Polyforge looked for:\r\n" +
+                      NativeCompiler(game.Path()).string());
+    }
+#else
     Touch(game.Path() / "System" / "ucc.exe");
     try {
         FindCompiler(game.Path(), "", "");
@@ -80,6 +104,7 @@ TEST(CompilerLocator, NothingFoundNamesThePlacesSearched) {
         const std::string last = "\r\n" + (game.Path() / "System" / "ucc.exe").string();
         EXPECT_EQ(message.substr(message.size() - last.size()), last) << "one path a line";
     }
+#endif
 }
 
 // A compiler in the System folder of another game reads the package's classes from that
@@ -115,8 +140,13 @@ TEST(CompilerLocator, Override) {
     Touch(dir.Path() / "bin" / "ucc.exe");
     EXPECT_EQ(FindCompiler(dir.Path(), (dir.Path() / "bin" / "my-ucc").string(), "").Compiler,
               dir.Path() / "bin" / "my-ucc");
+#ifdef _WIN32
+    EXPECT_FALSE(
+        FindCompiler(dir.Path(), (dir.Path() / "bin" / "ucc.exe").string(), "/w").ThroughWine());
+#else
     EXPECT_TRUE(
         FindCompiler(dir.Path(), (dir.Path() / "bin" / "ucc.exe").string(), "/w").ThroughWine());
+#endif
     const std::string missing = (dir.Path() / "nope").string();
     try {
         FindCompiler(dir.Path(), missing, "");
@@ -127,6 +157,9 @@ TEST(CompilerLocator, Override) {
 }
 
 TEST(CompilerLocator, WinePaths) {
+#ifdef _WIN32
+    GTEST_SKIP() << "wine's drive letters are for the build on Linux";
+#endif
     EXPECT_EQ(WinePath("/home/user/Unreal Tournament/System/ucc.exe"),
               "Z:\\home\\user\\Unreal Tournament\\System\\ucc.exe");
     EXPECT_EQ(WinePath("/a/./b/../c"), "Z:\\a\\c");

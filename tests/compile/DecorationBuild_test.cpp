@@ -24,7 +24,12 @@ protected:
                "class Crate extends Decoration;\r\n";
         Build = {Temp.Path(), {"..\\System\\*.u"}, "MyDecos",
                  (Temp.Path() / "Tools" / "ucc-bin").string()};
+#ifdef _WIN32
+        // A copy, as links need rights on Windows.
+        fs::copy_file(POLYFORGE_FAKEUCC, Build.CompilerOverride);
+#else
         fs::create_symlink(POLYFORGE_FAKEUCC, Build.CompilerOverride);
+#endif
     }
 
     testkit::TempDir Temp;

@@ -10,6 +10,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+TEST(PipedProcess, RunsShellScripts) {
+    GTEST_SKIP() << "these cases run POSIX shell scripts; on Windows the compile session's "
+                    "tests drive the process through the stand-in compiler";
+}
+#else
 namespace polyforge {
 namespace {
 
@@ -249,3 +255,4 @@ TEST(PipedProcess, WorkingDirectory) {
 
 } // namespace
 } // namespace polyforge
+#endif

@@ -408,7 +408,14 @@ TEST_F(SaveMesh, RefusalsWriteNothing) {
         {"quote in a package name", [&](TMesh& M) { package(M, "Te\"x", "/t/Tex.utx"); }, "Crate",
          "", "Package name unfit for the class source: Te\"x"},
         {"control character in a path", [&](TMesh& M) { package(M, "Tex", "/t\x01/Tex.utx"); },
-         "Crate", "", "Package file unfit for the class source: /t\\x01/Tex.utx"},
+         "Crate", "",
+#ifdef _WIN32
+         // A path from the root of the current drive, with the drive.
+         "Package file unfit for the class source: " + fs::current_path().root_name().string() +
+             "\\t\\x01\\Tex.utx"},
+#else
+         "Package file unfit for the class source: /t\\x01/Tex.utx"},
+#endif
         {"apostrophe in the class name", [](TMesh&) {}, "Cra'te", "",
          "Class name unfit for the class source: Cra'te"},
         {"line break in the banner", [](TMesh&) {}, "Crate", "one\r\ntwo",

@@ -307,6 +307,9 @@ TEST_F(PrefabReader, MissingFileIsAnInputOutputError) {
 // What is not a regular file is refused before a byte of it is read: a FIFO without a writer
 // would block, a device like /dev/zero never ends.
 TEST_F(PrefabReader, OnlyRegularFilesAreRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs named pipes, devices and symbolic links, which Windows does not give every user";
+#else
     const auto fifo = Dir.Path() / "Pipe.t3d";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const auto link = Dir.Path() / "Zero.t3d";
@@ -327,6 +330,7 @@ TEST_F(PrefabReader, OnlyRegularFilesAreRead) {
     std::filesystem::create_symlink(target, Dir.Path() / "Link.t3d");
     Mesh.LoadPrefab(Dir.Path() / "Link.t3d");
     EXPECT_EQ(Mesh.TriangleCount(), 2);
+#endif
 }
 
 // A line is held whole while it is read, so a file without line ends fails at the cap (the

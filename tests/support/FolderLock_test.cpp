@@ -6,9 +6,11 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
+#ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace polyforge {
 namespace {
@@ -47,6 +49,9 @@ TEST(FolderLock, HoldersTakeTurnsAndAWaitEnds) {
 
 // A lock file another user made, which this one may only read, still takes part in the turns.
 TEST(FolderLock, AnotherUsersLockFileStillLocks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "acts as another user through fork and setuid, which Windows lacks";
+#else
     if (geteuid() != 0)
         GTEST_SKIP() << "needs the superuser to act as another user";
     testkit::TempDir dir;
@@ -71,6 +76,7 @@ TEST(FolderLock, AnotherUsersLockFileStillLocks) {
     ASSERT_EQ(waitpid(child, &raw, 0), child);
     EXPECT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 0) << "1: locked twice, 2: could not lock, 3: no plain user";
+#endif
 }
 
 TEST(FolderLock, AFolderThatIsNotThereIsAnInputOutputError) {

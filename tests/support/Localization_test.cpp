@@ -168,6 +168,9 @@ TEST(LanguageFile, MissingFileAddsNothing) {
 
 // A FIFO without a writer would block and a device never ends: neither is read.
 TEST(LanguageFile, OnlyARegularFileIsRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs named pipes, devices and symbolic links, which Windows does not give every user";
+#else
     testkit::TempDir dir;
     const auto fifo = dir.Path() / "p-int.lang";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -180,6 +183,7 @@ TEST(LanguageFile, OnlyARegularFileIsRead) {
     std::filesystem::create_symlink(file, dir.Path() / "r-int.lang");
     ReadLanguageSection(dir.Path() / "r-int.lang", "FormLinked");
     EXPECT_EQ(Localize("FormLinked", "ButtonNext", "default"), "Weiter");
+#endif
 }
 
 TEST(Localize, ExpandsEscapesLeftToRight) {

@@ -12,6 +12,10 @@ namespace {
 std::atomic<int> GActedOn{0};
 
 extern "C" void OnStop(int Signal) {
+#ifdef _WIN32
+    // The handler is reset before it runs; a held signal must find it again.
+    std::signal(Signal, OnStop);
+#endif
     if (HoldStopSignal(Signal))
         return;
     GActedOn = Signal;

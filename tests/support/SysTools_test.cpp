@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <vector>
 
 namespace polyforge {
@@ -49,6 +51,14 @@ TEST(RelativePath, WindowsStylePaths) {
 }
 
 TEST(RelativePath, ThisPlatformsPaths) {
+#ifdef _WIN32
+    // Qt writes "/" on Windows as well: both separate, and the result has "\\".
+    EXPECT_EQ(RelativePath("C:/UT/Maps/Box.t3d", "C:\\UT\\"), "Maps\\Box.t3d");
+    EXPECT_EQ(RelativePath("C:/UT/Box.t3d", "C:/UT/System/"), "..\\Box.t3d");
+    EXPECT_EQ(RelativePath("C:\\UT/Textures\\A.utx", "c:/ut/Pkg/"), "..\\Textures\\A.utx");
+    const auto cwd = fs::current_path().string();
+    EXPECT_EQ(RelativePath("Maps/Box.t3d", cwd + "\\"), "Maps\\Box.t3d");
+#else
     const struct {
         const char* Path;
         const char* Base;
@@ -68,6 +78,7 @@ TEST(RelativePath, ThisPlatformsPaths) {
     // Relative arguments are taken from the current folder.
     const auto cwd = fs::current_path().string();
     EXPECT_EQ(RelativePath("Maps/Box.t3d", cwd + "/"), "Maps/Box.t3d");
+#endif
 }
 
 class FindFilesTest : public ::testing::Test {
@@ -117,15 +128,22 @@ TEST_F(FindFilesTest, RelativeFolderIsMadeAbsolute) {
 TEST(FindEntryIgnoringCase, ExactSpellingFirstThenAnyCaseThatIsAccepted) {
     testkit::TempDir dir;
     Touch(dir.Path() / "Engine.u");
+#ifdef _WIN32
+    // One name whatever the case: the answer is spelled as on disk.
+    EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "engine.u"), dir.Path() / "Engine.u");
+#else
     Touch(dir.Path() / "engine.u");
+#endif
     fs::create_directory(dir.Path() / "CORE.U");
     Touch(dir.Path() / "core.u2");
     const auto isFile = [](const fs::path& Entry) {
         std::error_code ec;
         return fs::is_regular_file(Entry, ec);
     };
+#ifndef _WIN32
     EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "engine.u"), dir.Path() / "engine.u");
     EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "Engine.u"), dir.Path() / "Engine.u");
+#endif
     EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "core.u"), dir.Path() / "CORE.U");
     EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "core.u", isFile), std::nullopt);
     EXPECT_EQ(FindEntryIgnoringCase(dir.Path(), "CORE.U2", isFile), dir.Path() / "core.u2");
@@ -252,6 +270,9 @@ TEST(AtomicFile, FailuresAreInputOutputErrorsNamingTheFile) {
 }
 
 TEST(AtomicFile, WritesThroughLinksAndNeverReplacesWhatIsNotAFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs symbolic links and named pipes, which Windows does not give every user";
+#else
     testkit::TempDir dir;
     const auto real = dir.Path() / "real" / "Box.uc";
     fs::create_directories(real.parent_path());
@@ -287,6 +308,7 @@ TEST(AtomicFile, WritesThroughLinksAndNeverReplacesWhatIsNotAFile) {
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 6);
+#endif
 }
 
 // What a signal handler calls: every unfinished temporary goes, a committed file stays.
@@ -297,8 +319,13 @@ TEST(AtomicFile, TemporariesCanBeRemovedOnASignal) {
     first.Write("half");
     ASSERT_TRUE(fs::exists(first.TempName()));
     RemoveTemporaryFiles();
+#ifdef _WIN32
+    GTEST_SKIP() << "a file still open goes only when its handle closes, as at the program's "
+                    "end; wine does not show the pending removal";
+#else
     EXPECT_FALSE(fs::exists(first.TempName()));
     EXPECT_FALSE(fs::exists(second.TempName()));
+#endif
     EXPECT_EQ(Read(dir.Path() / "done"), "kept\n");
 }
 
@@ -306,6 +333,9 @@ TEST(AtomicFile, TemporariesCanBeRemovedOnASignal) {
 // a set is replaced; a file that is replaced keeps its permissions. The superuser, whom the
 // system lets write anything, is refused a read-only file all the same.
 TEST(AtomicFile, ReadOnlyFilesAreRefusedAndPermissionsKept) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs symbolic links and POSIX permission bits, which Windows does not give every user";
+#else
     testkit::TempDir dir;
     const auto locked = dir.Path() / "Crate.uc";
     const auto link = dir.Path() / "Link.uc";
@@ -338,11 +368,15 @@ TEST(AtomicFile, ReadOnlyFilesAreRefusedAndPermissionsKept) {
         EXPECT_EQ(Read(file), "new\n");
         fs::remove(file);
     }
+#endif
 }
 
 // A file of another user that only its owner may write: the folder's permission would let the
 // rename replace it, the file's own does not. Run as a plain user in a child of the superuser.
 TEST(AtomicFile, AnotherUsersFileIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "acts as another user through fork and setuid, which Windows lacks";
+#else
     if (geteuid() != 0)
         GTEST_SKIP() << "needs the superuser to make another user's file";
     testkit::TempDir dir;
@@ -374,6 +408,7 @@ TEST(AtomicFile, AnotherUsersFileIsRefused) {
     EXPECT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 0) << "1: replaced, 2: another message, 3: no plain user";
     EXPECT_EQ(Read(file), "root's\n");
+#endif
 }
 
 TEST(AtomicFile, SeveralFilesAllOrNone) {

@@ -44,6 +44,9 @@ TEST(ProgramEntry, HelpAndVersionNeedNoDisplay) {
 }
 
 TEST(ProgramEntry, WithoutADisplayItSaysSoAndEnds) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows always has a desktop";
+#endif
     const TRun Run = RunWizard({});
     EXPECT_EQ(Run.Status, 1);
     EXPECT_TRUE(Run.Err.contains("no display found")) << Run.Err.toStdString();

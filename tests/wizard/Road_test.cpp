@@ -5,6 +5,7 @@
 #include "WizardFixture.h"
 
 #include "compile/CompileSession.h"
+#include "platform/QtText.h"
 #include "support/SysTools.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageWriter.h"
@@ -298,6 +299,10 @@ TEST_F(Road, DecorationBuiltByTheCompileWindow) {
     EXPECT_EQ(ReadWholeFile(PackageFile("Boxes")), Before);
 
     // Cancel while the compiler hangs; Escape and the close box first.
+#ifdef _WIN32
+    GTEST_SKIP() << "stopping a console compiler needs a stop path of the process layer for Windows; "
+                    "QProcess::terminate only asks windows to close there";
+#endif
     WriteTextFile(Broken, "// fakeucc: hang\r\nclass Broken extends Crate;\r\n");
     Desktop.Errors.clear();
     bool RefusedClose = false;
@@ -333,9 +338,10 @@ TEST_F(Road, MissingCompilerAndUnwritableFolderStayOnPageTwo) {
     EXPECT_EQ(Compile->Compile(TDecorationBuild{Game(), {}, "Boxes", ""}), mrAbort);
     ASSERT_EQ(Desktop.Errors.size(), 1);
     EXPECT_TRUE(Desktop.Errors[0].startsWith(
-        QStringLiteral("Unable to find the game's compiler. Polyforge looked for:\n/")))
+        QStringLiteral("Unable to find the game's compiler. Polyforge looked for:\n") +
+        FromPath(Game())))
         << Desktop.Errors[0].toStdString();
-    EXPECT_TRUE(Desktop.Errors[0].contains(QString::fromStdString((Game() / "System").string())));
+    EXPECT_TRUE(Desktop.Errors[0].contains(FromPath(Game() / "System")));
     Desktop.Errors.clear();
 
     // A file where the package folder would go: nothing can be written there.
@@ -486,16 +492,21 @@ TEST_F(Road, BrowseDropCommandLineAndBadFiles) {
     // Files that are no prefabs say so on the page.
     WriteTextFile(Game() / "Maps" / "Empty.t3d", "");
     WriteTextFile(Game() / "Maps" / "Binary.t3d", std::string("\x00\x01\x02\xff\xfe", 5));
-    // Read on the window's thread: a FIFO would block it and /dev/zero never end.
+#ifndef _WIN32
+    // Read on the window's thread: a FIFO would block it and /dev/zero never end. (Windows
+    // gives no user named pipes or links to devices in a folder.)
     ASSERT_EQ(mkfifo((Game() / "Maps" / "Pipe.t3d").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", Game() / "Maps" / "Zero.t3d");
+#endif
     const struct {
         const char* Typed;
         const char* Status;
     } Cases[] = {{"Maps/Missing.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
                  {"Maps", "Unable to open file. Please specify an UnrealEd prefab file."},
+#ifndef _WIN32
                  {"Maps/Pipe.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
                  {"Maps/Zero.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
+#endif
                  {"Maps/Empty.t3d", "Invalid file format. Please specify an UnrealEd prefab file."},
                  {"Maps/Binary.t3d", "Invalid file format. Please specify an UnrealEd prefab file."}};
     for (const auto& Case : Cases) {

@@ -9,6 +9,7 @@
 // Ends with status 1 when a picture could not be written or is all one colour.
 
 #include "app/Settings.h"
+#include "platform/QtText.h"
 #include "wizard/Controls.h"
 #include "wizard/Credits.h"
 #include "wizard/Desktop.h"
@@ -100,6 +101,8 @@ QPixmap GrabWithMenu(QWidget* Form, QWidget* Menu) {
 // Qt's Yes and No buttons.
 bool ShootQtDialogs(TFormMain& Form, const QString& Prefix) {
     bool Ok = true;
+#ifndef _WIN32
+    // On Windows the file dialog is the system's own, which Qt cannot grab.
     if (auto* Open = Form.findChild<QFileDialog*>(QStringLiteral("OpenDialogPrefab"))) {
         Open->open();
         if (!QTest::qWaitForWindowExposed(Open))
@@ -108,6 +111,7 @@ bool ShootQtDialogs(TFormMain& Form, const QString& Prefix) {
         Ok &= Save(Open->grab(), Prefix + "open.png");
         Open->reject();
     }
+#endif
     const QString Question = QString::fromStdString(FormatText(
         Localize("FormCompile", "MessageErrorCompileClass", ""), {"Crate", "Unexpected 'end'", "12"}));
     QMessageBox Box(QMessageBox::Critical, QStringLiteral("Polyforge"), Question,
@@ -164,7 +168,7 @@ bool ShootPageTwoStates(TFormMain& Form, const QString& Game, const QString& Pre
     Form.EditExportClass->setText(Class);
 
     try {
-        FindCompiler(Game.toStdString(), "");
+        FindCompiler(ToPath(Game), "");
     } catch (const ECompilerNotFound& Error) {
         Ok &= ShootMessage(&Form,
                            std::string(Error.what()) + "\r\n\r\n" +
@@ -173,7 +177,7 @@ bool ShootPageTwoStates(TFormMain& Form, const QString& Game, const QString& Pre
     }
     const std::string Failed = FormatText(
         Localize("FormCompile", "MessageErrorCompileAt", ""),
-        {"Crate", (Game + "/SampleCrate/Classes/Crate.uc").toStdString(), "12",
+        {"Crate", ToUtf8(QDir::toNativeSeparators(Game + "/SampleCrate/Classes/Crate.uc")), "12",
          "Bad or missing expression in '='", LogFile().string()});
     Ok &= ShootMessage(&Form, Failed, Prefix + "compile-failed.png");
 
@@ -212,7 +216,10 @@ public:
         Dialog.setFileMode(QFileDialog::Directory);
         Dialog.setOption(QFileDialog::ShowDirsOnly);
         Dialog.setDirectory(FWrongFolder);
+#ifndef _WIN32
+        // On Windows the folder dialog is the system's own, which Qt cannot grab.
         Ok &= Shoot(Dialog, "firstrun-folder");
+#endif
         if (FPicks++ > 0)
             return std::nullopt;
         return FWrongFolder;
@@ -256,7 +263,7 @@ bool ShootFirstRun(const QString& Program, const QString& Prefix) {
     TMemorySettingsStore GameKey;
     TFirstRunDesktop Desktop(Prefix, Scratch.path());
     TFormMain Form(TFormMainContext{User, TGameFolderSetting{GameKey, "GameFolder"}, Desktop,
-                                    Program.toStdString(), {}});
+                                    ToPath(Program), {}});
     if (Form.HasGameFolder()) {
         std::fputs("polyforge-screenshots: a game folder was found without asking\n", stderr);
         return false;
@@ -267,6 +274,12 @@ bool ShootFirstRun(const QString& Program, const QString& Prefix) {
 // A prefab name typed into the open dialog shows the completion list; after Return the
 // screen shows the wizard alone, the list gone with the dialog.
 bool ShootOpenCompletion(TFormMain& Form, const QString& Prefix) {
+#ifdef _WIN32
+    // The system's own file dialog there, which Qt can neither grab nor type into.
+    (void)Form;
+    (void)Prefix;
+    return true;
+#endif
     auto* Open = Form.findChild<QFileDialog*>(QStringLiteral("OpenDialogPrefab"));
     if (!Open)
         return false;
@@ -296,7 +309,7 @@ bool ShootOpenCompletion(TFormMain& Form, const QString& Prefix) {
 
 bool CopyFolder(const QString& From, const QString& To) {
     std::error_code Error;
-    std::filesystem::copy(From.toStdString(), To.toStdString(),
+    std::filesystem::copy(ToPath(From), ToPath(To),
                           std::filesystem::copy_options::recursive, Error);
     return !Error;
 }
@@ -305,7 +318,7 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
                const QString& Prefab, const QString& Out, bool Brief) {
     SetLanguage(Language.toStdString());
     QTranslator QtTexts;
-    if (LoadQtTranslation(QtTexts, Program.toStdString(), GetLanguageCode(0)))
+    if (LoadQtTranslation(QtTexts, ToPath(Program), GetLanguageCode(0)))
         QApplication::installTranslator(&QtTexts);
     // A copy of the game folder: the pages write into it.
     QTemporaryDir Scratch;
@@ -321,13 +334,13 @@ int ShootPages(const QString& Game, const QString& Program, const QString& Langu
     TNoDesktop Desktop;
     // The credits as the program shows them, in the chosen language.
     TFormMain Form(TFormMainContext{User, TGameFolderSetting{GameKey, "GameFolder"}, Desktop,
-                                    Program.toStdString(), Copy.toStdString(),
-                                    LocalizeCredits(BuildCredits(), Program.toStdString())});
+                                    ToPath(Program), ToPath(Copy),
+                                    LocalizeCredits(BuildCredits(), ToPath(Program))});
     if (!Form.HasGameFolder()) {
         std::fprintf(stderr, "polyforge-screenshots: %s is no game folder\n", qPrintable(Game));
         return 1;
     }
-    TFormCompile Compile(&Form, Desktop, Program.toStdString());
+    TFormCompile Compile(&Form, Desktop, ToPath(Program));
     Form.FormCompile = &Compile;
     QDir().mkpath(Out);
     Form.show();

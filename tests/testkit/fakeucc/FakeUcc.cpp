@@ -18,6 +18,7 @@
 //   // fakeucc: garbage                    report success, but write text as the package
 // All error lines of one class are printed, then the run ends, as the real one does.
 
+#include "support/PathText.h"
 #include "support/TextCase.h"
 #include "testkit/PackageWriter.h"
 
@@ -32,6 +33,12 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -57,12 +64,12 @@ void Print(const std::string& text, const char* end = "\r\n") {
 
 fs::path FindNoCase(const fs::path& folder, const std::string& name) {
     std::error_code ec;
-    if (fs::exists(folder / name, ec))
-        return folder / name;
+    if (fs::exists(folder / polyforge::PathFromUtf8(name), ec))
+        return folder / polyforge::PathFromUtf8(name);
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (SameText(it->path().filename().string(), name))
             return it->path();
-    return folder / name;
+    return folder / polyforge::PathFromUtf8(name);
 }
 
 std::string Trim(const std::string& text) {
@@ -144,6 +151,11 @@ extern "C" void OnTerminate(int) {
 
 // A child such as a wrapper's real compiler: asked to end, it still saves over the package.
 void LeaveChildAtWork(const fs::path& packageFile) {
+#ifdef _WIN32
+    // The tests that leave a child at work stop the build by a signal, which Windows lacks.
+    (void)packageFile;
+    (void)OnTerminate;
+#else
     std::signal(SIGTERM, OnTerminate);
     if (fork() != 0)
         return;
@@ -153,11 +165,16 @@ void LeaveChildAtWork(const fs::path& packageFile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::ofstream(packageFile, std::ios::binary) << "written by the child after the end";
     _exit(0);
+#endif
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The game's compiler writes its line ends itself; no second carriage return.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     Print("=======================================");
     Print("ucc.exe: UnrealOS execution environment");
     Print("Copyright 1999 Epic Games Inc");
@@ -190,7 +207,7 @@ int main(int argc, char** argv) {
     for (const auto& package : packages)
         Print("--------------------" + package + "--------------------");
 
-    const fs::path packageFile = system / (building + ".u");
+    const fs::path packageFile = system / polyforge::PathFromUtf8(building + ".u");
     std::error_code ec;
     if (fs::exists(packageFile, ec)) {
         // A package that is already built is skipped.
@@ -249,14 +266,24 @@ int main(int argc, char** argv) {
                 WritePid(system / "fakeucc.pid");
                 Hang();
             } else if (marker.Command == "killed") {
+#ifdef _WIN32
+                // As the task manager ends a program.
+                TerminateProcess(GetCurrentProcess(), 1);
+#else
                 std::raise(SIGKILL);
+#endif
             } else if (marker.Command == "garbage") {
                 garbage = true;
             } else if (marker.Command == "crash") {
                 Print("General protection fault!");
                 Print("");
                 Print("History: UMakeCommandlet::Main");
+#ifdef _WIN32
+                // What Windows reports for a protection fault.
+                TerminateProcess(GetCurrentProcess(), 0xC0000005u);
+#else
                 std::raise(SIGKILL);
+#endif
             } else if (marker.Command == "nopackage") {
                 writePackage = false;
             }
