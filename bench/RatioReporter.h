@@ -14,10 +14,10 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit TRatioReporter(OutputOptions Options = OO_Defaults) : ConsoleReporter(Options) {}
     void ReportRuns(const std::vector<Run>& Runs) override {
-        for (const auto& R : Runs)
-            if (R.run_type == Run::RT_Iteration && !R.error_occurred) {
-                const double time = R.GetAdjustedRealTime();
-                auto [at, added] = Times.emplace(R.benchmark_name(), time);
+        for (const auto& r : Runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+                const double time = r.GetAdjustedRealTime();
+                auto [at, added] = Times.emplace(r.benchmark_name(), time);
                 if (!added && time < at->second)
                     at->second = time;
             }

@@ -28,24 +28,24 @@ int RunCli(const std::vector<std::string>& Args) {
 }
 
 testkit::TempDir& Scratch() {
-    static testkit::TempDir Dir;
-    return Dir;
+    static testkit::TempDir dir;
+    return dir;
 }
 
 // A package of one palette and two textures: start-up, not reading, is measured.
 const std::string& SmallPackage() {
-    static const std::string File = [] {
-        testkit::PackageWriter Writer;
-        const int32_t Palette = testkit::AddPalette(Writer, "Pal", testkit::ProceduralPalette(1));
-        testkit::TTextureRecipe Texture;
-        Texture.Palette = Palette;
-        testkit::AddTexture(Writer, "A", Texture);
-        testkit::AddTexture(Writer, "B", Texture);
-        const fs::path Path = Scratch().Path() / "Small.utx";
-        Writer.Write(Path);
-        return Path.string();
+    static const std::string file = [] {
+        testkit::PackageWriter writer;
+        const int32_t palette = testkit::AddPalette(writer, "Pal", testkit::ProceduralPalette(1));
+        testkit::TTextureRecipe texture;
+        texture.Palette = palette;
+        testkit::AddTexture(writer, "A", texture);
+        testkit::AddTexture(writer, "B", texture);
+        const fs::path path = Scratch().Path() / "Small.utx";
+        writer.Write(path);
+        return path.string();
     }();
-    return File;
+    return file;
 }
 
 struct TRealPackages {
@@ -56,62 +56,62 @@ struct TRealPackages {
 
 // The real packages, and the textures a batch export writes of them (from its output).
 const TRealPackages& RealPackages() {
-    static const TRealPackages Real = [] {
-        TRealPackages R;
-        const fs::path Folder = testkit::SharedTestData() / "packages";
-        if (testkit::SharedTestData().empty() || !fs::is_directory(Folder))
-            return R;
-        for (const auto& Entry : fs::directory_iterator(Folder)) {
-            const std::string Extension = Entry.path().extension().string();
-            if (Extension == ".u" || Extension == ".utx" || Extension == ".unr")
-                R.Files.push_back(Entry.path().string());
+    static const TRealPackages real = [] {
+        TRealPackages r;
+        const fs::path folder = testkit::SharedTestData() / "packages";
+        if (testkit::SharedTestData().empty() || !fs::is_directory(folder))
+            return r;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".u" || extension == ".utx" || extension == ".unr")
+                r.Files.push_back(entry.path().string());
         }
-        std::sort(R.Files.begin(), R.Files.end());
-        std::vector<std::string> Args = {"textures"};
-        Args.insert(Args.end(), R.Files.begin(), R.Files.end());
-        Args.insert(Args.end(), {"-o", (Scratch().Path() / "list").string()});
-        const TCliRun Listed = polyforge::RunCli("package", Args, Scratch().Path());
-        if (Listed.Status != 0)
-            return R;
-        const std::string& Text = Listed.Out;
-        for (std::size_t At = 0; At < Text.size();) {
-            const std::size_t End = Text.find('\n', At);
-            const std::string Line = Text.substr(At, End - At);
-            At = End == std::string::npos ? Text.size() : End + 1;
-            const std::size_t Tab = Line.find('\t'), Tab2 = Line.find('\t', Tab + 1);
-            const std::string Package = Line.substr(0, Tab);
-            for (const std::string& F : R.Files)
-                if (fs::path(F).stem() == Package)
-                    R.Textures.emplace_back(F, Line.substr(Tab + 1, Tab2 - Tab - 1));
+        std::sort(r.Files.begin(), r.Files.end());
+        std::vector<std::string> args = {"textures"};
+        args.insert(args.end(), r.Files.begin(), r.Files.end());
+        args.insert(args.end(), {"-o", (Scratch().Path() / "list").string()});
+        const TCliRun listed = polyforge::RunCli("package", args, Scratch().Path());
+        if (listed.Status != 0)
+            return r;
+        const std::string& text = listed.Out;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            const std::string line = text.substr(at, end - at);
+            at = end == std::string::npos ? text.size() : end + 1;
+            const std::size_t tab = line.find('\t'), tab2 = line.find('\t', tab + 1);
+            const std::string package = line.substr(0, tab);
+            for (const std::string& f : r.Files)
+                if (fs::path(f).stem() == package)
+                    r.Textures.emplace_back(f, line.substr(tab + 1, tab2 - tab - 1));
         }
-        return R;
+        return r;
     }();
-    return Real;
+    return real;
 }
 
 void BM_StartExports(benchmark::State& State) {
-    const std::string& File = SmallPackage();
+    const std::string& file = SmallPackage();
     for (auto _ : State)
-        if (RunCli({"package", "exports", File}) != 0)
+        if (RunCli({"package", "exports", file}) != 0)
             State.SkipWithError("package exports failed");
 }
 BENCHMARK(BM_StartExports)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TexturesBatch(benchmark::State& State) {
-    const TRealPackages& Real = RealPackages();
-    if (Real.Textures.empty()) {
+    const TRealPackages& real = RealPackages();
+    if (real.Textures.empty()) {
         State.SkipWithError("no real packages beside this checkout");
         return;
     }
-    std::vector<std::string> Args = {"package", "textures"};
-    Args.insert(Args.end(), Real.Files.begin(), Real.Files.end());
-    Args.insert(Args.end(), {"-o", (Scratch().Path() / "batch").string()});
+    std::vector<std::string> args = {"package", "textures"};
+    args.insert(args.end(), real.Files.begin(), real.Files.end());
+    args.insert(args.end(), {"-o", (Scratch().Path() / "batch").string()});
     if (State.range(0) > 0)
-        Args.insert(Args.end(), {"--jobs", std::to_string(State.range(0))});
+        args.insert(args.end(), {"--jobs", std::to_string(State.range(0))});
     for (auto _ : State)
-        if (RunCli(Args) != 0)
+        if (RunCli(args) != 0)
             State.SkipWithError("package textures failed");
-    State.counters["textures"] = static_cast<double>(Real.Textures.size());
+    State.counters["textures"] = static_cast<double>(real.Textures.size());
 }
 // 0: the default, one job per processor.
 BENCHMARK(BM_TexturesBatch)
@@ -125,15 +125,15 @@ BENCHMARK(BM_TexturesBatch)
     ->UseRealTime();
 
 void BM_TexturesOneByOne(benchmark::State& State) {
-    const TRealPackages& Real = RealPackages();
-    if (Real.Textures.empty()) {
+    const TRealPackages& real = RealPackages();
+    if (real.Textures.empty()) {
         State.SkipWithError("no real packages beside this checkout");
         return;
     }
-    const std::string Output = (Scratch().Path() / "one.png").string();
+    const std::string output = (Scratch().Path() / "one.png").string();
     for (auto _ : State)
-        for (const auto& [File, Texture] : Real.Textures)
-            RunCli({"package", "texture", File, Texture, "-o", Output});
+        for (const auto& [File, Texture] : real.Textures)
+            RunCli({"package", "texture", File, Texture, "-o", output});
 }
 BENCHMARK(BM_TexturesOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -143,27 +143,27 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    bench::TRatioReporter Reporter(benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    bench::TRatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     // Names as the reporter keeps them: with "/real_time" for benchmarks timed by the clock.
-    const auto& T = Reporter.Times;
-    auto Time = [&](const std::string& Name) {
-        const auto It = T.find(Name + "/real_time");
-        return It == T.end() ? 0.0 : It->second;
+    const auto& t = reporter.Times;
+    auto time = [&](const std::string& Name) {
+        const auto it = t.find(Name + "/real_time");
+        return it == t.end() ? 0.0 : it->second;
     };
-    if (const double Start = Time("BM_StartExports"); Start > 0)
-        std::printf("package exports start-up: %.2f ms (goal <= 4)\n", Start);
-    const double One = Time("BM_TexturesBatch/jobs:1");
-    if (const double Each = Time("BM_TexturesOneByOne"), Batch = Time("BM_TexturesBatch/jobs:0");
-        Each > 0 && Batch > 0)
+    if (const double start = time("BM_StartExports"); start > 0)
+        std::printf("package exports start-up: %.2f ms (goal <= 4)\n", start);
+    const double one = time("BM_TexturesBatch/jobs:1");
+    if (const double each = time("BM_TexturesOneByOne"), batch = time("BM_TexturesBatch/jobs:0");
+        each > 0 && batch > 0)
         std::printf("one run per texture / package textures: %.1f (goal >= 3), with 1 job: "
                     "%.1f\n",
-                    Each / Batch, One > 0 ? Each / One : 0.0);
-    for (const char* Jobs : {"2", "4", "8", "0"})
-        if (const double Many = Time(std::string("BM_TexturesBatch/jobs:") + Jobs);
-            One > 0 && Many > 0)
+                    each / batch, one > 0 ? each / one : 0.0);
+    for (const char* jobs : {"2", "4", "8", "0"})
+        if (const double many = time(std::string("BM_TexturesBatch/jobs:") + jobs);
+            one > 0 && many > 0)
             std::printf("package textures, 1 job / %s jobs: %.2f\n",
-                        Jobs[0] == '0' ? "default" : Jobs, One / Many);
+                        jobs[0] == '0' ? "default" : jobs, one / many);
     benchmark::Shutdown();
     return 0;
 }

@@ -14,7 +14,7 @@ namespace {
 
 using namespace polyforge;
 
-constexpr int32_t Side = 256;
+constexpr int32_t KSide = 256;
 
 // Arguments: how many bitmaps the decodes take turns on (1 stays in the cache, 256 (50 MB)
 // does not, as a reader's new bitmaps are not), and the decoder (0 portable, 1 SSSE3, 2 AVX2;
@@ -25,8 +25,8 @@ void BM_DecodeDXT1(benchmark::State& state) {
         state.SkipWithError("this processor does not run the decoder");
         return;
     }
-    const auto blocks = testkit::ProceduralDxt1(Side, Side, 7);
-    std::vector<TBitmap> bitmaps(static_cast<std::size_t>(state.range(0)), TBitmap(Side, Side, 24));
+    const auto blocks = testkit::ProceduralDxt1(KSide, KSide, 7);
+    std::vector<TBitmap> bitmaps(static_cast<std::size_t>(state.range(0)), TBitmap(KSide, KSide, 24));
     std::size_t next = 0;
     for (auto _ : state) {
         TBitmap& bitmap = bitmaps[next++ % bitmaps.size()];
@@ -34,14 +34,14 @@ void BM_DecodeDXT1(benchmark::State& state) {
         benchmark::DoNotOptimize(bitmap.Bits());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * (Side / 4) * (Side / 4));
+    state.SetItemsProcessed(state.iterations() * (KSide / 4) * (KSide / 4));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blocks.size()));
 }
 
 // The copying 8-bit decoder; textures read their 8-bit mips in place and do not use it.
 void BM_DecodeP8(benchmark::State& state) {
-    const auto indexes = testkit::ProceduralPixels8(Side, Side, 7);
-    TBitmap bitmap(Side, Side, 8);
+    const auto indexes = testkit::ProceduralPixels8(KSide, KSide, 7);
+    TBitmap bitmap(KSide, KSide, 8);
     for (auto _ : state) {
         TByteReader in(indexes.data(), indexes.size());
         DecodeP8(in, bitmap);

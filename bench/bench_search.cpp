@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 // Eight textures as a prefab uses them: each name is held by one package of the game, one
 // by two (a package and its older copy), as in a real game folder.
-const std::vector<std::string> PrefabTextures = {"PlanksDark", "PlanksLight", "EndGrain",
+const std::vector<std::string> KPrefabTextures = {"PlanksDark", "PlanksLight", "EndGrain",
                                                  "BandRust",   "Stencil",     "RedBrick",
                                                  "SteelPlate", "Tread"};
 
@@ -33,30 +33,30 @@ const std::vector<std::string> PrefabTextures = {"PlanksDark", "PlanksLight", "E
 // texture), 256 x 256 and 128 x 128 textures
 // with full chains, two in DXT1.
 uint64_t WritePrefabPackages(const fs::path& Folder) {
-    uint64_t Bytes = 0;
-    const char* Files[] = {"CrateTex.utx", "Walls.utx", "OldCrates.utx"};
-    for (int P = 0; P < 3; ++P) {
-        testkit::PackageWriter Writer;
-        const int32_t Group = Writer.AddGroup("Base");
-        const int32_t Palette =
-            testkit::AddPalette(Writer, "Pal", testkit::ProceduralPalette(9), Group);
-        for (std::size_t T = 0; T < PrefabTextures.size(); ++T) {
-            if (P == 2 ? T != 0 : static_cast<int>(T % 2) != P)
+    uint64_t bytes = 0;
+    const char* files[] = {"CrateTex.utx", "Walls.utx", "OldCrates.utx"};
+    for (int p = 0; p < 3; ++p) {
+        testkit::PackageWriter writer;
+        const int32_t group = writer.AddGroup("Base");
+        const int32_t palette =
+            testkit::AddPalette(writer, "Pal", testkit::ProceduralPalette(9), group);
+        for (std::size_t t = 0; t < KPrefabTextures.size(); ++t) {
+            if (p == 2 ? t != 0 : static_cast<int>(t % 2) != p)
                 continue;
-            testkit::TTextureRecipe Recipe;
-            Recipe.Width = Recipe.Height = T % 2 ? 128 : 256;
-            Recipe.Seed = static_cast<uint32_t>(T);
-            if (T % 4 == 3)
-                Recipe.Format = testkit::FormatDXT1;
+            testkit::TTextureRecipe recipe;
+            recipe.Width = recipe.Height = t % 2 ? 128 : 256;
+            recipe.Seed = static_cast<uint32_t>(t);
+            if (t % 4 == 3)
+                recipe.Format = testkit::KFormatDxT1;
             else
-                Recipe.Palette = Palette;
-            testkit::AddTexture(Writer, PrefabTextures[T], Recipe, Group);
+                recipe.Palette = palette;
+            testkit::AddTexture(writer, KPrefabTextures[t], recipe, group);
         }
-        const auto Built = Writer.Build();
-        testkit::WriteBytes(Folder / Files[P], Built);
-        Bytes += Built.size();
+        const auto built = writer.Build();
+        testkit::WriteBytes(Folder / files[p], built);
+        bytes += built.size();
     }
-    return Bytes;
+    return bytes;
 }
 
 // The corpus as a game folder: its packages and the prefab's in Textures, searched from System.
@@ -66,11 +66,11 @@ struct TCorpusGame {
 
     static testkit::TTextureCorpus Make(const fs::path& Game) {
         fs::create_directories(Game / "System");
-        testkit::TTextureCorpus Corpus = testkit::WriteTextureCorpus(Game / "Textures");
-        Corpus.TotalBytes += WritePrefabPackages(Game / "Textures");
-        for (const char* File : {"CrateTex.utx", "Walls.utx", "OldCrates.utx"})
-            Corpus.Files.push_back(Game / "Textures" / File);
-        return Corpus;
+        testkit::TTextureCorpus corpus = testkit::WriteTextureCorpus(Game / "Textures");
+        corpus.TotalBytes += WritePrefabPackages(Game / "Textures");
+        for (const char* file : {"CrateTex.utx", "Walls.utx", "OldCrates.utx"})
+            corpus.Files.push_back(Game / "Textures" / file);
+        return corpus;
     }
 };
 
@@ -81,52 +81,52 @@ const TCorpusGame& Game() {
 
 // The worst case: every corpus package numbers its textures from Tex00, so these eight are
 // found in nearly every package and each find is decoded for its thumbnail.
-const std::vector<std::string> CommonTextures = {"Tex00", "Tex03", "Tex05", "Tex08",
+const std::vector<std::string> KCommonTextures = {"Tex00", "Tex03", "Tex05", "Tex08",
                                                  "Tex11", "Tex13", "Tex16", "Tex19"};
 
 std::vector<TSkinPackages> Entries(const std::vector<std::string>& Names) {
-    std::vector<TSkinPackages> Result(Names.size());
-    for (std::size_t I = 0; I < Names.size(); ++I)
-        Result[I].TextureName = Names[I];
-    return Result;
+    std::vector<TSkinPackages> result(Names.size());
+    for (std::size_t i = 0; i < Names.size(); ++i)
+        result[i].TextureName = Names[i];
+    return result;
 }
 
 void SetCounters(benchmark::State& State) {
-    const auto& Corpus = Game().Corpus;
-    State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Corpus.TotalBytes));
-    State.counters["packages"] = static_cast<double>(Corpus.Files.size());
+    const auto& corpus = Game().Corpus;
+    State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * corpus.TotalBytes));
+    State.counters["packages"] = static_cast<double>(corpus.Files.size());
 }
 
 void Search(benchmark::State& State, const std::vector<std::string>& Names) {
-    const fs::path Folder = Game().Dir.Path();
-    int Candidates = 0;
+    const fs::path folder = Game().Dir.Path();
+    int candidates = 0;
     for (auto _ : State) {
-        TTextureSearch Search(Entries(Names), CollectSearchFiles(Folder, {"..\\Textures\\*.utx"}),
+        TTextureSearch search(Entries(Names), CollectSearchFiles(folder, {"..\\Textures\\*.utx"}),
                               static_cast<int>(State.range(0)));
-        Search.Execute();
-        Candidates = 0;
-        for (const TSkinPackages& Entry : Search.SkinPackages())
-            Candidates += Entry.Count();
-        benchmark::DoNotOptimize(Candidates);
+        search.Execute();
+        candidates = 0;
+        for (const TSkinPackages& entry : search.SkinPackages())
+            candidates += entry.Count();
+        benchmark::DoNotOptimize(candidates);
     }
     SetCounters(State);
-    State.counters["candidates"] = Candidates;
+    State.counters["candidates"] = candidates;
     State.counters["workers"] =
         State.range(0) > 0 ? static_cast<double>(State.range(0)) : DefaultSearchWorkers();
 }
 
 // Argument: workers, 0 for the default pool.
 void BM_Search(benchmark::State& State) {
-    Search(State, PrefabTextures);
+    Search(State, KPrefabTextures);
 }
 void BM_SearchCommonNames(benchmark::State& State) {
-    Search(State, CommonTextures);
+    Search(State, KCommonTextures);
 }
 
 void BM_ReadWhole(benchmark::State& State) {
-    std::vector<char> Bytes;
+    std::vector<char> bytes;
     for (auto _ : State)
-        benchmark::DoNotOptimize(testkit::ReadCorpusWhole(Game().Corpus, Bytes));
+        benchmark::DoNotOptimize(testkit::ReadCorpusWhole(Game().Corpus, bytes));
     SetCounters(State);
 }
 
@@ -140,20 +140,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    const auto& Corpus = Game().Corpus;
+    const auto& corpus = Game().Corpus;
     std::printf(
         "corpus: %zu packages, %llu textures, %.1f MB; default pool %d workers on %u cores\n",
-        Corpus.Files.size(), static_cast<unsigned long long>(Corpus.TextureCount),
-        static_cast<double>(Corpus.TotalBytes) / 1e6, DefaultSearchWorkers(),
+        corpus.Files.size(), static_cast<unsigned long long>(corpus.TextureCount),
+        static_cast<double>(corpus.TotalBytes) / 1e6, DefaultSearchWorkers(),
         std::thread::hardware_concurrency());
-    bench::TRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    const auto& T = Reporter.Times;
-    const char *One = "BM_Search/1/real_time", *Pool = "BM_Search/0/real_time",
-               *Whole = "BM_ReadWhole/real_time";
-    if (T.count(One) && T.count(Pool) && T.count(Whole)) {
-        std::printf("pooled search / read whole: %.3f (goal <= 0.2)\n", T.at(Pool) / T.at(Whole));
-        std::printf("one worker / pool: %.2fx (goal >= 1.6 on 2 cores)\n", T.at(One) / T.at(Pool));
+    bench::TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& t = reporter.Times;
+    const char *one = "BM_Search/1/real_time", *pool = "BM_Search/0/real_time",
+               *whole = "BM_ReadWhole/real_time";
+    if (t.count(one) && t.count(pool) && t.count(whole)) {
+        std::printf("pooled search / read whole: %.3f (goal <= 0.2)\n", t.at(pool) / t.at(whole));
+        std::printf("one worker / pool: %.2fx (goal >= 1.6 on 2 cores)\n", t.at(one) / t.at(pool));
     }
     benchmark::Shutdown();
     return 0;

@@ -7,10 +7,10 @@
 namespace polyforge {
 
 int LoadChosenSkins(TMesh& Mesh, const std::vector<TSkinPackages>& Entries) {
-    const std::size_t Count = std::min(Entries.size(), Mesh.Skins.size());
-    for (std::size_t Index = 0; Index < Count; ++Index)
-        if (!Mesh.LoadSkin(Mesh.Skins[Index], ssPackage, Entries[Index].SelectedFile()))
-            return static_cast<int>(Index);
+    const std::size_t count = std::min(Entries.size(), Mesh.Skins.size());
+    for (std::size_t index = 0; index < count; ++index)
+        if (!Mesh.LoadSkin(Mesh.Skins[index], ssPackage, Entries[index].SelectedFile()))
+            return static_cast<int>(index);
     return -1;
 }
 

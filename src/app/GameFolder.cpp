@@ -16,45 +16,45 @@ namespace fs = std::filesystem;
 namespace {
 
 bool HasGameFile(const fs::path& Directory, std::string_view RelativeName) {
-    std::error_code Error;
-    return fs::is_regular_file(ResolveGamePath(Directory, RelativeName), Error);
+    std::error_code error;
+    return fs::is_regular_file(ResolveGamePath(Directory, RelativeName), error);
 }
 
-constexpr std::array<std::string_view, 5> DefaultPackagePaths = {
+constexpr std::array<std::string_view, 5> KDefaultPackagePaths = {
     "..\\System\\*.u", "..\\Maps\\*.unr", "..\\Textures\\*.utx", "..\\Sounds\\*.uax",
     "..\\Music\\*.umx"};
 
 // Files that belong to the installer, the editor or a user's settings, never to the
 // engine's own configuration.
-constexpr std::array<std::string_view, 9> SkippedConfigurationFiles = {
+constexpr std::array<std::string_view, 9> KSkippedConfigurationFiles = {
     "default.ini",   "defuser.ini", "detected.ini", "manifest.ini", "mplaynow.ini",
     "opengldrv.ini", "presets.ini", "unrealed.ini", "user.ini"};
 
 void AddUnique(std::vector<std::string>& Paths, std::string Entry) {
-    for (const std::string& Existing : Paths)
-        if (SameText(Existing, Entry))
+    for (const std::string& existing : Paths)
+        if (SameText(existing, Entry))
             return;
     Paths.push_back(std::move(Entry));
 }
 
 void ReadConfigurationPaths(const fs::path& File, std::vector<std::string>& Paths) {
-    std::ifstream In(File, std::ios::binary);
-    std::string Line;
-    bool InSection = false;
-    while (std::getline(In, Line)) {
-        const std::string_view Text = Trim(Line);
-        if (!InSection) {
-            InSection = SameText(Text, "[Core.System]");
+    std::ifstream in(File, std::ios::binary);
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        const std::string_view text = Trim(line);
+        if (!inSection) {
+            inSection = SameText(text, "[Core.System]");
             continue;
         }
-        if (!Text.empty() && Text[0] == '[')
+        if (!text.empty() && text[0] == '[')
             return;
-        if (!StartsWithText(Text, "Paths="))
+        if (!StartsWithText(text, "Paths="))
             continue;
-        std::string Value(Text.substr(6));
-        Value.erase(0, Value.find_first_not_of(' '));
-        std::replace(Value.begin(), Value.end(), '/', '\\');
-        AddUnique(Paths, std::move(Value));
+        std::string value(text.substr(6));
+        value.erase(0, value.find_first_not_of(' '));
+        std::replace(value.begin(), value.end(), '/', '\\');
+        AddUnique(Paths, std::move(value));
     }
 }
 
@@ -70,17 +70,17 @@ bool IsDeusExDirectory(const fs::path& Directory) {
 }
 
 std::vector<std::string> ReadPackagePaths(const fs::path& UnrealDirectory) {
-    std::vector<std::string> Paths(DefaultPackagePaths.begin(), DefaultPackagePaths.end());
-    TFileNames Files;
-    FindFiles(ResolveGamePath(UnrealDirectory, "System"), "*.ini", Files);
-    for (auto It = Files.rbegin(); It != Files.rend(); ++It) {
-        const std::string Name = LowerCase(It->filename().string());
-        if (std::find(SkippedConfigurationFiles.begin(), SkippedConfigurationFiles.end(), Name) !=
-            SkippedConfigurationFiles.end())
+    std::vector<std::string> paths(KDefaultPackagePaths.begin(), KDefaultPackagePaths.end());
+    TFileNames files;
+    FindFiles(ResolveGamePath(UnrealDirectory, "System"), "*.ini", files);
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        const std::string name = LowerCase(it->filename().string());
+        if (std::find(KSkippedConfigurationFiles.begin(), KSkippedConfigurationFiles.end(), name) !=
+            KSkippedConfigurationFiles.end())
             continue;
-        ReadConfigurationPaths(*It, Paths);
+        ReadConfigurationPaths(*it, paths);
     }
-    return Paths;
+    return paths;
 }
 
 } // namespace polyforge

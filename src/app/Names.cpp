@@ -15,7 +15,7 @@ bool IsIdentifierChar(char C) {
 }
 
 // The language's keywords and the names its compiler gives a meaning of its own.
-constexpr std::string_view ReservedWords[] = {
+constexpr std::string_view KReservedWords[] = {
     "abstract",   "always",       "array",       "arraycount", "assert",       "auto",
     "bool",       "break",        "button",      "byte",       "case",         "class",
     "coerce",     "config",       "const",       "continue",   "default",      "defaultproperties",
@@ -37,7 +37,7 @@ constexpr std::string_view ReservedWords[] = {
 } // namespace
 
 bool IsReservedWord(const std::string& Text) {
-    for (const std::string_view word : ReservedWords)
+    for (const std::string_view word : KReservedWords)
         if (SameText(word, Text))
             return true;
     return false;
@@ -52,7 +52,7 @@ TNameFault NameFault(const std::string& Text) {
         return nfNotIdentifier;
     if (IsReservedWord(Text))
         return nfReservedWord;
-    if (Text.size() > kMaxNameLength)
+    if (Text.size() > KMaxNameLength)
         return nfTooLong;
     return nfNone;
 }
@@ -75,7 +75,7 @@ TNameCheck CheckName(const std::string& Text, const std::string& What) {
         check.Message = "'" + Text + "' is a reserved word of UnrealScript; choose another " + What;
         break;
     case nfTooLong:
-        check.Message = "'" + Text + "' is longer than " + std::to_string(kMaxNameLength) +
+        check.Message = "'" + Text + "' is longer than " + std::to_string(KMaxNameLength) +
                         " characters, the engine's limit for a name";
         break;
     }

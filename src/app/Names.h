@@ -14,7 +14,7 @@ namespace polyforge {
 bool IsIdentifierName(const std::string& Text);
 
 // The engine keeps names of at most this many characters.
-constexpr std::size_t kMaxNameLength = 63;
+constexpr std::size_t KMaxNameLength = 63;
 
 // True for a reserved word of UnrealScript ("class", "default", "self", ...), without regard
 // to case: the compiler takes none of them as a class or package name.
@@ -27,7 +27,7 @@ enum TNameFault : std::uint8_t {
     nfEmpty,         // no name at all
     nfNotIdentifier, // not letters, digits and "_" starting with a letter or "_"
     nfReservedWord,  // a word of the language ("class", "default", ...)
-    nfTooLong        // more than kMaxNameLength characters
+    nfTooLong        // more than KMaxNameLength characters
 };
 
 struct TNameCheck {

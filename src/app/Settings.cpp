@@ -13,17 +13,17 @@ namespace polyforge {
 namespace fs = std::filesystem;
 
 std::optional<std::string> TMemorySettingsStore::ReadString(const std::string& Name) const {
-    const auto It = Values.find(Name);
-    if (It == Values.end() || !std::holds_alternative<std::string>(It->second))
+    const auto it = Values.find(Name);
+    if (it == Values.end() || !std::holds_alternative<std::string>(it->second))
         return std::nullopt;
-    return std::get<std::string>(It->second);
+    return std::get<std::string>(it->second);
 }
 
 std::optional<std::int64_t> TMemorySettingsStore::ReadInteger(const std::string& Name) const {
-    const auto It = Values.find(Name);
-    if (It == Values.end() || !std::holds_alternative<std::int64_t>(It->second))
+    const auto it = Values.find(Name);
+    if (it == Values.end() || !std::holds_alternative<std::int64_t>(it->second))
         return std::nullopt;
-    return std::get<std::int64_t>(It->second);
+    return std::get<std::int64_t>(it->second);
 }
 
 bool TMemorySettingsStore::WriteString(const std::string& Name, const std::string& Value) {
@@ -41,21 +41,21 @@ bool TMemorySettingsStore::WriteInteger(const std::string& Name, std::int64_t Va
 }
 
 void ReadLanguageSetting(const TSettingsStore& User) {
-    if (const auto Language = User.ReadString(KSettingLanguage))
-        SetLanguage(*Language);
+    if (const auto language = User.ReadString(KSettingLanguage))
+        SetLanguage(*language);
 }
 
 TOptions ReadOptions(const TSettingsStore& User) {
-    TOptions Options;
-    if (const auto Collision = User.ReadInteger(KSettingExportCollision))
-        Options.Collision = *Collision != 0;
-    if (auto Kind = User.ReadString(KSettingExportType))
-        Options.Kind = std::move(*Kind);
-    if (auto Package = User.ReadString(KSettingExportPackage))
-        Options.DefaultPackage = std::move(*Package);
-    if (auto Compiler = User.ReadString(KSettingCompilerPath))
-        Options.CompilerPath = std::move(*Compiler);
-    return Options;
+    TOptions options;
+    if (const auto collision = User.ReadInteger(KSettingExportCollision))
+        options.Collision = *collision != 0;
+    if (auto kind = User.ReadString(KSettingExportType))
+        options.Kind = std::move(*kind);
+    if (auto package = User.ReadString(KSettingExportPackage))
+        options.DefaultPackage = std::move(*package);
+    if (auto compiler = User.ReadString(KSettingCompilerPath))
+        options.CompilerPath = std::move(*compiler);
+    return options;
 }
 
 void SaveOptions(TOptions& Options, TSettingsStore& User, bool Collision, bool ModelExport,
@@ -85,37 +85,37 @@ void RememberCompiler(TOptions& Options, TSettingsStore& User, const std::string
 
 fs::path FindUnrealDirectoryCandidate(const fs::path& Given, const fs::path& ProgramFile,
                                       const TGameFolderSetting& Stored) {
-    std::error_code Error;
+    std::error_code error;
     if (!Given.empty() && IsUnrealDirectory(Given))
-        return fs::absolute(Given, Error).lexically_normal();
-    const fs::path Folder = ProgramFile.parent_path();
-    if (!Folder.empty()) {
-        if (IsUnrealDirectory(Folder))
-            return Folder;
-        if (Folder.has_parent_path() && Folder.parent_path() != Folder &&
-            IsUnrealDirectory(Folder.parent_path()))
-            return Folder.parent_path();
+        return fs::absolute(Given, error).lexically_normal();
+    const fs::path folder = ProgramFile.parent_path();
+    if (!folder.empty()) {
+        if (IsUnrealDirectory(folder))
+            return folder;
+        if (folder.has_parent_path() && folder.parent_path() != folder &&
+            IsUnrealDirectory(folder.parent_path()))
+            return folder.parent_path();
     }
-    if (const auto Text = Stored.Store.ReadString(Stored.Name))
-        if (!Text->empty() && IsUnrealDirectory(PathFromUtf8(*Text)))
-            return PathFromUtf8(*Text);
+    if (const auto text = Stored.Store.ReadString(Stored.Name))
+        if (!text->empty() && IsUnrealDirectory(PathFromUtf8(*text)))
+            return PathFromUtf8(*text);
     return {};
 }
 
 void StoreUnrealDirectory(const TGameFolderSetting& Stored, const fs::path& Folder) {
-    std::string Text = Folder.string();
-    while (Text.size() > 1 && (Text.back() == '/' || Text.back() == '\\'))
-        Text.pop_back();
-    Stored.Store.WriteString(Stored.Name, Text);
+    std::string text = Folder.string();
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
+        text.pop_back();
+    Stored.Store.WriteString(Stored.Name, text);
 }
 
 std::string WithTrailingSeparator(const fs::path& Folder) {
-    std::string Text = Folder.string();
-    while (Text.size() > 1 && (Text.back() == '/' || Text.back() == '\\'))
-        Text.pop_back();
-    if (Text.empty() || (Text.back() != '/' && Text.back() != '\\'))
-        Text += static_cast<char>(fs::path::preferred_separator);
-    return Text;
+    std::string text = Folder.string();
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
+        text.pop_back();
+    if (text.empty() || (text.back() != '/' && text.back() != '\\'))
+        text += static_cast<char>(fs::path::preferred_separator);
+    return text;
 }
 
 } // namespace polyforge

@@ -48,76 +48,76 @@ public:
     // The palette of an import: GroupPath begins with its package's name.
     TFoundPalette Find(const fs::path& Beside, const std::string& GroupPath,
                        const std::string& Name) {
-        std::lock_guard<std::mutex> Guard(FLock);
-        const std::string Key =
+        std::lock_guard<std::mutex> guard(FLock);
+        const std::string key =
             Beside.parent_path().string() + '\n' + LowerCase(GroupPath) + '.' + LowerCase(Name);
-        if (const auto It = FFinds.find(Key); It != FFinds.end())
-            return It->second;
-        TFoundPalette Result = Look(Beside, GroupPath, Name);
-        FFinds.emplace(Key, Result);
-        return Result;
+        if (const auto it = FFinds.find(key); it != FFinds.end())
+            return it->second;
+        TFoundPalette result = Look(Beside, GroupPath, Name);
+        FFinds.emplace(key, result);
+        return result;
     }
 
 private:
     TFoundPalette Look(const fs::path& Beside, const std::string& GroupPath,
                        const std::string& Name) {
-        const std::size_t Dot = GroupPath.find('.');
-        const std::string PackageName = GroupPath.substr(0, Dot);
-        const std::string Group = Dot == std::string::npos ? "" : GroupPath.substr(Dot + 1);
-        if (PackageName.empty())
+        const std::size_t dot = GroupPath.find('.');
+        const std::string packageName = GroupPath.substr(0, dot);
+        const std::string group = dot == std::string::npos ? "" : GroupPath.substr(dot + 1);
+        if (packageName.empty())
             return {nullptr, "palette " + Name + " is imported without its package"};
-        const fs::path File = PackageFile(Beside.parent_path(), PackageName);
-        if (File.empty())
-            return {nullptr, "palette package " + PackageName + " not found"};
+        const fs::path file = PackageFile(Beside.parent_path(), packageName);
+        if (file.empty())
+            return {nullptr, "palette package " + packageName + " not found"};
         try {
-            TUTPackage& Package = Open(File);
-            const int32_t Index = Package.FindObject(
-                utExport, umObjectName | umGroupPath | umClassName, Group, Name, "Palette");
-            auto* Palette =
-                Index < 0
+            TUTPackage& package = Open(file);
+            const int32_t index = package.FindObject(
+                utExport, umObjectName | umGroupPath | umClassName, group, Name, "Palette");
+            auto* palette =
+                index < 0
                     ? nullptr
-                    : dynamic_cast<TUTObjectClassPalette*>(&Package.GetExport(Index)->UTObject());
-            if (!Palette)
+                    : dynamic_cast<TUTObjectClassPalette*>(&package.GetExport(index)->UTObject());
+            if (!palette)
                 return {nullptr,
-                        "package " + PackageName + " has no palette " + GroupPath + "." + Name};
-            return {Palette->SharedPaletteHandle(), ""};
-        } catch (const std::exception& E) {
+                        "package " + packageName + " has no palette " + GroupPath + "." + Name};
+            return {palette->SharedPaletteHandle(), ""};
+        } catch (const std::exception& e) {
             return {nullptr,
-                    "palette package " + File.string() + " cannot be read: " + OneLine(E.what())};
+                    "palette package " + file.string() + " cannot be read: " + OneLine(e.what())};
         }
     }
 
     // The package file beside the texture's, else through the game's search patterns.
     fs::path PackageFile(const fs::path& Folder, const std::string& PackageName) {
-        for (const char* Extension : {".utx", ".u", ".unr"}) {
-            const fs::path Candidate = ResolveGamePath(Folder, PackageName + Extension);
-            std::error_code Error;
-            if (fs::is_regular_file(Candidate, Error))
-                return Candidate;
+        for (const char* extension : {".utx", ".u", ".unr"}) {
+            const fs::path candidate = ResolveGamePath(Folder, PackageName + extension);
+            std::error_code error;
+            if (fs::is_regular_file(candidate, error))
+                return candidate;
         }
         if (FGameFolder.empty())
             return {};
-        const fs::path System = ResolveGamePath(FGameFolder, "System");
-        for (const std::string& Pattern : FPackagePaths) {
-            const std::size_t Star = Pattern.rfind('*');
-            if (Star == std::string::npos ||
-                Pattern.find_first_of("\\/", Star) != std::string::npos)
+        const fs::path system = ResolveGamePath(FGameFolder, "System");
+        for (const std::string& pattern : FPackagePaths) {
+            const std::size_t star = pattern.rfind('*');
+            if (star == std::string::npos ||
+                pattern.find_first_of("\\/", star) != std::string::npos)
                 continue;
-            const std::string Candidate =
-                Pattern.substr(0, Star) + PackageName + Pattern.substr(Star + 1);
-            const fs::path Path = ResolveGamePath(System, Candidate).lexically_normal();
-            std::error_code Error;
-            if (fs::is_regular_file(Path, Error))
-                return Path;
+            const std::string candidate =
+                pattern.substr(0, star) + PackageName + pattern.substr(star + 1);
+            const fs::path path = ResolveGamePath(system, candidate).lexically_normal();
+            std::error_code error;
+            if (fs::is_regular_file(path, error))
+                return path;
         }
         return {};
     }
 
     TUTPackage& Open(const fs::path& File) {
-        auto& Slot = FPackages[File];
-        if (!Slot)
-            Slot = std::make_unique<TUTPackage>(File);
-        return *Slot;
+        auto& slot = FPackages[File];
+        if (!slot)
+            slot = std::make_unique<TUTPackage>(File);
+        return *slot;
     }
 
     const fs::path FGameFolder;
@@ -155,22 +155,22 @@ struct TPicture {
 
 // The groups of an export from the top, each made safe as a folder name.
 fs::path GroupFolders(const TUTPackage& Package, int32_t Index) {
-    std::vector<std::string> Groups;
-    int32_t Outer = Package.GetExport(Index)->PackageIndex;
-    while (Outer > 0) {
-        if (static_cast<int>(Groups.size()) == KMaxGroupDepth)
+    std::vector<std::string> groups;
+    int32_t outer = Package.GetExport(Index)->PackageIndex;
+    while (outer > 0) {
+        if (static_cast<int>(groups.size()) == KMaxGroupDepth)
             throw EUTInvalidData("Groups of export " + std::to_string(Index) +
                                  " nest deeper than " + std::to_string(KMaxGroupDepth));
-        const TUTExportTableObjectData* Row = Package.GetExport(Outer - 1);
-        if (!Row)
+        const TUTExportTableObjectData* row = Package.GetExport(outer - 1);
+        if (!row)
             break;
-        Groups.push_back(SafeFileName(Row->GetObjectName()));
-        Outer = Row->PackageIndex;
+        groups.push_back(SafeFileName(row->GetObjectName()));
+        outer = row->PackageIndex;
     }
-    fs::path Folders;
-    for (auto It = Groups.rbegin(); It != Groups.rend(); ++It)
-        Folders /= PathFromUtf8(*It);
-    return Folders;
+    fs::path folders;
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+        folders /= PathFromUtf8(*it);
+    return folders;
 }
 
 std::string MipSuffix(int32_t Mip) {
@@ -368,7 +368,7 @@ bool TExportRun::CopyMips(TUnit& Unit, const TSourcePackage& Source, TUTObjectCl
     };
     if (mips.empty())
         return skip("no mips");
-    if (format != TEXF_P8 && format != TEXF_DXT1)
+    if (format != KTexfP8 && format != KTexfDxT1)
         return skip("format " + std::to_string(format) + " is not decoded");
     const int32_t count = static_cast<int32_t>(mips.size());
     if (!FOptions.AllMips && FOptions.Mip >= count)
@@ -378,7 +378,7 @@ bool TExportRun::CopyMips(TUnit& Unit, const TSourcePackage& Source, TUTObjectCl
     const int32_t first = FOptions.AllMips ? 0 : FOptions.Mip;
     const int32_t end = FOptions.AllMips ? count : FOptions.Mip + 1;
     std::shared_ptr<const TPalette> imported;
-    if (format == TEXF_P8 && !mips[static_cast<std::size_t>(first)].HasPalette())
+    if (format == KTexfP8 && !mips[static_cast<std::size_t>(first)].HasPalette())
         imported = ImportedPalette(Unit, Source, properties);
     for (int32_t mip = first; mip < end; ++mip) {
         TBitmap& bitmap = mips[static_cast<std::size_t>(mip)];
@@ -428,17 +428,17 @@ void TExportRun::MakeFolder(const fs::path& Folder) {
 } // namespace
 
 std::string SafeFileName(std::string_view Name) {
-    std::string Safe(Name.substr(0, KMaxFileNameBytes));
-    for (char& C : Safe) {
-        const auto Byte = static_cast<unsigned char>(C);
-        if (Byte < 0x20 || Byte == 0x7F ||
-            std::string_view("/\\:*?\"<>|.").find(C) != std::string_view::npos)
-            C = '_';
+    std::string safe(Name.substr(0, KMaxFileNameBytes));
+    for (char& c : safe) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F ||
+            std::string_view("/\\:*?\"<>|.").find(c) != std::string_view::npos)
+            c = '_';
     }
     // Trailing spaces vanish from names on some systems, as dots do.
-    if (!Safe.empty() && Safe.back() == ' ')
-        Safe.back() = '_';
-    return Safe.empty() ? "_" : Safe;
+    if (!safe.empty() && safe.back() == ' ')
+        safe.back() = '_';
+    return safe.empty() ? "_" : safe;
 }
 
 TTextureExport::TTextureExport(std::vector<fs::path> Files, TTextureExportOptions Options)

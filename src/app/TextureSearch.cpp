@@ -28,12 +28,12 @@ namespace {
 // packages stripped for servers, or pixels that cannot be decoded).
 std::shared_ptr<const TBitmap> MakeThumbnail(TUTPackage& Package, int32_t Index) {
     try {
-        TUTObject& Object = Package.GetExport(Index)->UTObject();
-        TUTObjectRead Read(Object);
-        auto* Texture = dynamic_cast<TUTObjectClassTexture*>(&Object);
-        if (Texture == nullptr)
+        TUTObject& object = Package.GetExport(Index)->UTObject();
+        TUTObjectRead read(object);
+        auto* texture = dynamic_cast<TUTObjectClassTexture*>(&object);
+        if (texture == nullptr)
             return nullptr;
-        return std::make_shared<const TBitmap>(CreateThumbnail(*Texture));
+        return std::make_shared<const TBitmap>(CreateThumbnail(*texture));
     } catch (const std::exception&) {
         return nullptr;
     }
@@ -217,36 +217,36 @@ std::string TSkinPackages::SelectedFile() const {
 }
 
 std::vector<TSkinPackages> MakeSkinPackages(const TMesh& Mesh) {
-    std::vector<TSkinPackages> Entries(Mesh.Skins.size());
-    for (std::size_t I = 0; I < Mesh.Skins.size(); ++I)
-        Entries[I].TextureName = Mesh.Skins[I].Name;
-    return Entries;
+    std::vector<TSkinPackages> entries(Mesh.Skins.size());
+    for (std::size_t i = 0; i < Mesh.Skins.size(); ++i)
+        entries[i].TextureName = Mesh.Skins[i].Name;
+    return entries;
 }
 
 std::vector<fs::path> CollectSearchFiles(const fs::path& UnrealDirectory,
                                          const std::vector<std::string>& PackagePaths) {
-    const fs::path System = ResolveGamePath(UnrealDirectory, "System");
-    std::vector<fs::path> Files;
+    const fs::path system = ResolveGamePath(UnrealDirectory, "System");
+    std::vector<fs::path> files;
     // Overlapping patterns ("..\Textures\*.utx" and "..\Textures\C*.utx") must not make
     // one file two candidates; a file reached through a link is the file itself.
-    std::set<fs::path> Seen;
-    for (const std::string& Pattern : PackagePaths) {
-        if (!EndsWithText(Pattern, "*.utx") && !EndsWithText(Pattern, "*.u"))
+    std::set<fs::path> seen;
+    for (const std::string& pattern : PackagePaths) {
+        if (!EndsWithText(pattern, "*.utx") && !EndsWithText(pattern, "*.u"))
             continue;
-        const std::size_t Separator = Pattern.find_last_of("\\/");
-        const std::string Folder =
-            Separator == std::string::npos ? "" : Pattern.substr(0, Separator);
-        const std::string Mask = Pattern.substr(Separator == std::string::npos ? 0 : Separator + 1);
-        TFileNames Found;
-        FindFiles(ResolveGamePath(System, Folder).lexically_normal(), Mask, Found);
-        for (fs::path& File : Found) {
-            std::error_code Error;
-            fs::path Key = fs::canonical(File, Error);
-            if (Seen.insert(Error ? File : std::move(Key)).second)
-                Files.push_back(std::move(File));
+        const std::size_t separator = pattern.find_last_of("\\/");
+        const std::string folder =
+            separator == std::string::npos ? "" : pattern.substr(0, separator);
+        const std::string mask = pattern.substr(separator == std::string::npos ? 0 : separator + 1);
+        TFileNames found;
+        FindFiles(ResolveGamePath(system, folder).lexically_normal(), mask, found);
+        for (fs::path& file : found) {
+            std::error_code error;
+            fs::path key = fs::canonical(file, error);
+            if (seen.insert(error ? file : std::move(key)).second)
+                files.push_back(std::move(file));
         }
     }
-    return Files;
+    return files;
 }
 
 int DefaultSearchWorkers() {
@@ -321,16 +321,16 @@ TPackageSelection SelectPackage(TSkinPackages& Entry, const std::string& Package
 
 TLocalText TextureStatusText(const TSkinPackages& Entry) {
     if (Entry.Count() == 0)
-        return TextStatusTextureMissing;
-    return Entry.Count() == 1 ? TextStatusTextureFound : TextStatusTextureMultiple;
+        return KTextStatusTextureMissing;
+    return Entry.Count() == 1 ? KTextStatusTextureFound : KTextStatusTextureMultiple;
 }
 
 TTexturesStatus GetTexturesStatus(const std::vector<TSkinPackages>& Entries) {
     if (Entries.size() > 8)
-        return {false, &TextStatusTexturesNumber};
-    for (const TSkinPackages& Entry : Entries)
-        if (Entry.Count() == 0)
-            return {false, &TextStatusTexturesUnresolved};
+        return {false, &KTextStatusTexturesNumber};
+    for (const TSkinPackages& entry : Entries)
+        if (entry.Count() == 0)
+            return {false, &KTextStatusTexturesUnresolved};
     return {true, nullptr};
 }
 

@@ -19,17 +19,17 @@ namespace polyforge {
 class TBitmap;
 class TMesh;
 
-inline constexpr TLocalText TextStatusTextureFound{"LabelStatusTexture(Found)", "found"};
-inline constexpr TLocalText TextStatusTextureMissing{"LabelStatusTexture(Missing)", "missing"};
-inline constexpr TLocalText TextStatusTextureMultiple{"LabelStatusTexture(Multiple)", "multiple"};
-inline constexpr TLocalText TextStatusTexturesNumber{
+inline constexpr TLocalText KTextStatusTextureFound{"LabelStatusTexture(Found)", "found"};
+inline constexpr TLocalText KTextStatusTextureMissing{"LabelStatusTexture(Missing)", "missing"};
+inline constexpr TLocalText KTextStatusTextureMultiple{"LabelStatusTexture(Multiple)", "multiple"};
+inline constexpr TLocalText KTextStatusTexturesNumber{
     "LabelStatusTextures(Number)", "Too many textures used. Only up to eight are supported."};
-inline constexpr TLocalText TextStatusTexturesUnresolved{
+inline constexpr TLocalText KTextStatusTexturesUnresolved{
     "LabelStatusTextures(Unresolved)", "Some texture/package mappings are still unresolved."};
-inline constexpr TLocalText TextErrorTextureLoadBrowse{
+inline constexpr TLocalText KTextErrorTextureLoadBrowse{
     "MessageErrorTextureLoad(Browse)", "The selected file doesn't contain this texture."};
 // Formatted with the texture name and the package file.
-inline constexpr TLocalText TextErrorTextureLoadProceed{
+inline constexpr TLocalText KTextErrorTextureLoadProceed{
     "MessageErrorTextureLoad(Proceed)", "Unable to load skin %s from package file '%s.'"};
 
 // The candidate packages of one skin.

@@ -55,10 +55,10 @@ std::string TerminalText(std::string text) {
 }
 
 void DrawProgress(int position, int maximum) {
-    constexpr int width = 30;
-    const int filled = maximum > 0 ? position * width / maximum : 0;
+    constexpr int KWidth = 30;
+    const int filled = maximum > 0 ? position * KWidth / maximum : 0;
     std::fprintf(stderr, "\rCompiling [%s%s] %d/%d", std::string(filled, '#').c_str(),
-                 std::string(width - filled, ' ').c_str(), position, maximum);
+                 std::string(KWidth - filled, ' ').c_str(), position, maximum);
     std::fflush(stderr);
 }
 

@@ -13,17 +13,17 @@
 namespace polyforge::cli {
 
 bool ParseNumber(const std::string& Text, int Low, int High, int& Value) {
-    int Number = 0;
-    const auto [End, Failure] = std::from_chars(Text.data(), Text.data() + Text.size(), Number);
-    if (Failure != std::errc() || End != Text.data() + Text.size() || Number < Low || Number > High)
+    int number = 0;
+    const auto [End, Failure] = std::from_chars(Text.data(), Text.data() + Text.size(), number);
+    if (Failure != std::errc() || End != Text.data() + Text.size() || number < Low || number > High)
         return false;
-    Value = Number;
+    Value = number;
     return true;
 }
 
 bool IsPngName(const std::string& Name) {
-    const std::string Extension = PathFromUtf8(Name).extension().string();
-    return Extension.size() == 4 && SameText(Extension, ".png");
+    const std::string extension = PathFromUtf8(Name).extension().string();
+    return extension.size() == 4 && SameText(extension, ".png");
 }
 
 bool TOptionParser::Parse(const TArguments& Args, std::string& Error) {

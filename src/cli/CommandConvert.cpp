@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* KUsage =
     "Usage: polyforge-cli convert PREFAB --out DIR [OPTIONS]\n"
     "       polyforge-cli convert PREFAB --game DIR [--out DIR] [--package NAME]\n"
     "                             [--texture NAME=FILE]... [--verbose] [OPTIONS]\n"
@@ -102,7 +102,7 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     TArguments args = Args;
     if (!TakeTextureOptions(args, Options.Textures, error) || !parser.Parse(args, error))
         return UsageError("convert", error);
-    if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
+    if (const int status = HelpOrVersion(parser, KUsage); status >= 0)
         return status;
     if (parser.Positional().size() != 1)
         return UsageError("convert", parser.Positional().empty() ? "no prefab given"

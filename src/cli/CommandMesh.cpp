@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* KUsage =
     "Usage: polyforge-cli mesh info MODEL_d.3d [--format unreal|deusex]\n"
     "       polyforge-cli mesh -h|--help | -V|--version\n"
     "\n"
@@ -70,7 +70,7 @@ int RunMesh(const TArguments& Args) {
     std::string error;
     if (!parser.Parse(Args, error))
         return UsageError("mesh", error);
-    if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
+    if (const int status = HelpOrVersion(parser, KUsage); status >= 0)
         return status;
     const auto& positional = parser.Positional();
     if (positional.empty() || positional[0] != "info")

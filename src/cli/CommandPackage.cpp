@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* KUsage =
     "Usage: polyforge-cli package info|names|exports|imports|check FILE...\n"
     "       polyforge-cli package props FILE OBJECT\n"
     "       polyforge-cli package texture FILE OBJECT -o OUT.png [--mip N]\n"
@@ -89,7 +89,7 @@ std::string StoredValue(const TUTProperty& Property) {
 
 std::string Info(const TUTPackage& P) {
     char tag[16];
-    std::snprintf(tag, sizeof tag, "0x%08X", UTPackageTag);
+    std::snprintf(tag, sizeof tag, "0x%08X", KUtPackageTag);
     return TabLine({"tag", tag}) + TabLine({"version", std::to_string(P.FileVersion())}) +
            TabLine({"licensee", std::to_string(P.LicenseeVersion())}) +
            TabLine({"flags", std::to_string(P.PackageFlags())}) +
@@ -276,7 +276,7 @@ int ParsePackageCommand(const TArguments& Args, TPackageCommand& Out) {
     std::string error;
     if (!parser.Parse(Args, error))
         return UsageError("package", error);
-    if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
+    if (const int status = HelpOrVersion(parser, KUsage); status >= 0)
         return status;
     Out.Positional = parser.Positional();
     const auto& positional = Out.Positional;

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* Usage =
+constexpr const char* KUsage =
     "Usage: polyforge-cli package textures FILE... -o DIR [--mip N | --all-mips] [--comp]\n"
     "                                [--game DIR] [--jobs N]\n"
     "       polyforge-cli package textures -h|--help | -V|--version\n"
@@ -42,27 +42,27 @@ constexpr const char* Usage =
     "  -h, --help          show this text\n"
     "  -V, --version       show the version\n";
 
-constexpr const char* Command = "package textures";
+constexpr const char* KCommand = "package textures";
 
 void Print(const TTextureExportResult& Result) {
-    const std::string Texture = EscapeField(Result.Package) + " " + EscapeField(Result.Object);
+    const std::string texture = EscapeField(Result.Package) + " " + EscapeField(Result.Object);
     switch (Result.Kind) {
     case ekWritten: {
-        const std::string Text = TabLine({Result.Package, Result.Object, Result.File.string()});
-        std::fwrite(Text.data(), 1, Text.size(), stdout);
+        const std::string text = TabLine({Result.Package, Result.Object, Result.File.string()});
+        std::fwrite(text.data(), 1, text.size(), stdout);
         break;
     }
     case ekSkipped:
-        PrintMessage("package", Texture + " skipped: " + Result.Text);
+        PrintMessage("package", texture + " skipped: " + Result.Text);
         break;
     case ekWarning:
-        PrintMessage("package", Texture + ": " + Result.Text);
+        PrintMessage("package", texture + ": " + Result.Text);
         break;
     case ekUnreadable:
         PrintMessage("package", Result.PackageFile.string() + " cannot be read: " + Result.Text);
         break;
     case ekFailed:
-        PrintMessage("package", Texture + " not written: " + Result.Text);
+        PrintMessage("package", texture + " not written: " + Result.Text);
         break;
     }
 }
@@ -70,57 +70,57 @@ void Print(const TTextureExportResult& Result) {
 } // namespace
 
 int RunPackageTextures(const TArguments& Args) {
-    TOptionParser Parser;
-    for (const char* Name : {"output", "mip", "game", "jobs"})
-        Parser.AddValue(Name);
-    Parser.AddShort('o', "output");
-    Parser.AddFlag("all-mips");
-    Parser.AddFlag("comp");
-    std::string Error;
-    if (!Parser.Parse(Args, Error))
-        return UsageError(Command, Error);
-    if (const int Status = HelpOrVersion(Parser, Usage); Status >= 0)
-        return Status;
-    if (Parser.Positional().empty())
-        return UsageError(Command, "no package file given");
-    TTextureExportOptions Options;
-    Options.Folder = PathFromUtf8(Parser.Value("output").value_or(""));
-    if (Options.Folder.empty())
-        return UsageError(Command, "-o DIR is required");
-    Options.AllMips = Parser.Has("all-mips");
-    Options.Compressed = Parser.Has("comp");
-    if (const auto Mip = Parser.Value("mip")) {
-        if (Options.AllMips)
-            return UsageError(Command, "--mip and --all-mips exclude each other");
-        if (!ParseNumber(*Mip, 0, 255, Options.Mip))
-            return UsageError(Command, "--mip takes a mip number from 0 to 255");
+    TOptionParser parser;
+    for (const char* name : {"output", "mip", "game", "jobs"})
+        parser.AddValue(name);
+    parser.AddShort('o', "output");
+    parser.AddFlag("all-mips");
+    parser.AddFlag("comp");
+    std::string error;
+    if (!parser.Parse(Args, error))
+        return UsageError(KCommand, error);
+    if (const int status = HelpOrVersion(parser, KUsage); status >= 0)
+        return status;
+    if (parser.Positional().empty())
+        return UsageError(KCommand, "no package file given");
+    TTextureExportOptions options;
+    options.Folder = PathFromUtf8(parser.Value("output").value_or(""));
+    if (options.Folder.empty())
+        return UsageError(KCommand, "-o DIR is required");
+    options.AllMips = parser.Has("all-mips");
+    options.Compressed = parser.Has("comp");
+    if (const auto mip = parser.Value("mip")) {
+        if (options.AllMips)
+            return UsageError(KCommand, "--mip and --all-mips exclude each other");
+        if (!ParseNumber(*mip, 0, 255, options.Mip))
+            return UsageError(KCommand, "--mip takes a mip number from 0 to 255");
     }
-    if (const auto Jobs = Parser.Value("jobs"); Jobs && !ParseNumber(*Jobs, 1, 256, Options.Jobs))
-        return UsageError(Command, "--jobs takes a number from 1 to 256");
-    if (const auto Game = Parser.Value("game")) {
-        if (!IsUnrealDirectory(PathFromUtf8(*Game))) {
-            PrintMessage("package", NotGameFolderText(PathFromUtf8(*Game)));
+    if (const auto jobs = parser.Value("jobs"); jobs && !ParseNumber(*jobs, 1, 256, options.Jobs))
+        return UsageError(KCommand, "--jobs takes a number from 1 to 256");
+    if (const auto game = parser.Value("game")) {
+        if (!IsUnrealDirectory(PathFromUtf8(*game))) {
+            PrintMessage("package", NotGameFolderText(PathFromUtf8(*game)));
             return 1;
         }
-        Options.GameFolder = NormalGameFolder(PathFromUtf8(*Game));
-        Options.PackagePaths = ReadPackagePaths(Options.GameFolder);
+        options.GameFolder = NormalGameFolder(PathFromUtf8(*game));
+        options.PackagePaths = ReadPackagePaths(options.GameFolder);
     }
 
     // Said once here rather than once for every texture.
-    if (std::error_code Failure;
-        fs::exists(Options.Folder, Failure) && !fs::is_directory(Options.Folder, Failure)) {
-        PrintMessage("package", Options.Folder.string() + " is not a folder");
+    if (std::error_code failure;
+        fs::exists(options.Folder, failure) && !fs::is_directory(options.Folder, failure)) {
+        PrintMessage("package", options.Folder.string() + " is not a folder");
         return 1;
     }
 
-    std::vector<fs::path> Files;
-    for (const std::string& File : Parser.Positional())
-        Files.push_back(PathFromUtf8(File));
-    TTextureExport Export(std::move(Files), std::move(Options));
-    Export.OnResult = Print;
-    Export.Execute();
+    std::vector<fs::path> files;
+    for (const std::string& file : parser.Positional())
+        files.push_back(PathFromUtf8(file));
+    TTextureExport textureExport(std::move(files), std::move(options));
+    textureExport.OnResult = Print;
+    textureExport.Execute();
     std::fflush(stdout);
-    return Export.Count(ekUnreadable) > 0 || Export.Count(ekFailed) > 0 ? 1 : 0;
+    return textureExport.Count(ekUnreadable) > 0 || textureExport.Count(ekFailed) > 0 ? 1 : 0;
 }
 
 } // namespace polyforge::cli

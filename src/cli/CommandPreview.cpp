@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* KUsage =
     "Usage: polyforge-cli preview PREFAB --game DIR [--texture NAME=PACKAGEFILE ...] -o VIEW.png\n"
     "                             [--size WxH] [--view VIEW] [--wireframe] [--bilinear]\n"
     "                             [--collision] [--format unreal|deusex]\n"
@@ -73,7 +73,7 @@ struct TPreviewCommand {
 // Why Text is no picture size (empty when it is one): WxH, each side 1 to the renderer's
 // largest. Larger pictures are refused outright: their time grows with the pixels.
 std::string ParseSize(const std::string& Text, std::int32_t& Width, std::int32_t& Height) {
-    const std::string largest = std::to_string(TPreviewRenderer::MaxSide);
+    const std::string largest = std::to_string(TPreviewRenderer::KMaxSide);
     const auto x = Text.find('x');
     const auto side = [](const std::string& Part, std::int32_t& Value) {
         return ParseNumber(Part, 0, std::numeric_limits<int>::max(), Value);
@@ -81,7 +81,7 @@ std::string ParseSize(const std::string& Text, std::int32_t& Width, std::int32_t
     if (x == std::string::npos || !side(Text.substr(0, x), Width) ||
         !side(Text.substr(x + 1), Height))
         return "--size takes WxH (for example 512x512), not '" + Text + "'";
-    if (Width > TPreviewRenderer::MaxSide || Height > TPreviewRenderer::MaxSide)
+    if (Width > TPreviewRenderer::KMaxSide || Height > TPreviewRenderer::KMaxSide)
         return "--size " + Text + " is too large: at most " + largest + " pixels a side";
     if (Width < 1 || Height < 1)
         return "--size " + Text + " has an empty side: at least 1 pixel a side";
@@ -114,7 +114,7 @@ int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
     parser.AddShort('o', "output");
     if (!parser.Parse(args, error))
         return UsageError("preview", error);
-    if (const int status = HelpOrVersion(parser, kUsage); status >= 0)
+    if (const int status = HelpOrVersion(parser, KUsage); status >= 0)
         return status;
     Command.Mesh = PathFromUtf8(parser.Value("mesh").value_or(""));
     Command.Game = PathFromUtf8(parser.Value("game").value_or(""));

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* Usage =
+constexpr const char* KUsage =
     "Usage: polyforge-cli textures PREFAB --game DIR [--thumbnails OUTDIR] [--workers N] "
     "[--verbose]\n"
     "       polyforge-cli textures -h|--help | -V|--version\n"
@@ -54,26 +54,26 @@ struct TOptions {
 
 // -1 when the options are good, else the exit status.
 int ParseOptions(const TArguments& Args, TOptions& Options) {
-    TOptionParser Parser;
-    for (const char* Name : {"game", "thumbnails", "workers"})
-        Parser.AddValue(Name);
-    Parser.AddFlag("verbose");
-    std::string Error;
-    if (!Parser.Parse(Args, Error))
-        return UsageError("textures", Error);
-    if (const int Status = HelpOrVersion(Parser, Usage); Status >= 0)
-        return Status;
-    Options.Verbose = Parser.Has("verbose");
-    if (Parser.Positional().size() != 1)
-        return UsageError("textures", Parser.Positional().empty() ? "no prefab given"
+    TOptionParser parser;
+    for (const char* name : {"game", "thumbnails", "workers"})
+        parser.AddValue(name);
+    parser.AddFlag("verbose");
+    std::string error;
+    if (!parser.Parse(Args, error))
+        return UsageError("textures", error);
+    if (const int status = HelpOrVersion(parser, KUsage); status >= 0)
+        return status;
+    Options.Verbose = parser.Has("verbose");
+    if (parser.Positional().size() != 1)
+        return UsageError("textures", parser.Positional().empty() ? "no prefab given"
                                                                   : "more than one prefab given");
-    Options.Prefab = PathFromUtf8(Parser.Positional()[0]);
-    Options.Game = PathFromUtf8(Parser.Value("game").value_or(""));
+    Options.Prefab = PathFromUtf8(parser.Positional()[0]);
+    Options.Game = PathFromUtf8(parser.Value("game").value_or(""));
     if (Options.Game.empty())
         return UsageError("textures", "--game DIR is required");
-    Options.Thumbnails = PathFromUtf8(Parser.Value("thumbnails").value_or(""));
-    if (Parser.Has("workers")) {
-        if (!ParseNumber(*Parser.Value("workers"), 1, 64, Options.Workers))
+    Options.Thumbnails = PathFromUtf8(parser.Value("thumbnails").value_or(""));
+    if (parser.Has("workers")) {
+        if (!ParseNumber(*parser.Value("workers"), 1, 64, Options.Workers))
             return UsageError("textures", "--workers takes a number from 1 to 64");
     }
     return -1;
@@ -82,28 +82,28 @@ int ParseOptions(const TArguments& Args, TOptions& Options) {
 // A texture name as one file name inside the thumbnail folder: it comes from the prefab and
 // the package, so a separator or a control byte must not lead the file elsewhere.
 std::string FileNamePart(const std::string& Name) {
-    std::string Part = Name;
-    for (char& C : Part)
-        if (static_cast<unsigned char>(C) < 32 ||
-            std::string_view("/\\:*?\"<>|").find(C) != std::string_view::npos)
-            C = '_';
-    return Part;
+    std::string part = Name;
+    for (char& c : part)
+        if (static_cast<unsigned char>(c) < 32 ||
+            std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos)
+            c = '_';
+    return part;
 }
 
 void WriteThumbnails(const std::vector<TSkinPackages>& Entries, const fs::path& Folder) {
-    std::error_code Error;
-    fs::create_directories(Folder, Error);
-    if (Error)
-        throw EInOutError("Unable to create " + Folder.string() + ": " + Error.message());
-    const TBitmap Placeholder = CreateNoThumbnail();
-    for (const TSkinPackages& Entry : Entries)
-        for (int I = 0; I < Entry.Count(); ++I) {
-            const auto Index = static_cast<std::size_t>(I);
-            const TBitmap& Picture =
-                Entry.Thumbnails[Index] ? *Entry.Thumbnails[Index] : Placeholder;
-            SavePngFile(Picture,
-                          Folder / PathFromUtf8(FileNamePart(Entry.TextureName) + "." +
-                                                FileNamePart(ExtractBaseName(Entry.PackageFiles[Index])) +
+    std::error_code error;
+    fs::create_directories(Folder, error);
+    if (error)
+        throw EInOutError("Unable to create " + Folder.string() + ": " + error.message());
+    const TBitmap placeholder = CreateNoThumbnail();
+    for (const TSkinPackages& entry : Entries)
+        for (int i = 0; i < entry.Count(); ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            const TBitmap& picture =
+                entry.Thumbnails[index] ? *entry.Thumbnails[index] : placeholder;
+            SavePngFile(picture,
+                          Folder / PathFromUtf8(FileNamePart(entry.TextureName) + "." +
+                                                FileNamePart(ExtractBaseName(entry.PackageFiles[index])) +
                                                 ".png"));
         }
 }
@@ -111,58 +111,58 @@ void WriteThumbnails(const std::vector<TSkinPackages>& Entries, const fs::path& 
 } // namespace
 
 int RunTextures(const TArguments& Args) {
-    TOptions Options;
-    if (const int Status = ParseOptions(Args, Options); Status >= 0)
-        return Status;
-    if (!IsUnrealDirectory(Options.Game)) {
-        PrintMessage("textures", NotGameFolderText(Options.Game));
+    TOptions options;
+    if (const int status = ParseOptions(Args, options); status >= 0)
+        return status;
+    if (!IsUnrealDirectory(options.Game)) {
+        PrintMessage("textures", NotGameFolderText(options.Game));
         return 1;
     }
-    TMesh Mesh;
-    TMeshMessages Messages;
+    TMesh mesh;
+    TMeshMessages messages;
     try {
-        Mesh.Clear();
-        Mesh.ClearEvents();
-        Messages.Attach(Mesh, Options.Prefab.string());
-        Mesh.LoadPrefab(Options.Prefab);
-    } catch (const std::exception& E) {
-        if (Messages.HasError())
-            Messages.PrintWarnings("textures", false);
-        PrintMessage("textures", Messages.HasError() ? Messages.ErrorMessage() : E.what());
+        mesh.Clear();
+        mesh.ClearEvents();
+        messages.Attach(mesh, options.Prefab.string());
+        mesh.LoadPrefab(options.Prefab);
+    } catch (const std::exception& e) {
+        if (messages.HasError())
+            messages.PrintWarnings("textures", false);
+        PrintMessage("textures", messages.HasError() ? messages.ErrorMessage() : e.what());
         return 1;
     }
     // Every texture is unresolved before the search; what the prefab left out still counts.
-    Messages.PrintWarnings("textures", false);
+    messages.PrintWarnings("textures", false);
 
-    const TGameTextures Found = SearchGameTextures(Mesh, Options.Game, Options.Workers);
-    for (const TSkinPackages& Entry : Found.Entries) {
-        std::string Line =
-            EscapeField(Entry.TextureName) + "\t" +
-            EscapeField(Entry.Count() > 0 ? ExtractBaseName(Entry.SelectedFile()) : "") + "\t" +
-            TextureStatusText(Entry).Default;
-        for (const std::string& File : Entry.PackageFiles)
-            Line += "\t" + EscapeField(GameRelativePath(Options.Game, File));
-        Line += "\n";
-        std::fwrite(Line.data(), 1, Line.size(), stdout);
+    const TGameTextures found = SearchGameTextures(mesh, options.Game, options.Workers);
+    for (const TSkinPackages& entry : found.Entries) {
+        std::string line =
+            EscapeField(entry.TextureName) + "\t" +
+            EscapeField(entry.Count() > 0 ? ExtractBaseName(entry.SelectedFile()) : "") + "\t" +
+            TextureStatusText(entry).Default;
+        for (const std::string& file : entry.PackageFiles)
+            line += "\t" + EscapeField(GameRelativePath(options.Game, file));
+        line += "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
     }
     std::fflush(stdout);
 
-    int Result = 0;
-    if (!Options.Thumbnails.empty()) {
+    int result = 0;
+    if (!options.Thumbnails.empty()) {
         try {
-            WriteThumbnails(Found.Entries, Options.Thumbnails);
-        } catch (const std::exception& E) {
-            PrintMessage("textures", E.what());
-            Result = 1;
+            WriteThumbnails(found.Entries, options.Thumbnails);
+        } catch (const std::exception& e) {
+            PrintMessage("textures", e.what());
+            result = 1;
         }
     }
-    const TTexturesStatus Status = GetTexturesStatus(Found.Entries);
-    if (!Status.CanProceed) {
-        PrintMessage("textures", Status.Message->Default);
-        Result = 1;
+    const TTexturesStatus status = GetTexturesStatus(found.Entries);
+    if (!status.CanProceed) {
+        PrintMessage("textures", status.Message->Default);
+        result = 1;
     }
-    ReportUnreadable("textures", Options.Game, Found.Unreadable, Options.Verbose);
-    return Result;
+    ReportUnreadable("textures", options.Game, found.Unreadable, options.Verbose);
+    return result;
 }
 
 } // namespace polyforge::cli

@@ -25,10 +25,10 @@ namespace fs = std::filesystem;
 // "--texture" may repeat, which the shared parser keeps only once: its values are taken out
 // of the arguments first.
 bool TakeTextureOptions(TArguments& Args, TTextureChoices& Textures, std::string& Error) {
-    TArguments Rest;
+    TArguments rest;
     for (std::size_t i = 0; i < Args.size(); ++i) {
         if (Args[i] == "--") {
-            Rest.insert(Rest.end(), Args.begin() + static_cast<std::ptrdiff_t>(i), Args.end());
+            rest.insert(rest.end(), Args.begin() + static_cast<std::ptrdiff_t>(i), Args.end());
             break;
         }
         std::string value;
@@ -41,7 +41,7 @@ bool TakeTextureOptions(TArguments& Args, TTextureChoices& Textures, std::string
         } else if (Args[i].rfind("--texture=", 0) == 0) {
             value = Args[i].substr(10);
         } else {
-            Rest.push_back(Args[i]);
+            rest.push_back(Args[i]);
             continue;
         }
         const auto equals = value.find('=');
@@ -51,7 +51,7 @@ bool TakeTextureOptions(TArguments& Args, TTextureChoices& Textures, std::string
         }
         Textures.emplace_back(value.substr(0, equals), value.substr(equals + 1));
     }
-    Args = std::move(Rest);
+    Args = std::move(rest);
     return true;
 }
 
@@ -92,7 +92,7 @@ void ApplyTextureChoices(std::vector<TSkinPackages>& Entries, const fs::path& Ga
             throw EMapping(what + path.string() +
                            " is not a package that can be read: " + OneLine(selection.Reason));
         if (selection.Result == srTextureMissing)
-            throw EMapping(what + TextErrorTextureLoadBrowse.Default);
+            throw EMapping(what + KTextErrorTextureLoadBrowse.Default);
     }
 }
 
@@ -117,7 +117,7 @@ void LoadWithGameTextures(TMesh& Mesh, const std::string& Prefab, const fs::path
     const TTexturesStatus status = GetTexturesStatus(entries);
     if (!status.CanProceed) {
         std::string text = status.Message->Default;
-        if (status.Message == &TextStatusTexturesUnresolved)
+        if (status.Message == &KTextStatusTexturesUnresolved)
             for (const TSkinPackages& entry : entries)
                 if (entry.Count() == 0)
                     text += "\nmissing: " + entry.TextureName;
@@ -125,7 +125,7 @@ void LoadWithGameTextures(TMesh& Mesh, const std::string& Prefab, const fs::path
     }
     if (const int failed = LoadChosenSkins(Mesh, entries); failed >= 0) {
         const TSkinPackages& entry = entries[static_cast<std::size_t>(failed)];
-        throw EMapping(FormatText(TextErrorTextureLoadProceed.Default,
+        throw EMapping(FormatText(KTextErrorTextureLoadProceed.Default,
                                   {entry.TextureName, entry.SelectedFile()}));
     }
     ReadPrefabAgain(Mesh, PathFromUtf8(Prefab), [&](TMesh& Again) { Messages.Attach(Again, Prefab); });

@@ -35,26 +35,26 @@ std::string NotGameFolderText(const fs::path& Game) {
 }
 
 fs::path NormalGameFolder(const fs::path& Game) {
-    std::error_code Error;
-    const fs::path Absolute = fs::absolute(Game, Error);
-    return (Error ? Game : Absolute).lexically_normal();
+    std::error_code error;
+    const fs::path absolute = fs::absolute(Game, error);
+    return (error ? Game : absolute).lexically_normal();
 }
 
 TGameTextures SearchGameTextures(const TMesh& Mesh, const fs::path& Game, int Workers) {
-    const fs::path Folder = NormalGameFolder(Game);
-    TTextureSearch Search(MakeSkinPackages(Mesh),
-                          CollectSearchFiles(Folder, ReadPackagePaths(Folder)), Workers);
-    const bool Progress = StandardErrorIsTerminal();
-    if (Progress)
-        Search.OnProgress = [](TTextureSearch& Sender) {
+    const fs::path folder = NormalGameFolder(Game);
+    TTextureSearch search(MakeSkinPackages(Mesh),
+                          CollectSearchFiles(folder, ReadPackagePaths(folder)), Workers);
+    const bool progress = StandardErrorIsTerminal();
+    if (progress)
+        search.OnProgress = [](TTextureSearch& Sender) {
             std::fprintf(stderr, "\rSearching packages: %d/%d", Sender.FilesDone(),
                          Sender.FilesTotal());
             std::fflush(stderr);
         };
-    Search.Execute();
-    if (Progress)
+    search.Execute();
+    if (progress)
         std::fputs("\r\033[K", stderr);
-    return {Search.TakeSkinPackages(), Search.UnreadableFiles()};
+    return {search.TakeSkinPackages(), search.UnreadableFiles()};
 }
 
 void ReportUnreadable(const std::string& Command, const fs::path& Game,
@@ -62,23 +62,23 @@ void ReportUnreadable(const std::string& Command, const fs::path& Game,
     if (Unreadable.empty())
         return;
     if (!Verbose) {
-        const std::size_t Count = Unreadable.size();
-        PrintMessage(Command, std::to_string(Count) +
-                                  (Count == 1 ? " package file could not be read"
+        const std::size_t count = Unreadable.size();
+        PrintMessage(Command, std::to_string(count) +
+                                  (count == 1 ? " package file could not be read"
                                               : " package files could not be read") +
                                   "; --verbose lists them");
         return;
     }
-    for (const TUnreadableFile& File : Unreadable)
-        PrintMessage(Command, "cannot read " + GameRelativePath(Game, File.File.string()) + ": " +
-                                  OneLine(File.Reason));
+    for (const TUnreadableFile& file : Unreadable)
+        PrintMessage(Command, "cannot read " + GameRelativePath(Game, file.File.string()) + ": " +
+                                  OneLine(file.Reason));
 }
 
 std::string GameRelativePath(const fs::path& Game, const std::string& File) {
-    const fs::path Relative = PathFromUtf8(File).lexically_relative(NormalGameFolder(Game));
-    if (Relative.empty() || *Relative.begin() == "..")
+    const fs::path relative = PathFromUtf8(File).lexically_relative(NormalGameFolder(Game));
+    if (relative.empty() || *relative.begin() == "..")
         return PathFromUtf8(File).generic_string();
-    return Relative.generic_string();
+    return relative.generic_string();
 }
 
 

@@ -62,9 +62,9 @@ constexpr TCommand KCommands[] = {{"convert", polyforge::cli::RunConvert},
                                   {"preview", polyforge::cli::RunPreview}};
 
 const TCommand* FindCommand(const std::string& Name) {
-    for (const TCommand& Command : KCommands)
-        if (Name == Command.Name)
-            return &Command;
+    for (const TCommand& command : KCommands)
+        if (Name == command.Name)
+            return &command;
     return nullptr;
 }
 

@@ -75,7 +75,7 @@ constexpr const TLocalText* KSessionTexts[] = {
     &KMessagePackageInvalid, &KMessageCompilerSignal, &KMessageCompileAt};
 
 std::string Localized(const TLocalText& Text) {
-    return Localize(TCompileSession::FormName, Text);
+    return Localize(TCompileSession::KFormName, Text);
 }
 
 // Three letters that tell our temporary files apart.
@@ -94,7 +94,7 @@ bool StartsWithPackageTag(const std::filesystem::path& File) {
         return false;
     const std::uint32_t tag = bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
                               static_cast<std::uint32_t>(bytes[3]) << 24;
-    return tag == UTPackageTag;
+    return tag == KUtPackageTag;
 }
 
 #ifndef _WIN32
@@ -191,7 +191,7 @@ TCompileSession::TCompileSession() : FTimerClose(std::make_unique<QTimer>()) {
     FTimerClose->setInterval(100);
     QObject::connect(FTimerClose.get(), &QTimer::timeout, FTimerClose.get(),
                      [this] { TimerCloseTimer(); });
-    LoadLanguageSection(FormName);
+    LoadLanguageSection(KFormName);
 }
 
 TCompileSession::~TCompileSession() {
@@ -675,12 +675,12 @@ void TCompileSession::Finish(int Outcome) {
 namespace polyforge {
 
 std::vector<TLocalText> CompileSessionTexts() {
-    std::vector<TLocalText> Texts;
-    for (const TLocalText* Text : KSessionTexts)
-        Texts.push_back(*Text);
-    for (const TLocalText& Text : CompilerLocatorTexts())
-        Texts.push_back(Text);
-    return Texts;
+    std::vector<TLocalText> texts;
+    for (const TLocalText* text : KSessionTexts)
+        texts.push_back(*text);
+    for (const TLocalText& text : CompilerLocatorTexts())
+        texts.push_back(text);
+    return texts;
 }
 
 } // namespace polyforge

@@ -30,7 +30,7 @@ std::vector<TLocalText> CompileSessionTexts();
 class TCompileSession {
 public:
     // The window section whose language file entries translate the messages.
-    static constexpr const char* FormName = "FormCompile";
+    static constexpr const char* KFormName = "FormCompile";
 
     TCompileSession();
     // A session destroyed while the compiler runs stops it and cleans up without events.

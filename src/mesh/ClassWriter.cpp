@@ -12,7 +12,7 @@
 namespace polyforge {
 namespace {
 
-constexpr const char* kEol = "\r\n";
+constexpr const char* KEol = "\r\n";
 
 bool IsControl(unsigned char C) {
     return C < 32 || C == 127;
@@ -46,7 +46,7 @@ void CheckText(TMesh& Mesh, const std::string& What, const std::string& Value,
     }
 }
 
-constexpr const char* kQuotes = "\"'";
+constexpr const char* KQuotes = "\"'";
 
 std::string LowerExtension(const std::string& Path) {
     const auto name = ExtractFileName(Path);
@@ -92,10 +92,10 @@ std::string BuildClassSource(TMesh& Mesh, const TMeshLayout& Layout, const std::
                              bool Collision, const std::string& Banner) {
     CheckText(Mesh, "Banner", Banner, "");
     CheckText(Mesh, "Class name", ClassName, "\"'/\\");
-    CheckText(Mesh, "Parent class", ParentClass, kQuotes);
+    CheckText(Mesh, "Parent class", ParentClass, KQuotes);
 
     std::string out;
-    const auto line = [&out](const std::string& Text) { out += Text + kEol; };
+    const auto line = [&out](const std::string& Text) { out += Text + KEol; };
     if (!Banner.empty()) {
         line("// " + Banner);
         line("");
@@ -105,9 +105,9 @@ std::string BuildClassSource(TMesh& Mesh, const TMeshLayout& Layout, const std::
     for (const auto& package : Mesh.Packages) {
         if (!package.Used)
             continue;
-        CheckText(Mesh, "Package name", package.Name, kQuotes);
+        CheckText(Mesh, "Package name", package.Name, KQuotes);
         const std::string found = RelativePath(package.FileName, Directory);
-        CheckText(Mesh, "Package file", found, kQuotes);
+        CheckText(Mesh, "Package file", found, KQuotes);
         const std::string rel = GamePath(found);
         if (LowerExtension(package.FileName) == ".u")
             line("// Include EditPackages=" + package.Name + " in UnrealTournament.ini");
@@ -144,7 +144,7 @@ std::string BuildClassSource(TMesh& Mesh, const TMeshLayout& Layout, const std::
         if (skin.Source == ssNone)
             continue;
         const std::string reference = TextureReference(Mesh, skin);
-        CheckText(Mesh, "Texture", reference, kQuotes);
+        CheckText(Mesh, "Texture", reference, KQuotes);
         line("  MultiSkins(" + std::to_string(Layout.SkinSlot(k)) + ")=Texture'" + reference + "'");
     }
     line("}");

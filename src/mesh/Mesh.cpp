@@ -17,7 +17,7 @@ namespace {
 constexpr struct {
     std::uint32_t PolygonFlag;
     TSkinFlag SkinFlag;
-} kPolygonSkinFlags[] = {
+} KPolygonSkinFlags[] = {
     {pfMasked, sfMasked},     {pfTranslucent, sfTransparent}, {pfModulated, sfModulate},
     {pfTwoSided, sfTwoSided}, {pfNoSmooth, sfNoSmooth},       {pfUnlit, sfUnlit},
     {pfMirrored, sfEnvironment},
@@ -209,7 +209,7 @@ void TMesh::AddPolygon(const TPrefabPolygon& Polygon) {
     const TSkin skin = Skins[static_cast<std::size_t>(skinIndex)];
 
     TSkinFlags flags = skin.Flags;
-    for (const auto& map : kPolygonSkinFlags)
+    for (const auto& map : KPolygonSkinFlags)
         if (Polygon.Flags & map.PolygonFlag)
             flags.Include(map.SkinFlag);
 

@@ -8,7 +8,7 @@ namespace polyforge {
 namespace {
 
 // Every code with its meaning, in the order of the codes.
-constexpr TMeshCodeMeaning kMeanings[] = {
+constexpr TMeshCodeMeaning KMeanings[] = {
     {mcUnresolvedTexture, "no package holds texture %s", "polygon"},
     {mcTextureCompressed, "texture %s is compressed to fit one tile", "polygon"},
     {mcPolyListsLeftOut, "only the first polygon list is converted; %s more left out", ""},
@@ -36,7 +36,7 @@ constexpr TMeshCodeMeaning kMeanings[] = {
 } // namespace
 
 const TMeshCodeMeaning* FindMeshCodeMeaning(int Code) {
-    for (const TMeshCodeMeaning& meaning : kMeanings)
+    for (const TMeshCodeMeaning& meaning : KMeanings)
         if (meaning.Code == Code)
             return &meaning;
     return nullptr;

@@ -11,7 +11,7 @@
 namespace polyforge {
 
 // The mesh files' counts and indices are 16-bit.
-constexpr std::int32_t kMaxMeshItems = 65535;
+constexpr std::int32_t KMaxMeshItems = 65535;
 
 struct TMeshLayout {
     std::int32_t EnvSkin = -1;
@@ -24,7 +24,7 @@ struct TMeshLayout {
 };
 
 // The checks of SaveMesh before anything is made: at most eight skins (error 2200), at most
-// kMaxMeshItems vertices and triangles (error 2201), reported through Mesh.Error.
+// KMaxMeshItems vertices and triangles (error 2201), reported through Mesh.Error.
 void CheckMeshFilesFit(TMesh& Mesh);
 
 // Environment skin (warning 1100 for every environment triangle of another skin), bounding

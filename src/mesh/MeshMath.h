@@ -25,10 +25,10 @@ inline std::int32_t Mul32(std::int32_t A, std::int32_t B) {
 inline std::uint32_t TruncLow32(long double Value) {
     if (!std::isfinite(Value))
         return 0;
-    constexpr long double two32 = 4294967296.0L;
-    long double m = std::fmod(std::trunc(Value), two32);
+    constexpr long double KTwo32 = 4294967296.0L;
+    long double m = std::fmod(std::trunc(Value), KTwo32);
     if (m < 0)
-        m += two32;
+        m += KTwo32;
     return static_cast<std::uint32_t>(m);
 }
 inline std::int32_t TruncInt32(long double Value) {

@@ -16,11 +16,11 @@
 namespace polyforge {
 namespace {
 
-constexpr std::size_t kDataHeaderSize = 48;
-constexpr std::size_t kTriangleRecordSize = 16;
-constexpr std::size_t kAnimationHeaderSize = 4;
+constexpr std::size_t KDataHeaderSize = 48;
+constexpr std::size_t KTriangleRecordSize = 16;
+constexpr std::size_t KAnimationHeaderSize = 4;
 // The largest data file the 16-bit triangle count describes.
-constexpr std::size_t kMaxDataFileSize = kDataHeaderSize + kTriangleRecordSize * 65535;
+constexpr std::size_t KMaxDataFileSize = KDataHeaderSize + KTriangleRecordSize * 65535;
 
 // The low Bits bits of Value as a two's-complement number.
 std::int32_t SignExtend(std::uint32_t Value, int Bits) {
@@ -51,7 +51,7 @@ bool Fits(TMeshFormat Format, std::uint32_t VertexCount, std::uint32_t Frames,
     const std::uint64_t frameSize = std::uint64_t{VertexCount} * EntrySize(Format);
     if ((frameSize & 0xFFFF) != FrameSizeField)
         return false;
-    const std::uint64_t need = kAnimationHeaderSize + frameSize * Frames;
+    const std::uint64_t need = KAnimationHeaderSize + frameSize * Frames;
     return Exact ? Size == need : Size >= need;
 }
 
@@ -81,17 +81,17 @@ TMeshFormat ChooseFormat(std::uint32_t VertexCount, std::uint32_t Frames,
 
 // The data file's counts and triangles.
 void ParseData(TByteReader Data, const std::string& DataName, TMeshFile& Mesh) {
-    if (Data.Size() < kDataHeaderSize)
+    if (Data.Size() < KDataHeaderSize)
         Fail(DataName, std::to_string(Data.Size()) + " bytes are too few for the 48-byte header");
     const std::uint32_t triangles = Data.ReadWord("triangle count");
     const std::uint32_t vertices = Data.ReadWord("vertex count");
-    const std::size_t need = kDataHeaderSize + std::size_t{triangles} * kTriangleRecordSize;
+    const std::size_t need = KDataHeaderSize + std::size_t{triangles} * KTriangleRecordSize;
     if (Data.Size() < need)
         Fail(DataName, std::to_string(triangles) + " triangles need " + std::to_string(need) +
                            " bytes, the file has " + std::to_string(Data.Size()));
     Mesh.VertexCount = static_cast<std::int32_t>(vertices);
     Mesh.Triangles.resize(triangles);
-    Data.Seek(kDataHeaderSize);
+    Data.Seek(KDataHeaderSize);
     for (std::uint32_t i = 0; i < triangles; ++i) {
         TMeshFileTriangle& t = Mesh.Triangles[i];
         for (std::size_t c = 0; c < 3; ++c) {
@@ -114,11 +114,11 @@ void ParseData(TByteReader Data, const std::string& DataName, TMeshFile& Mesh) {
 // The animation header: frames and the frame size field; the format from them and Size.
 void ParseAnimationHeader(TByteReader Header, std::uint64_t Size, const std::string& AnimationName,
                           const TMeshReadOptions& Options, TMeshFile& Mesh) {
-    if (Size < kAnimationHeaderSize)
+    if (Size < KAnimationHeaderSize)
         Fail(AnimationName, std::to_string(Size) + " bytes are too few for the 4-byte header");
     const std::uint32_t frames = Header.ReadWord("frame count");
     const std::uint32_t frameSizeField = Header.ReadWord("frame size");
-    if (Size - kAnimationHeaderSize > Options.MaxAnimationBytes)
+    if (Size - KAnimationHeaderSize > Options.MaxAnimationBytes)
         Fail(AnimationName, std::to_string(Size) + " bytes exceed the limit of " +
                                 std::to_string(Options.MaxAnimationBytes));
     Mesh.Format = ChooseFormat(static_cast<std::uint32_t>(Mesh.VertexCount), frames, frameSizeField,
@@ -211,7 +211,7 @@ TMeshFile ParseMeshFiles(std::string_view Data, std::string_view Animation, cons
                              Options, mesh);
         const auto [first, count] = ChosenFrames(mesh, Options);
         const std::size_t at =
-            kAnimationHeaderSize + static_cast<std::size_t>(first) * FrameSize(mesh);
+            KAnimationHeaderSize + static_cast<std::size_t>(first) * FrameSize(mesh);
         ParseFrames(TByteReader(Bytes(Animation.substr(at)), at), first, count, mesh);
     });
     return mesh;
@@ -223,13 +223,13 @@ TMeshFile ReadMeshFiles(const std::filesystem::path& DataFile, const std::filesy
     const std::string dataName = DataFile.string(), animationName = AnimationFile.string();
     {
         // Bytes beyond what the 16-bit counts can describe are never looked at.
-        const std::string data = ReadUpTo(DataFile, kMaxDataFileSize);
+        const std::string data = ReadUpTo(DataFile, KMaxDataFileSize);
         ReadingFile(dataName, [&] { ParseData(TByteReader(Bytes(data)), dataName, mesh); });
     }
     TReadOnlyFile file;
     file.Open(AnimationFile);
-    std::uint8_t header[kAnimationHeaderSize] = {};
-    if (file.Size() >= kAnimationHeaderSize)
+    std::uint8_t header[KAnimationHeaderSize] = {};
+    if (file.Size() >= KAnimationHeaderSize)
         file.ReadAt(0, header, sizeof header);
     ReadingFile(animationName, [&] {
         ParseAnimationHeader(TByteReader(header, sizeof header), file.Size(), animationName,
@@ -237,7 +237,7 @@ TMeshFile ReadMeshFiles(const std::filesystem::path& DataFile, const std::filesy
         // Only the chosen frames are read: their size is checked against the file's above.
         const auto [first, count] = ChosenFrames(mesh, Options);
         const std::uint64_t at =
-            kAnimationHeaderSize + static_cast<std::uint64_t>(first) * FrameSize(mesh);
+            KAnimationHeaderSize + static_cast<std::uint64_t>(first) * FrameSize(mesh);
         std::vector<std::uint8_t> frames(static_cast<std::size_t>(count) * FrameSize(mesh));
         if (!frames.empty())
             file.ReadAt(at, frames.data(), frames.size());

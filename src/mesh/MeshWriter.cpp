@@ -134,11 +134,11 @@ std::uint32_t PackUnrealVertex(std::int32_t X, std::int32_t Y, std::int32_t Z) {
 }
 
 std::string BuildDataFile(const TMesh& Mesh, const TMeshLayout& Layout) {
-    constexpr std::size_t header = 48, record = 16;
-    std::string out(header + record * Mesh.Triangles.size(), '\0');
+    constexpr std::size_t KHeader = 48, KRecord = 16;
+    std::string out(KHeader + KRecord * Mesh.Triangles.size(), '\0');
     PutU16(out, 0, static_cast<std::uint32_t>(Mesh.TriangleCount()) & 0xFFFF);
     PutU16(out, 2, static_cast<std::uint32_t>(Mesh.VertexCount()) & 0xFFFF);
-    std::size_t at = header;
+    std::size_t at = KHeader;
     for (const auto& t : Mesh.Triangles) {
         for (int c = 0; c < 3; ++c) {
             PutU16(out, at + 2 * static_cast<std::size_t>(c),
@@ -150,7 +150,7 @@ std::string BuildDataFile(const TMesh& Mesh, const TMeshLayout& Layout) {
         }
         out[at + 6] = static_cast<char>(TriangleType(t.Flags));
         out[at + 14] = static_cast<char>(Layout.SkinSlot(std::max(0, t.Skin)) & 0xFF);
-        at += record;
+        at += KRecord;
     }
     return out;
 }
@@ -185,12 +185,12 @@ void CheckMeshFilesFit(TMesh& Mesh) {
     if (Mesh.SkinCount() > 8)
         Mesh.Error(mcTooManySkins, std::to_string(Mesh.SkinCount()));
     // Counts and indices beyond 16 bits would silently wrap in the files.
-    if (Mesh.VertexCount() > kMaxMeshItems)
+    if (Mesh.VertexCount() > KMaxMeshItems)
         Mesh.Error(mcTooLarge, std::to_string(Mesh.VertexCount()) + " vertices exceed the limit of " +
-                                   std::to_string(kMaxMeshItems) + " of the mesh files");
-    if (Mesh.TriangleCount() > kMaxMeshItems)
+                                   std::to_string(KMaxMeshItems) + " of the mesh files");
+    if (Mesh.TriangleCount() > KMaxMeshItems)
         Mesh.Error(mcTooLarge, std::to_string(Mesh.TriangleCount()) + " triangles exceed the limit of " +
-                                   std::to_string(kMaxMeshItems) + " of the mesh files");
+                                   std::to_string(KMaxMeshItems) + " of the mesh files");
 }
 
 void TMesh::SaveMesh(const std::filesystem::path& Directory, const std::string& ClassName,

@@ -132,7 +132,7 @@ std::optional<double> ReadNumber(std::string_view Text) {
 // is held whole, so its length is capped: a file without line ends must not take the memory.
 class TPrefabLines {
 public:
-    static constexpr std::size_t kMaxLineLength = std::size_t{1} << 20;
+    static constexpr std::size_t KMaxLineLength = std::size_t{1} << 20;
     enum TResult { lrLine, lrEnd, lrTooLong };
 
     // Refuses what is not a regular file before anything is read.
@@ -155,7 +155,7 @@ public:
             const auto begin = FBlock.begin() + static_cast<std::ptrdiff_t>(FAt);
             const auto end =
                 std::find_if(begin, FBlock.end(), [](char C) { return C == '\n' || C == '\r'; });
-            if (Line.size() + static_cast<std::size_t>(end - begin) > kMaxLineLength)
+            if (Line.size() + static_cast<std::size_t>(end - begin) > KMaxLineLength)
                 return lrTooLong;
             Line.append(begin, end);
             FAt = static_cast<std::size_t>(end - FBlock.begin());
@@ -172,14 +172,14 @@ private:
         const std::uint64_t left = FFile.Size() - FOffset;
         if (left == 0)
             return false;
-        FBlock.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, kBlockSize)));
+        FBlock.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, KBlockSize)));
         FFile.ReadAt(FOffset, FBlock.data(), FBlock.size());
         FOffset += FBlock.size();
         FAt = 0;
         return true;
     }
 
-    static constexpr std::size_t kBlockSize = 64 * 1024;
+    static constexpr std::size_t KBlockSize = 64 * 1024;
     TReadOnlyFile FFile;
     std::uint64_t FOffset = 0;
     std::string FBlock;
@@ -224,7 +224,7 @@ private:
             return false;
         FMesh.ReportLine = ++FLineNumber;
         if (result == TPrefabLines::lrTooLong) {
-            const std::string limit = std::to_string(TPrefabLines::kMaxLineLength);
+            const std::string limit = std::to_string(TPrefabLines::KMaxLineLength);
             FMesh.Error(mcLineTooLong, limit);
             throw EPrefabInvalidFile(limit); // not reached: the code has a class
         }
@@ -299,14 +299,14 @@ private:
 
     // False while no vertex is taken: the extent is still empty then.
     bool BeyondWorld() const {
-        return FMin.X < -kWorldLimit || FMin.Y < -kWorldLimit || FMin.Z < -kWorldLimit ||
-               FMax.X > kWorldLimit || FMax.Y > kWorldLimit || FMax.Z > kWorldLimit;
+        return FMin.X < -KWorldLimit || FMin.Y < -KWorldLimit || FMin.Z < -KWorldLimit ||
+               FMax.X > KWorldLimit || FMax.Y > KWorldLimit || FMax.Z > KWorldLimit;
     }
 
     // Extents, centres and scales of the mesh are floats in the game: every coordinate stays
     // within half of a float's range, so that a difference of two stays within it too.
     void CheckCoordinates(const TVector& V, std::string_view Text) {
-        const auto fits = [](double C) { return std::fabs(C) <= kMaxCoordinate; };
+        const auto fits = [](double C) { return std::fabs(C) <= KMaxCoordinate; };
         if (fits(V.X) && fits(V.Y) && fits(V.Z))
             return;
         FMesh.Error(mcCoordinateTooLarge, std::string(Text));
@@ -377,12 +377,12 @@ private:
     TPrefabPolygon FPolygon;
     std::int32_t FLineNumber = 0;
     // The editor's world reaches this far from the origin on every axis.
-    static constexpr double kWorldLimit = 32768.0;
-    static constexpr double kMaxCoordinate = std::numeric_limits<float>::max() / 2.0;
+    static constexpr double KWorldLimit = 32768.0;
+    static constexpr double KMaxCoordinate = std::numeric_limits<float>::max() / 2.0;
     // The extent of the visible polygons' vertices; empty (Min above Max) before the first.
-    static constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    TVector FMin{kInfinity, kInfinity, kInfinity};
-    TVector FMax{-kInfinity, -kInfinity, -kInfinity};
+    static constexpr double KInfinity = std::numeric_limits<double>::infinity();
+    TVector FMin{KInfinity, KInfinity, KInfinity};
+    TVector FMax{-KInfinity, -KInfinity, -KInfinity};
 };
 
 } // namespace

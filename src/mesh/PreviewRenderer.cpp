@@ -12,33 +12,33 @@
 namespace polyforge {
 namespace {
 
-constexpr std::uint8_t kTypeKind = 0x0F;
-constexpr std::uint8_t kTypeUnlit = 0x10;
-constexpr std::uint8_t kTypeEnvironment = 0x40;
-constexpr std::uint8_t kKindTwoSided = 1;
-constexpr std::uint8_t kKindTranslucent = 2;
-constexpr std::uint8_t kKindMasked = 3;
-constexpr std::uint8_t kKindModulated = 4;
-constexpr std::uint8_t kKindWeapon = 8;
+constexpr std::uint8_t KTypeKind = 0x0F;
+constexpr std::uint8_t KTypeUnlit = 0x10;
+constexpr std::uint8_t KTypeEnvironment = 0x40;
+constexpr std::uint8_t KKindTwoSided = 1;
+constexpr std::uint8_t KKindTranslucent = 2;
+constexpr std::uint8_t KKindMasked = 3;
+constexpr std::uint8_t KKindModulated = 4;
+constexpr std::uint8_t KKindWeapon = 8;
 
 // The game draws masked, translucent and modulated triangles from both sides, as it does the
 // two-sided ones; only normal triangles (and unknown kinds, drawn as normal) are culled.
 bool DrawnFromBehind(std::uint8_t Kind) {
-    return Kind >= kKindTwoSided && Kind <= kKindModulated;
+    return Kind >= KKindTwoSided && Kind <= KKindModulated;
 }
 
 // Screen positions snap to 1/256 pixel, so edge functions in doubles are exact and the
 // top-left rule draws a pixel on a shared edge exactly once.
-constexpr double kSnap = 256.0;
+constexpr double KSnap = 256.0;
 
 // Truncation whose conversion is always defined: NaN gives 0, a value beyond the int range the
 // range's end. A mesh of extreme coordinates or a degenerate view reaches these.
 inline int TruncInt(double A) {
-    constexpr double kLow = std::numeric_limits<int>::min(),
-                     kHigh = std::numeric_limits<int>::max();
-    if (!(A > kLow))
-        return A <= kLow ? std::numeric_limits<int>::min() : 0;
-    return A < kHigh ? static_cast<int>(A) : std::numeric_limits<int>::max();
+    constexpr double KLow = std::numeric_limits<int>::min(),
+                     KHigh = std::numeric_limits<int>::max();
+    if (!(A > KLow))
+        return A <= KLow ? std::numeric_limits<int>::min() : 0;
+    return A < KHigh ? static_cast<int>(A) : std::numeric_limits<int>::max();
 }
 
 // Rounding without the library calls the baseline instruction set needs for std::floor and
@@ -208,9 +208,9 @@ using TSpanDrawer = void (*)(std::uint8_t*, float*, TSpan, const TShade&);
 // triangles test the texel, modulated ones and unlit ones skip the light.
 template <bool Textured, bool Filtered, bool Masked, bool Lit>
 TSpanDrawer PickBlend(std::uint8_t Kind) {
-    if (Kind == kKindTranslucent)
+    if (Kind == KKindTranslucent)
         return &DrawSpan<Textured, Filtered, Masked, Lit, bnAdd>;
-    if (Kind == kKindModulated)
+    if (Kind == KKindModulated)
         return &DrawSpan<Textured, Filtered, Masked, false, bnMultiply>;
     return &DrawSpan<Textured, Filtered, Masked, Lit, bnOpaque>;
 }
@@ -224,7 +224,7 @@ TSpanDrawer PickLight(const TShade& S) {
 TSpanDrawer PickSpanDrawer(const TShade& S) {
     if (S.Flat)
         return PickBlend<false, false, false, false>(S.Kind);
-    const bool masked = S.Kind == kKindMasked;
+    const bool masked = S.Kind == KKindMasked;
     if (S.Bilinear)
         return masked ? PickLight<true, true>(S) : PickLight<true, false>(S);
     return masked ? PickLight<false, true>(S) : PickLight<false, false>(S);
@@ -233,16 +233,16 @@ TSpanDrawer PickSpanDrawer(const TShade& S) {
 // Draws one triangle whose corners are in front of the near plane.
 void Rasterize(const TTarget& T, const TScreen& A, const TScreen& B0, const TScreen& C0, const TShade& S) {
     // Orientation made positive: the edge functions are then all >= 0 inside.
-    TScreen P[3] = {A, B0, C0};
-    double area = (P[1].X - P[0].X) * (P[2].Y - P[0].Y) - (P[2].X - P[0].X) * (P[1].Y - P[0].Y);
+    TScreen p[3] = {A, B0, C0};
+    double area = (p[1].X - p[0].X) * (p[2].Y - p[0].Y) - (p[2].X - p[0].X) * (p[1].Y - p[0].Y);
     if (area == 0)
         return;
     if (area < 0) {
-        std::swap(P[1], P[2]);
+        std::swap(p[1], p[2]);
         area = -area;
     }
-    const double minX = std::min({P[0].X, P[1].X, P[2].X}), maxX = std::max({P[0].X, P[1].X, P[2].X});
-    const double minY = std::min({P[0].Y, P[1].Y, P[2].Y}), maxY = std::max({P[0].Y, P[1].Y, P[2].Y});
+    const double minX = std::min({p[0].X, p[1].X, p[2].X}), maxX = std::max({p[0].X, p[1].X, p[2].X});
+    const double minY = std::min({p[0].Y, p[1].Y, p[2].Y}), maxY = std::max({p[0].Y, p[1].Y, p[2].Y});
     // Pixel centres at i + 0.5 inside the box.
     const int x0 = CeilInt(std::clamp(minX - 0.5, 0.0, static_cast<double>(T.Width)));
     const int x1 = FloorInt(std::clamp(maxX - 0.5, -1.0, T.Width - 1.0));
@@ -258,8 +258,8 @@ void Rasterize(const TTarget& T, const TScreen& A, const TScreen& B0, const TScr
     bool include[3];
     const double px = x0 + 0.5, py = y0 + 0.5;
     for (int i = 0; i < 3; ++i) {
-        const TScreen& a = P[i];
-        const TScreen& b = P[(i + 1) % 3];
+        const TScreen& a = p[i];
+        const TScreen& b = p[(i + 1) % 3];
         ex[i] = -(b.Y - a.Y);
         ey[i] = b.X - a.X;
         e0[i] = ey[i] * (py - a.Y) + ex[i] * (px - a.X);
@@ -268,10 +268,10 @@ void Rasterize(const TTarget& T, const TScreen& A, const TScreen& B0, const TScr
     }
     // Attribute planes: value at the first pixel centre and steps.
     const auto plane = [&](float TScreen::*F, float& At, float& Dx, float& Dy) {
-        const double a0 = P[0].*F, a1 = P[1].*F, a2 = P[2].*F;
-        const double dx = ((a1 - a0) * (P[2].Y - P[0].Y) - (a2 - a0) * (P[1].Y - P[0].Y)) / area;
-        const double dy = ((a2 - a0) * (P[1].X - P[0].X) - (a1 - a0) * (P[2].X - P[0].X)) / area;
-        At = static_cast<float>(a0 + dx * (px - P[0].X) + dy * (py - P[0].Y));
+        const double a0 = p[0].*F, a1 = p[1].*F, a2 = p[2].*F;
+        const double dx = ((a1 - a0) * (p[2].Y - p[0].Y) - (a2 - a0) * (p[1].Y - p[0].Y)) / area;
+        const double dy = ((a2 - a0) * (p[1].X - p[0].X) - (a1 - a0) * (p[2].X - p[0].X)) / area;
+        At = static_cast<float>(a0 + dx * (px - p[0].X) + dy * (py - p[0].Y));
         Dx = static_cast<float>(dx);
         Dy = static_cast<float>(dy);
     };
@@ -327,7 +327,7 @@ TScreen Project(const TEye& E, const TCorner& C) {
     const double iz = 1.0 / C.Z;
     // Far beyond the picture the grid is left alone (the rounding would exceed the int range).
     const auto snap = [](double A) {
-        return std::fabs(A) < 1e6 ? FloorInt(A * kSnap + 0.5) / kSnap : A;
+        return std::fabs(A) < 1e6 ? FloorInt(A * KSnap + 0.5) / KSnap : A;
     };
     return {snap(E.HalfW + C.X * E.Focal * iz), snap(E.HalfH - C.Y * E.Focal * iz), static_cast<float>(iz),
             static_cast<float>(C.U * iz), static_cast<float>(C.V * iz)};
@@ -462,9 +462,9 @@ TPreviewCamera PreviewViewCamera(TPreviewView View) {
 }
 
 TRGB PreviewSlotColour(int Slot) {
-    static constexpr TRGB colours[8] = {{205, 92, 92},  {92, 170, 92},  {90, 120, 215}, {215, 185, 70},
+    static constexpr TRGB KColours[8] = {{205, 92, 92},  {92, 170, 92},  {90, 120, 215}, {215, 185, 70},
                                         {175, 95, 195}, {70, 185, 185}, {225, 135, 60}, {160, 160, 160}};
-    return colours[static_cast<unsigned>(Slot) % 8];
+    return KColours[static_cast<unsigned>(Slot) % 8];
 }
 
 TRGB PreviewEnvironmentTint() {
@@ -504,7 +504,7 @@ void TPreviewRenderer::SetMesh(const TMeshFile& Mesh, std::int32_t Frame, const 
         return;
     FTriangles.reserve(Mesh.Triangles.size());
     for (const auto& t : Mesh.Triangles) {
-        if ((t.Type & kTypeKind) == kKindWeapon || t.Vertex[0] >= frame.size() || t.Vertex[1] >= frame.size() ||
+        if ((t.Type & KTypeKind) == KKindWeapon || t.Vertex[0] >= frame.size() || t.Vertex[1] >= frame.size() ||
             t.Vertex[2] >= frame.size())
             continue;
         TRenderTriangle out;
@@ -517,7 +517,7 @@ void TPreviewRenderer::SetMesh(const TMeshFile& Mesh, std::int32_t Frame, const 
             out.V[c] = t.V[c] / 256.0f;
         }
         out.Type = t.Type;
-        out.Kind = static_cast<std::uint8_t>(t.Type & kTypeKind);
+        out.Kind = static_cast<std::uint8_t>(t.Type & KTypeKind);
         out.Slot = t.TextureNum;
         FTriangles.push_back(out);
     }
@@ -555,7 +555,7 @@ void TPreviewRenderer::ClearSkins() {
 
 bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options,
                               std::int32_t Width, std::int32_t Height, TPreviewImage& Image) {
-    if (Width < 1 || Height < 1 || Width > MaxSide || Height > MaxSide) {
+    if (Width < 1 || Height < 1 || Width > KMaxSide || Height > KMaxSide) {
         Image = {};
         return true;
     }
@@ -569,7 +569,7 @@ bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
 bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOptions& Options,
                               std::int32_t Width, std::int32_t Height, std::uint8_t* Pixels,
                               std::size_t Stride) {
-    if (Width < 1 || Height < 1 || Width > MaxSide || Height > MaxSide || Pixels == nullptr ||
+    if (Width < 1 || Height < 1 || Width > KMaxSide || Height > KMaxSide || Pixels == nullptr ||
         Stride < static_cast<std::size_t>(Width) * 4)
         return true;
     if (Stopped())
@@ -608,11 +608,11 @@ bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
             if (Stopped())
                 return false;
             const TRenderTriangle& t = FTriangles[ti];
-            const bool blend = t.Kind == kKindTranslucent || t.Kind == kKindModulated;
+            const bool blend = t.Kind == KKindTranslucent || t.Kind == KKindModulated;
             if (blend != blendPass)
                 continue;
             const TTexture& texture = FTextures[t.Slot];
-            const bool textured = !texture.Texels.empty() && !(t.Type & kTypeEnvironment);
+            const bool textured = !texture.Texels.empty() && !(t.Type & KTypeEnvironment);
             TCorner corners[3];
             for (int c = 0; c < 3; ++c) {
                 const TPoint& v = FView[t.Vertex[c]];
@@ -628,7 +628,7 @@ bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
             const double facing = Dot(t.UnitNormal, eye.Light);
             TShade shade{};
             shade.Kind = t.Kind;
-            shade.Light = (t.Type & kTypeUnlit) ? 256
+            shade.Light = (t.Type & KTypeUnlit) ? 256
                                                 : static_cast<std::uint32_t>(
                                                       256 * (0.4 + 0.6 * std::max(0.0, front ? facing : -facing)) +
                                                       0.5);
@@ -636,8 +636,8 @@ bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
             shade.Texture = &texture;
             shade.Bilinear = Options.Bilinear;
             if (!textured) {
-                const TRGB flat = (t.Type & kTypeEnvironment) ? PreviewEnvironmentTint() : PreviewSlotColour(t.Slot);
-                shade.Colour = t.Kind == kKindModulated ? Pack(flat) : LightColour(Pack(flat), shade.Light);
+                const TRGB flat = (t.Type & KTypeEnvironment) ? PreviewEnvironmentTint() : PreviewSlotColour(t.Slot);
+                shade.Colour = t.Kind == KKindModulated ? Pack(flat) : LightColour(Pack(flat), shade.Light);
             }
             TScreen s[4];
             int n = 3;
@@ -692,9 +692,9 @@ bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
             return TVector{Dot(d, eye.Right), Dot(d, eye.Up), Dot(d, eye.Forward)};
         };
         const double r = Options.CollisionRadius, h = Options.CollisionHeight;
-        constexpr int segments = 64;
-        for (int i = 0; i < segments; ++i) {
-            const double a0 = 2 * std::numbers::pi * i / segments, a1 = 2 * std::numbers::pi * (i + 1) / segments;
+        constexpr int KSegments = 64;
+        for (int i = 0; i < KSegments; ++i) {
+            const double a0 = 2 * std::numbers::pi * i / KSegments, a1 = 2 * std::numbers::pi * (i + 1) / KSegments;
             for (const double z : {-h, h})
                 DrawLine(target, eye, view({r * std::cos(a0), r * std::sin(a0), z}),
                          view({r * std::cos(a1), r * std::sin(a1), z}), Options.CylinderColour, false);

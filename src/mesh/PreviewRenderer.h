@@ -98,7 +98,7 @@ TRGB PreviewEnvironmentTint();
 class TPreviewRenderer {
 public:
     // The largest side of a picture.
-    static constexpr std::int32_t MaxSide = 8192;
+    static constexpr std::int32_t KMaxSide = 8192;
 
     // Takes frame Frame of Mesh (no frame: nothing to draw). Scale turns stored units into
     // world units; the default is the game's: the unreal format stores z at half the

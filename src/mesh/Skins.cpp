@@ -19,7 +19,7 @@ namespace polyforge {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> TextureClasses = {
+constexpr std::array<std::string_view, 7> KTextureClasses = {
     "texture",     "firetexture", "icetexture",     "watertexture",
     "wavetexture", "wettexture",  "scriptedtexture"};
 
@@ -27,7 +27,7 @@ struct TFlagProperty {
     const char* Name;
     TSkinFlag Flag;
 };
-constexpr std::array<TFlagProperty, 7> FlagProperties = {{
+constexpr std::array<TFlagProperty, 7> KFlagProperties = {{
     {"bMasked", sfMasked},
     {"bTransparent", sfTransparent},
     {"bEnvironment", sfEnvironment},
@@ -40,33 +40,33 @@ constexpr std::array<TFlagProperty, 7> FlagProperties = {{
 } // namespace
 
 bool IsTextureClassName(const std::string& ClassName) {
-    const std::string Lower = LowerCase(ClassName);
-    return std::find(TextureClasses.begin(), TextureClasses.end(), Lower) != TextureClasses.end();
+    const std::string lower = LowerCase(ClassName);
+    return std::find(KTextureClasses.begin(), KTextureClasses.end(), lower) != KTextureClasses.end();
 }
 
 int32_t FindTexture(const TUTPackage& Package, const std::string& Name) {
-    int32_t Start = 0;
+    int32_t start = 0;
     for (;;) {
-        const int32_t Index = Package.FindObject(utExport, umObjectName, "", Name, "", Start);
-        if (Index < 0)
-            return Index;
-        const TUTExportTableObjectData* Row = Package.GetExport(Index);
-        if (Row != nullptr && IsTextureClassName(Row->GetClassName()))
-            return Index;
-        Start = Index + 1;
+        const int32_t index = Package.FindObject(utExport, umObjectName, "", Name, "", start);
+        if (index < 0)
+            return index;
+        const TUTExportTableObjectData* row = Package.GetExport(index);
+        if (row != nullptr && IsTextureClassName(row->GetClassName()))
+            return index;
+        start = index + 1;
     }
 }
 
 int32_t TMesh::AddPackage(const std::shared_ptr<TUTPackage>& Package) {
-    for (std::size_t I = 0; I < Packages.size(); ++I)
-        if (Packages[I].UTPackage == Package)
-            return static_cast<int32_t>(I);
-    TPackage Entry;
-    Entry.UTPackage = Package;
-    Entry.Used = false;
-    Entry.FileName = Package->FileName().string();
-    Entry.Name = Package->FileName().stem().string();
-    Packages.push_back(std::move(Entry));
+    for (std::size_t i = 0; i < Packages.size(); ++i)
+        if (Packages[i].UTPackage == Package)
+            return static_cast<int32_t>(i);
+    TPackage entry;
+    entry.UTPackage = Package;
+    entry.Used = false;
+    entry.FileName = Package->FileName().string();
+    entry.Name = Package->FileName().stem().string();
+    Packages.push_back(std::move(entry));
     return static_cast<int32_t>(Packages.size() - 1);
 }
 
@@ -74,50 +74,50 @@ bool TMesh::LoadSkin(TSkin& Skin, TSkinSource Source, const std::string& Package
     if (Source != ssPackage)
         return false;
     try {
-        std::shared_ptr<TUTPackage> Package;
-        for (const TPackage& Entry : Packages)
-            if (SameFile(Entry.FileName, PackageFile)) {
-                Package = Entry.UTPackage;
+        std::shared_ptr<TUTPackage> package;
+        for (const TPackage& entry : Packages)
+            if (SameFile(entry.FileName, PackageFile)) {
+                package = entry.UTPackage;
                 break;
             }
         // A package opened here and not added below is released with the last reference.
-        if (!Package)
-            Package = std::make_shared<TUTPackage>(PathFromUtf8(PackageFile));
+        if (!package)
+            package = std::make_shared<TUTPackage>(PathFromUtf8(PackageFile));
 
-        const int32_t Index = FindTexture(*Package, Skin.Name);
-        if (Index < 0)
+        const int32_t index = FindTexture(*package, Skin.Name);
+        if (index < 0)
             return false;
-        TUTExportTableObjectData& Row = *Package->GetExport(Index);
+        TUTExportTableObjectData& row = *package->GetExport(index);
 
         Skin.Source = ssPackage;
-        Skin.Package = AddPackage(Package);
-        Skin.Name = Row.GetObjectName();
-        Skin.Group = Row.GetGroupPath();
+        Skin.Package = AddPackage(package);
+        Skin.Name = row.GetObjectName();
+        Skin.Group = row.GetGroupPath();
 
-        TUTObject& Texture = Row.UTObject();
+        TUTObject& texture = row.UTObject();
         {
-            TUTObjectRead Read(Texture);
-            const TUTPropertyList& Properties = Texture.Properties();
-            const int32_t USize = VarToInteger(Properties.GetPropertyValue("USize"));
-            const int32_t VSize = VarToInteger(Properties.GetPropertyValue("VSize"));
+            TUTObjectRead read(texture);
+            const TUTPropertyList& properties = texture.Properties();
+            const int32_t uSize = VarToInteger(properties.GetPropertyValue("USize"));
+            const int32_t vSize = VarToInteger(properties.GetPropertyValue("VSize"));
             // Texture coordinates are divided by the sizes: a texture without them is as
             // unusable as one that cannot be read, and the skin keeps its old sizes.
-            if (USize <= 0 || VSize <= 0)
+            if (uSize <= 0 || vSize <= 0)
                 return false;
-            TSkinFlags Flags;
-            for (const TFlagProperty& Property : FlagProperties)
-                if (VarToBoolean(Properties.GetPropertyValue(Property.Name)))
-                    Flags.Include(Property.Flag);
-            Skin.USize = USize;
-            Skin.VSize = VSize;
-            Skin.Flags = Flags;
+            TSkinFlags flags;
+            for (const TFlagProperty& property : KFlagProperties)
+                if (VarToBoolean(properties.GetPropertyValue(property.Name)))
+                    flags.Include(property.Flag);
+            Skin.USize = uSize;
+            Skin.VSize = vSize;
+            Skin.Flags = flags;
         }
 
-        for (TPackage& Entry : Packages)
-            Entry.Used = false;
-        for (const TSkin& Each : Skins)
-            if (Each.Source == ssPackage && Each.Package >= 0 && Each.Package < PackageCount())
-                Packages[static_cast<std::size_t>(Each.Package)].Used = true;
+        for (TPackage& entry : Packages)
+            entry.Used = false;
+        for (const TSkin& each : Skins)
+            if (each.Source == ssPackage && each.Package >= 0 && each.Package < PackageCount())
+                Packages[static_cast<std::size_t>(each.Package)].Used = true;
         return true;
     } catch (const std::exception&) {
         return false;

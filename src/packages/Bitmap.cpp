@@ -33,10 +33,10 @@ void CheckBits(int BitsPerPixel) {
 } // namespace
 
 void TBitmap::Size(int32_t Width, int32_t Height, int BitsPerPixel) {
-    if (Width < 0 || Height < 0 || Width > MaxSide || Height > MaxSide)
+    if (Width < 0 || Height < 0 || Width > KMaxSide || Height > KMaxSide)
         throw std::invalid_argument("Bitmap size " + std::to_string(Width) + " x " +
                                     std::to_string(Height) + " is outside 0.." +
-                                    std::to_string(MaxSide));
+                                    std::to_string(KMaxSide));
     CheckBits(BitsPerPixel);
     FWidth = Width;
     FHeight = Height;

@@ -29,7 +29,7 @@ const TPalette& DefaultPalette();
 class TBitmap {
 public:
     // The largest side a bitmap may have; larger sides come only from damaged files.
-    static constexpr int32_t MaxSide = 8192;
+    static constexpr int32_t KMaxSide = 8192;
 
     TBitmap() = default;
     // A blank (all zero) bitmap; BitsPerPixel is 8 or 24. Throws std::invalid_argument for

@@ -5,7 +5,7 @@
 namespace polyforge {
 
 TByteBuffer TBufferPool::Take(std::size_t Size) {
-    if (Size < MinBytes)
+    if (Size < KMinBytes)
         return {};
     std::size_t best = FBuffers.size();
     for (std::size_t i = 0; i < FBuffers.size(); ++i)
@@ -23,7 +23,7 @@ TByteBuffer TBufferPool::Take(std::size_t Size) {
 
 void TBufferPool::GiveBack(TByteBuffer Buffer) {
     const std::size_t bytes = Buffer.capacity();
-    if (bytes < MinBytes || FBuffers.size() >= MaxBuffers || bytes > MaxBytes - FKeptBytes)
+    if (bytes < KMinBytes || FBuffers.size() >= KMaxBuffers || bytes > KMaxBytes - FKeptBytes)
         return;
     Buffer.clear();
     FKeptBytes += bytes;

@@ -19,9 +19,9 @@ public:
     void Clear();
 
     // Smaller buffers are left to the heap, which keeps them well on its own.
-    static constexpr std::size_t MinBytes = 4096;
-    static constexpr std::size_t MaxBuffers = 16;
-    static constexpr std::size_t MaxBytes = std::size_t{4} << 20;
+    static constexpr std::size_t KMinBytes = 4096;
+    static constexpr std::size_t KMaxBuffers = 16;
+    static constexpr std::size_t KMaxBytes = std::size_t{4} << 20;
 
 private:
     std::vector<TByteBuffer> FBuffers;

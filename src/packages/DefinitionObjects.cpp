@@ -28,7 +28,7 @@ void TUTObjectClassField::InitializeObject() {
 
 void TUTObjectClassField::InterpretObject() {
     TUTObject::InterpretObject();
-    if (Package().FileVersion() < FirstReadVersion)
+    if (Package().FileVersion() < KFirstReadVersion)
         return;
     // A layout the reader does not know gives no values; the object itself stays usable.
     try {
@@ -136,7 +136,7 @@ void TUTObjectClassProperty::ReadDefinition(TByteReader& Data) {
     const int32_t arrayDim = Data.ReadInteger("array dimension");
     const uint32_t flags = Data.ReadDword("property flags");
     Data.ReadCompactIndex("category");
-    if (flags & CPF_Net)
+    if (flags & KCpfNet)
         Data.ReadWord("replication offset");
     const std::string className = GetClassName();
     TKind kind = TKind::Other;
@@ -160,7 +160,7 @@ struct TPropertyClass {
     int32_t Code;
 };
 
-constexpr TPropertyClass PropertyClasses[] = {
+constexpr TPropertyClass KPropertyClasses[] = {
     {"ByteProperty", ptByte},
     {"IntProperty", ptInt},
     {"BoolProperty", ptBool},
@@ -179,7 +179,7 @@ constexpr TPropertyClass PropertyClasses[] = {
 } // namespace
 
 int32_t PropertyClassTypeCode(const std::string& ClassName) {
-    for (const auto& c : PropertyClasses)
+    for (const auto& c : KPropertyClasses)
         if (ClassName == c.Name)
             return c.Code;
     return ptUnreadable;
@@ -190,7 +190,7 @@ std::vector<TUTKnownClass> DefinitionClasses() {
     // Class objects have no class reference, so their class name is empty.
     for (const char* name : {"Struct", "Function", "State", "Class", ""})
         classes.push_back({name, &ConstructUTObject<TUTObjectClassStruct>});
-    for (const auto& c : PropertyClasses)
+    for (const auto& c : KPropertyClasses)
         classes.push_back({c.Name, &ConstructUTObject<TUTObjectClassProperty>});
     classes.push_back({"PointerProperty", &ConstructUTObject<TUTObjectClassProperty>});
     classes.push_back({"Const", &ConstructUTObject<TUTObjectClassField>});

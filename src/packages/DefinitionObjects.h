@@ -21,7 +21,7 @@ public:
     int32_t NextField() override;
 
     // The first file version whose definitions are read.
-    static constexpr uint16_t FirstReadVersion = 61;
+    static constexpr uint16_t KFirstReadVersion = 61;
 
 protected:
     void InitializeObject() override;
@@ -82,11 +82,11 @@ public:
     uint32_t PropertyFlags();
 
     // Flag of properties that are replicated: a 16-bit offset follows their category.
-    static constexpr uint32_t CPF_Net = 0x20;
+    static constexpr uint32_t KCpfNet = 0x20;
     // Members the game never writes into a stored struct value: native code keeps them, or
     // they are transient.
-    static constexpr uint32_t CPF_Native = 0x1000;
-    static constexpr uint32_t CPF_Transient = 0x2000;
+    static constexpr uint32_t KCpfNative = 0x1000;
+    static constexpr uint32_t KCpfTransient = 0x2000;
 
 protected:
     void ReadDefinition(TByteReader& Data) override;

@@ -108,7 +108,7 @@ struct TRowShuffles {
     }
 };
 
-const TRowShuffles RowShuffles;
+const TRowShuffles KRowShuffles;
 
 #define POLYFORGE_SSSE3 __attribute__((target("ssse3"))) inline
 
@@ -168,7 +168,7 @@ POLYFORGE_SSSE3 void PutVectorRows(uint8_t* P, std::size_t Stride, __m128i Palet
                                    const uint8_t* Bits, int32_t Rows, bool Wide) {
     for (int32_t r = 0; r < Rows; ++r, P += Stride) {
         const __m128i mask =
-            _mm_load_si128(reinterpret_cast<const __m128i*>(RowShuffles.Masks[Bits[r]]));
+            _mm_load_si128(reinterpret_cast<const __m128i*>(KRowShuffles.Masks[Bits[r]]));
         const __m128i row = _mm_shuffle_epi8(Palette, mask);
         if (Wide) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(P), row);
@@ -194,7 +194,7 @@ POLYFORGE_SSSE3 void PutFourBlocks(uint8_t* P, std::size_t Stride, const __m128i
 #pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) {
             const __m128i mask = _mm_load_si128(
-                reinterpret_cast<const __m128i*>(RowShuffles.Masks[(bits[j] >> (8 * r)) & 255]));
+                reinterpret_cast<const __m128i*>(KRowShuffles.Masks[(bits[j] >> (8 * r)) & 255]));
             const __m128i row = _mm_shuffle_epi8(Palettes[j], mask);
             uint8_t* q = P + 12 * j;
             if (j < 3 || LastWide) {

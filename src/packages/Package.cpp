@@ -24,25 +24,25 @@ struct TStreamOpen {
 };
 
 // Header layout.
-constexpr std::size_t HeaderReadSize = 4096;
-constexpr uint16_t FirstSizedNameVersion = 64;
-constexpr uint16_t FirstGenerationVersion = 68;
+constexpr std::size_t KHeaderReadSize = 4096;
+constexpr uint16_t KFirstSizedNameVersion = 64;
+constexpr uint16_t KFirstGenerationVersion = 68;
 
 // The fewest bytes one entry can take, for checking counts before anything is allocated.
-constexpr uint64_t MinNameEntry = 5;    // empty name (1) + flags (4)
-constexpr uint64_t MinExportRow = 12;   // 4 one-byte compact indices + two 32-bit fields
-constexpr uint64_t MinImportRow = 7;    // 3 one-byte compact indices + one 32-bit field
-constexpr uint64_t GuidSize = 16;
-constexpr uint64_t GenerationSize = 8;
+constexpr uint64_t KMinNameEntry = 5;    // empty name (1) + flags (4)
+constexpr uint64_t KMinExportRow = 12;   // 4 one-byte compact indices + two 32-bit fields
+constexpr uint64_t KMinImportRow = 7;    // 3 one-byte compact indices + one 32-bit field
+constexpr uint64_t KGuidSize = 16;
+constexpr uint64_t KGenerationSize = 8;
 
 // Initial window per entry; the window grows when a table is larger.
-constexpr std::size_t GuessNameEntry = 16;
-constexpr std::size_t GuessExportRow = 20;
-constexpr std::size_t GuessImportRow = 10;
-constexpr std::size_t MinWindowGrowth = 64 * 1024;
+constexpr std::size_t KGuessNameEntry = 16;
+constexpr std::size_t KGuessExportRow = 20;
+constexpr std::size_t KGuessImportRow = 10;
+constexpr std::size_t KMinWindowGrowth = 64 * 1024;
 // Tables closer together than this are read with one read, the bytes between included:
 // copying them costs less than another system call.
-constexpr uint64_t MaxTableGap = 16 * 1024;
+constexpr uint64_t KMaxTableGap = 16 * 1024;
 
 } // namespace
 
@@ -91,7 +91,7 @@ public:
             return false;
         const std::size_t skip = static_cast<std::size_t>(FCursorBase - FCurrent->Base);
         const std::size_t have = FCurrent->Bytes.size();
-        const std::size_t wanted = std::max({skip + MinimumSize, have * 2, MinWindowGrowth});
+        const std::size_t wanted = std::max({skip + MinimumSize, have * 2, KMinWindowGrowth});
         Fill(*FCurrent, std::min(wanted, skip + FLimit));
         Data = FCurrent->Bytes.data() + skip;
         Size = FCurrent->Bytes.size() - skip;
@@ -245,13 +245,13 @@ void TUTPackage::CloseStream() {
 std::shared_ptr<const TByteBuffer> TUTPackage::ReadAhead(uint64_t Offset, std::size_t Size,
                                                          const uint8_t*& Bytes) {
     // Opens of object reads alone say nothing of more objects to follow.
-    if (FOpenCount <= FObjectReads || Size > ReadAheadSize / 2 || !FileHolds(Offset, Size))
+    if (FOpenCount <= FObjectReads || Size > KReadAheadSize / 2 || !FileHolds(Offset, Size))
         return nullptr;
     const bool held = FAhead && Offset >= FAheadOffset && Offset - FAheadOffset <= FAheadSize &&
                       Size <= FAheadSize - (Offset - FAheadOffset);
     if (!held) {
         const auto count =
-            static_cast<std::size_t>(std::min<uint64_t>(ReadAheadSize, FStreamSize - Offset));
+            static_cast<std::size_t>(std::min<uint64_t>(KReadAheadSize, FStreamSize - Offset));
         // One read ahead at a time: while objects still hold the last one, this object is
         // read alone, so objects kept buffered never pin more than one read ahead.
         if (FAhead && FAhead.use_count() > 1)
@@ -274,14 +274,14 @@ std::shared_ptr<const TByteBuffer> TUTPackage::ReadAhead(uint64_t Offset, std::s
 
 const uint8_t* TUTPackage::ReadFileAligned(uint64_t Offset, TByteBuffer& Buffer,
                                            std::size_t Count, std::string_view What) {
-    constexpr std::size_t slack = ReadAlignment - 1;
-    if (Buffer.capacity() < Count + slack) {
-        Buffer = FBuffers.Take(Count + slack);
-        Buffer.reserve(Count + slack);
+    constexpr std::size_t KSlack = KReadAlignment - 1;
+    if (Buffer.capacity() < Count + KSlack) {
+        Buffer = FBuffers.Take(Count + KSlack);
+        Buffer.reserve(Count + KSlack);
     }
-    Buffer.resize(Count + slack);
+    Buffer.resize(Count + KSlack);
     const auto address = reinterpret_cast<std::uintptr_t>(Buffer.data());
-    const auto start = static_cast<std::size_t>((Offset - address) & slack);
+    const auto start = static_cast<std::size_t>((Offset - address) & KSlack);
     ReadFileInto(Offset, Buffer.data() + start, Count, What);
     return Buffer.data() + start;
 }
@@ -351,7 +351,7 @@ void PrefetchTables(TFileWindow& Window, std::vector<TTableSpan> Spans) {
               [](const TTableSpan& a, const TTableSpan& b) { return a.Start < b.Start; });
     for (std::size_t i = 0; i < Spans.size();) {
         TTableSpan merged = Spans[i];
-        for (++i; i < Spans.size() && Spans[i].Start <= merged.End + MaxTableGap; ++i)
+        for (++i; i < Spans.size() && Spans[i].Start <= merged.End + KMaxTableGap; ++i)
             merged.End = std::max(merged.End, Spans[i].End);
         Window.Prefetch(merged.Start, merged.End - merged.Start);
     }
@@ -368,8 +368,8 @@ struct TUTPackage::TTableLayout {
 };
 
 TUTPackage::TTableLayout TUTPackage::ReadHeader(TFileWindow& Window) {
-    TByteReader header = Window.At(0, HeaderReadSize);
-    if (header.Remaining() < 4 || header.ReadDword("package tag") != UTPackageTag)
+    TByteReader header = Window.At(0, KHeaderReadSize);
+    if (header.Remaining() < 4 || header.ReadDword("package tag") != KUtPackageTag)
         throw EUTInvalidData("ERROR! This isn't an Unreal package");
     FFileVersion = header.ReadWord("file version");
     FLicenseeVersion = header.ReadWord("licensee version");
@@ -384,7 +384,7 @@ TUTPackage::TTableLayout TUTPackage::ReadHeader(TFileWindow& Window) {
 
     FHeritage.clear();
     FGenerations.clear();
-    if (FFileVersion < FirstGenerationVersion) {
+    if (FFileVersion < KFirstGenerationVersion) {
         layout.HeritageCount = header.ReadInteger("heritage count");
         layout.HeritageOffset = header.ReadInteger("heritage table offset");
         return layout;
@@ -397,7 +397,7 @@ TUTPackage::TTableLayout TUTPackage::ReadHeader(TFileWindow& Window) {
     if (generationCount < 0)
         throw EUTInvalidData("Generation count " + std::to_string(generationCount) +
                              " is negative");
-    header.Require(static_cast<uint64_t>(generationCount) * GenerationSize, "generations");
+    header.Require(static_cast<uint64_t>(generationCount) * KGenerationSize, "generations");
     FGenerations.reserve(static_cast<std::size_t>(generationCount));
     for (int32_t i = 0; i < generationCount; ++i) {
         TUTGeneration g;
@@ -414,7 +414,7 @@ void TUTPackage::ReadNameTable(TFileWindow& Window, int32_t Count, int32_t Offse
     if (Count <= 0)
         return;
     TByteReader names = Window.At(static_cast<uint64_t>(Offset),
-                                  static_cast<std::size_t>(Count) * GuessNameEntry + 64);
+                                  static_cast<std::size_t>(Count) * KGuessNameEntry + 64);
     FNames.reserve(static_cast<std::size_t>(Count));
     for (int32_t i = 0; i < Count; ++i) {
         TUTName entry;
@@ -429,7 +429,7 @@ void TUTPackage::ReadExportTable(TFileWindow& Window, int32_t Count, int32_t Off
     if (Count <= 0)
         return;
     TByteReader rows = Window.At(static_cast<uint64_t>(Offset),
-                                 static_cast<std::size_t>(Count) * GuessExportRow + 64);
+                                 static_cast<std::size_t>(Count) * KGuessExportRow + 64);
     FExports.reserve(static_cast<std::size_t>(Count));
     for (int32_t i = 0; i < Count; ++i) {
         auto row = std::make_unique<TUTExportTableObjectData>(*this, i);
@@ -449,7 +449,7 @@ void TUTPackage::ReadImportTable(TFileWindow& Window, int32_t Count, int32_t Off
     if (Count <= 0)
         return;
     TByteReader rows = Window.At(static_cast<uint64_t>(Offset),
-                                 static_cast<std::size_t>(Count) * GuessImportRow + 64);
+                                 static_cast<std::size_t>(Count) * KGuessImportRow + 64);
     FImports.reserve(static_cast<std::size_t>(Count));
     for (int32_t i = 0; i < Count; ++i) {
         auto row = std::make_unique<TUTImportTableObjectData>(*this);
@@ -465,7 +465,7 @@ void TUTPackage::ReadHeritageTable(TFileWindow& Window, int32_t Count, int32_t O
     if (Count <= 0)
         return;
     TByteReader guids = Window.At(static_cast<uint64_t>(Offset),
-                                  static_cast<std::size_t>(Count) * GuidSize);
+                                  static_cast<std::size_t>(Count) * KGuidSize);
     FHeritage.reserve(static_cast<std::size_t>(Count));
     for (int32_t i = 0; i < Count; ++i)
         FHeritage.push_back(guids.ReadGuid("heritage GUID"));
@@ -482,26 +482,26 @@ void TUTPackage::ReadTablesFrom(TFileWindow& Window) {
                              static_cast<uint64_t>(Offset) + static_cast<uint64_t>(Count) * Guess +
                                  64});
     };
-    plan(layout.NameCount, layout.NameOffset, MinNameEntry, GuessNameEntry);
-    plan(layout.ExportCount, layout.ExportOffset, MinExportRow, GuessExportRow);
-    plan(layout.ImportCount, layout.ImportOffset, MinImportRow, GuessImportRow);
-    plan(layout.HeritageCount, layout.HeritageOffset, GuidSize, GuidSize);
+    plan(layout.NameCount, layout.NameOffset, KMinNameEntry, KGuessNameEntry);
+    plan(layout.ExportCount, layout.ExportOffset, KMinExportRow, KGuessExportRow);
+    plan(layout.ImportCount, layout.ImportOffset, KMinImportRow, KGuessImportRow);
+    plan(layout.HeritageCount, layout.HeritageOffset, KGuidSize, KGuidSize);
     PrefetchTables(Window, std::move(spans));
 
     // Each table is checked just before it is read, so that the tables before a damaged
     // one stay read.
-    CheckTable(layout.NameCount, layout.NameOffset, MinNameEntry, fileSize, "Name");
+    CheckTable(layout.NameCount, layout.NameOffset, KMinNameEntry, fileSize, "Name");
     ReadNameTable(Window, layout.NameCount, layout.NameOffset);
-    CheckTable(layout.ExportCount, layout.ExportOffset, MinExportRow, fileSize, "Export");
+    CheckTable(layout.ExportCount, layout.ExportOffset, KMinExportRow, fileSize, "Export");
     ReadExportTable(Window, layout.ExportCount, layout.ExportOffset);
-    CheckTable(layout.ImportCount, layout.ImportOffset, MinImportRow, fileSize, "Import");
+    CheckTable(layout.ImportCount, layout.ImportOffset, KMinImportRow, fileSize, "Import");
     ReadImportTable(Window, layout.ImportCount, layout.ImportOffset);
-    CheckTable(layout.HeritageCount, layout.HeritageOffset, GuidSize, fileSize, "Heritage");
+    CheckTable(layout.HeritageCount, layout.HeritageOffset, KGuidSize, fileSize, "Heritage");
     ReadHeritageTable(Window, layout.HeritageCount, layout.HeritageOffset);
 }
 
 std::string TUTPackage::ReadNameString(TByteReader& Source) const {
-    if (FFileVersion < FirstSizedNameVersion)
+    if (FFileVersion < KFirstSizedNameVersion)
         return Source.ReadZString("name");
     std::string name = Source.ReadSizedString("name");
     if (!name.empty())
@@ -535,8 +535,8 @@ TUTImportTableObjectData* TUTPackage::GetImport(int32_t Index) const {
 
 std::string TUTPackage::GetObjectPath(int32_t Levels, int32_t Reference) const {
     // Names innermost first, joined once at the end: a path costs time in its length.
-    std::array<const std::string*, MaxOuterDepth> names{};
-    std::array<int32_t, MaxOuterDepth> visited{};
+    std::array<const std::string*, KMaxOuterDepth> names{};
+    std::array<int32_t, KMaxOuterDepth> visited{};
     std::size_t count = 0;
     std::size_t length = 0;
     for (int32_t r = Reference; Levels != 0 && r != 0; --Levels) {
@@ -555,12 +555,12 @@ std::string TUTPackage::GetObjectPath(int32_t Levels, int32_t Reference) const {
             nameIndex = row->ObjectNameIndex;
             outer = row->PackageIndex;
         }
-        if (count == MaxOuterDepth) {
+        if (count == KMaxOuterDepth) {
             const bool loops = std::find(visited.begin(), visited.end(), r) != visited.end();
             throw EUTInvalidData("The outer chain of object reference " +
                                  std::to_string(Reference) +
                                  (loops ? " loops back on itself"
-                                        : " nests deeper than " + std::to_string(MaxOuterDepth)));
+                                        : " nests deeper than " + std::to_string(KMaxOuterDepth)));
         }
         visited[count] = r;
         names[count] = &NameAt(nameIndex);

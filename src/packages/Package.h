@@ -20,7 +20,7 @@ class TUTPackage;
 class TUTObject;
 class TUTProperty;
 
-inline constexpr uint32_t UTPackageTag = 0x9E2A83C1u;
+inline constexpr uint32_t KUtPackageTag = 0x9E2A83C1u;
 
 // The table FindObject searches.
 enum TUTTable : int { utName = 0, utExport = 1, utImport = 2 };
@@ -153,7 +153,7 @@ public:
     // Some processors copy several times slower when the target lies a few bytes past the
     // source within a page, as it may for the file's bytes in the system's cache; a target
     // at the same place as the source within this many bytes avoids that.
-    static constexpr std::size_t ReadAlignment = 64;
+    static constexpr std::size_t KReadAlignment = 64;
 
     // The name, or empty for an index outside the table.
     std::string GetName(int32_t Index) const;
@@ -171,7 +171,7 @@ public:
     // row does not exist, the names up to it when an outer does not. An outer chain deeper
     // than MaxOuterDepth (one that comes back on itself is) is an EUTInvalidData.
     std::string GetObjectPath(int32_t Levels, int32_t Reference) const;
-    static constexpr std::size_t MaxOuterDepth = 64;
+    static constexpr std::size_t KMaxOuterDepth = 64;
     // Class name of a reference's row ("" for a class, and for 0 or a missing row).
     std::string GetReferenceClassName(int32_t Reference) const;
 
@@ -203,7 +203,7 @@ public:
     // held or the object is large, and the caller reads it alone.
     std::shared_ptr<const TByteBuffer> ReadAhead(uint64_t Offset, std::size_t Size,
                                                  const uint8_t*& Bytes);
-    static constexpr std::size_t ReadAheadSize = 1024 * 1024;
+    static constexpr std::size_t KReadAheadSize = 1024 * 1024;
 
 private:
     // The name entries spelled like a searched name (any case), kept for the next search of

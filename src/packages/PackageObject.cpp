@@ -171,7 +171,7 @@ void TUTObject::InitializeObject() {
 }
 
 void TUTObject::InterpretObject() {
-    if (ObjectFlags() & RF_HasStack) {
+    if (ObjectFlags() & KRfHasStack) {
         const int32_t node = FBuffer.ReadCompactIndex("state frame node");
         FBuffer.ReadCompactIndex("state frame state node");
         FBuffer.ReadQword("state frame probe mask");

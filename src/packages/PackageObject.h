@@ -24,7 +24,7 @@ class TUTObject;
 // Makes an object of one class for a package's export row, already initialised.
 using TUTObjectClass = std::unique_ptr<TUTObject> (*)(TUTPackage& Package, int32_t ExportIndex);
 
-inline constexpr uint32_t RF_HasStack = 0x02000000u;
+inline constexpr uint32_t KRfHasStack = 0x02000000u;
 
 class TUTObject {
 public:

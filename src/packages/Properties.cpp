@@ -39,7 +39,7 @@ double ParseDouble(const std::string& Text) {
     return value;
 }
 
-const char HexDigits[] = "0123456789abcdef";
+const char KHexDigits[] = "0123456789abcdef";
 
 } // namespace
 
@@ -88,8 +88,8 @@ std::string VarToString(const TUTVariant& Value) {
             std::string text;
             text.reserve(v.size() * 2);
             for (uint8_t b : v) {
-                text += HexDigits[b >> 4];
-                text += HexDigits[b & 15];
+                text += KHexDigits[b >> 4];
+                text += KHexDigits[b & 15];
             }
             return text;
         }
@@ -101,8 +101,8 @@ std::string VarToString(const TUTVariant& Value) {
 
 namespace {
 
-constexpr uint8_t TypeMask = 0x0F;
-constexpr uint8_t ArrayFlag = 0x80;
+constexpr uint8_t KTypeMask = 0x0F;
+constexpr uint8_t KArrayFlag = 0x80;
 
 std::string UnreadableNote(int Type) {
     static const char digits[] = "0123456789ABCDEF";
@@ -162,9 +162,9 @@ bool TUTPackage::ReadProperty(TUTProperty& Property, TByteReader& Source) {
             return false;
         }
         const uint8_t info = Source.ReadByte("property info");
-        const int type = info & TypeMask;
+        const int type = info & KTypeMask;
         const int sizeCode = (info >> 4) & 7;
-        const bool arrayFlag = (info & ArrayFlag) != 0;
+        const bool arrayFlag = (info & KArrayFlag) != 0;
 
         std::string structName;
         if (type == ptStruct)
@@ -189,8 +189,8 @@ bool TUTPackage::ReadProperty(TUTProperty& Property, TByteReader& Source) {
 bool TUTPackage::ReadPropertyValue(TUTProperty& Property, TByteReader& Source,
                                    const std::string& Name, const std::string& StructName,
                                    uint8_t Info, std::size_t Size, int32_t ArrayIndex) {
-    const int type = Info & TypeMask;
-    const bool arrayFlag = (Info & ArrayFlag) != 0;
+    const int type = Info & KTypeMask;
+    const bool arrayFlag = (Info & KArrayFlag) != 0;
     uint8_t scalar[12];
     switch (type) {
     case ptByte:
@@ -584,11 +584,11 @@ std::unique_ptr<TUTProperty> TUTPropertyPool::Take() {
 
 void TUTPropertyPool::GiveBack(std::vector<std::unique_ptr<TUTProperty>>& Properties) {
     for (auto& property : Properties) {
-        if (FSpare.size() >= MaxKept)
+        if (FSpare.size() >= KMaxKept)
             break;
-        if (!property || property->Value.capacity() > MaxKeptValueBytes ||
-            property->Name.capacity() > MaxKeptValueBytes ||
-            property->TypeName.capacity() > MaxKeptValueBytes)
+        if (!property || property->Value.capacity() > KMaxKeptValueBytes ||
+            property->Name.capacity() > KMaxKeptValueBytes ||
+            property->TypeName.capacity() > KMaxKeptValueBytes)
             continue;
         // Back to what a new property is; clear() keeps the memory.
         property->Valid = false;
@@ -646,9 +646,9 @@ const TUTProperty* TUTPropertyList::FindProperty(std::string_view Name) const {
 
 void TUTPropertyList::FixArrayIndexes() {
     // Short lists, the usual case, are compared pairwise without building a map.
-    constexpr std::size_t ShortList = 32;
-    if (FProperties.size() <= ShortList) {
-        bool repeated[ShortList] = {};
+    constexpr std::size_t KShortList = 32;
+    if (FProperties.size() <= KShortList) {
+        bool repeated[KShortList] = {};
         for (std::size_t i = 0; i < FProperties.size(); ++i)
             for (std::size_t j = i + 1; j < FProperties.size(); ++j)
                 if (const auto &a = FProperties[i]->Name, &b = FProperties[j]->Name;
@@ -730,7 +730,7 @@ std::string GetKnownEnumValueName(std::string_view EnumName, int32_t Value) {
     return {};
 }
 
-const char* const ArrayPropertyNames[23] = {
+const char* const KArrayPropertyNames[23] = {
     "paths",     "visnoreachpaths", "upstreampaths",   "prunedpaths",     "aiprofile",
     "multiskins", "lensaflare",     "lensflareoffset", "lensflarescale",  "delay",
     "gain",      "outevents",       "outdelays",       "objshots",        "objdesc",
@@ -739,14 +739,14 @@ const char* const ArrayPropertyNames[23] = {
 
 bool IsArrayPropertyName(std::string_view Name) {
     // Grouped by length, so a name is compared with the two or three of its own length.
-    constexpr std::size_t longest = 20;
+    constexpr std::size_t KLongest = 20;
     static const auto byLength = [] {
-        std::array<std::vector<std::string_view>, longest + 1> groups;
-        for (const char* n : ArrayPropertyNames)
+        std::array<std::vector<std::string_view>, KLongest + 1> groups;
+        for (const char* n : KArrayPropertyNames)
             groups.at(std::string_view(n).size()).push_back(n);
         return groups;
     }();
-    if (Name.size() > longest)
+    if (Name.size() > KLongest)
         return false;
     for (const std::string_view n : byLength[Name.size()])
         if (n[0] == LowerAscii(Name[0]) && SameText(n, Name))

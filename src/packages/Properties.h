@@ -102,8 +102,8 @@ public:
     void GiveBack(std::vector<std::unique_ptr<TUTProperty>>& Properties);
     std::size_t Kept() const { return FSpare.size(); }
 
-    static constexpr std::size_t MaxKept = 256;
-    static constexpr std::size_t MaxKeptValueBytes = 64;
+    static constexpr std::size_t KMaxKept = 256;
+    static constexpr std::size_t KMaxKeptValueBytes = 64;
 
 private:
     std::vector<std::unique_ptr<TUTProperty>> FSpare;
@@ -142,7 +142,7 @@ private:
 std::string GetKnownEnumValueName(std::string_view EnumName, int32_t Value);
 
 // Properties that are arrays even when only one element is stored.
-extern const char* const ArrayPropertyNames[23];
+extern const char* const KArrayPropertyNames[23];
 bool IsArrayPropertyName(std::string_view Name);
 
 } // namespace polyforge

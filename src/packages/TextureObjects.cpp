@@ -13,10 +13,10 @@ namespace polyforge {
 namespace {
 
 // From this file version on, each mip starts with the file position after its pixel data.
-constexpr uint16_t FirstMipPositionVersion = 62;
-constexpr std::size_t FontCharacterSize = 16;
-constexpr std::size_t SparkSize = 8;
-constexpr std::size_t MipTrailerSize = 4 + 4 + 2;
+constexpr uint16_t KFirstMipPositionVersion = 62;
+constexpr std::size_t KFontCharacterSize = 16;
+constexpr std::size_t KSparkSize = 8;
+constexpr std::size_t KMipTrailerSize = 4 + 4 + 2;
 
 // Fails unless Count items of ItemSize bytes fit in what Source has left.
 void RequireItems(const TByteReader& Source, int32_t Count, std::size_t ItemSize,
@@ -89,7 +89,7 @@ void TUTObjectClassFont::InterpretObject() {
     for (uint8_t page = 0; page < pages; ++page) {
         const int32_t texture = in.ReadCompactIndex("font page texture");
         const int32_t count = in.ReadCompactIndex("font character count");
-        RequireItems(in, count, FontCharacterSize, "font character");
+        RequireItems(in, count, KFontCharacterSize, "font character");
         for (int32_t i = 0; i < count; ++i) {
             TUTFontCharacter c;
             c.Texture = texture;
@@ -171,7 +171,7 @@ void TUTObjectClassTexture::ReadMips(std::vector<TBitmap>& List,
     List.reserve(count);
     for (uint8_t i = 0; i < count; ++i) {
         int64_t after = 0;
-        const bool positioned = Package().FileVersion() >= FirstMipPositionVersion;
+        const bool positioned = Package().FileVersion() >= KFirstMipPositionVersion;
         if (positioned)
             after = static_cast<int64_t>(in.ReadInteger("mip end position")) -
                     static_cast<int64_t>(DataOffset());
@@ -188,33 +188,33 @@ void TUTObjectClassTexture::ReadMips(std::vector<TBitmap>& List,
         in.Seek(static_cast<std::size_t>(after), "mip end position");
         const int32_t width = in.ReadInteger("mip width");
         const int32_t height = in.ReadInteger("mip height");
-        if (width < 0 || height < 0 || width > TBitmap::MaxSide || height > TBitmap::MaxSide)
+        if (width < 0 || height < 0 || width > TBitmap::KMaxSide || height > TBitmap::KMaxSide)
             throw EUTInvalidData("Size " + std::to_string(width) + " x " +
                                  std::to_string(height) + " of " + name(i) + " of " +
                                  GetObjectName() + " is outside 0.." +
-                                 std::to_string(TBitmap::MaxSide));
+                                 std::to_string(TBitmap::KMaxSide));
         CheckMipData(Format, dataSize, width, height, [&] { return name(i); });
         const uint64_t pixels = P8DataSize(width, height);
         in.Seek(start);
         TBitmap bitmap;
-        if (dataSize > 0 && Format == TEXF_P8) {
+        if (dataSize > 0 && Format == KTexfP8) {
             // The indexes are used where the object's data holds them (CheckMipData made
             // sure they are there): that data lives until the mips are freed.
             bitmap = TBitmap(width, height, 8, TBitmap::TBorrowedPixels{},
                              in.ReadBytes(pixels, "palette indexes").data());
             in.Seek(start);
-        } else if (dataSize > 0 && Format == TEXF_DXT1) {
+        } else if (dataSize > 0 && Format == KTexfDxT1) {
             // The decoder writes every pixel.
             bitmap = TBitmap(width, height, 24, TBitmap::TUndefinedPixels{},
                              Package().Buffers().Take(pixels * 3));
         } else {
             // Other formats and mips without data stay blank.
-            bitmap = TBitmap(width, height, Format == TEXF_P8 ? 8 : 24);
+            bitmap = TBitmap(width, height, Format == KTexfP8 ? 8 : 24);
         }
         DecodeMip(Format, dataSize, bitmap);
         List.push_back(std::move(bitmap));
         in.Seek(static_cast<std::size_t>(after));
-        in.Skip(MipTrailerSize, "mip trailer");
+        in.Skip(KMipTrailerSize, "mip trailer");
     }
 }
 
@@ -227,14 +227,14 @@ void TUTObjectClassTexture::CheckMipData(int32_t Format, int32_t DataSize, int32
     const uint64_t pixels = P8DataSize(Width, Height);
     if (DataSize == 0) {
         FUnbackedPixels += pixels;
-        constexpr uint64_t limit = static_cast<uint64_t>(TBitmap::MaxSide) * TBitmap::MaxSide;
-        if (FUnbackedPixels > limit)
+        constexpr uint64_t KLimit = static_cast<uint64_t>(TBitmap::KMaxSide) * TBitmap::KMaxSide;
+        if (FUnbackedPixels > KLimit)
             throw EUTInvalidData("The mips without data of " + GetObjectName() +
-                                 " add up to more than " + std::to_string(limit) + " pixels");
+                                 " add up to more than " + std::to_string(KLimit) + " pixels");
         return;
     }
-    const uint64_t needed = Format == TEXF_P8     ? pixels
-                            : Format == TEXF_DXT1 ? DXT1DataSize(Width, Height)
+    const uint64_t needed = Format == KTexfP8     ? pixels
+                            : Format == KTexfDxT1 ? DXT1DataSize(Width, Height)
                                                   : (pixels + 1) / 2;
     if (needed > static_cast<uint64_t>(DataSize))
         throw EUTInvalidData("Data of " + std::to_string(DataSize) + " bytes of " + Name() +
@@ -265,7 +265,7 @@ std::shared_ptr<const TPalette> TUTObjectClassTexture::FindPalette() {
 
 void TUTObjectClassTexture::DecodeMip(int32_t Format, int32_t DataSize, TBitmap& Bitmap) {
     TByteReader& in = Buffer();
-    if (Format == TEXF_P8) {
+    if (Format == KTexfP8) {
         Bitmap.SetBitsPerPixel(8);
         if (auto palette = FindPalette())
             Bitmap.SetPalette(std::move(palette));
@@ -275,8 +275,8 @@ void TUTObjectClassTexture::DecodeMip(int32_t Format, int32_t DataSize, TBitmap&
     if (DataSize <= 0)
         return;
     const std::size_t start = in.Position();
-    if (Format == TEXF_P8 || Format == TEXF_DXT1) {
-        const uint64_t needed = Format == TEXF_P8 ? P8DataSize(Bitmap.Width(), Bitmap.Height())
+    if (Format == KTexfP8 || Format == KTexfDxT1) {
+        const uint64_t needed = Format == KTexfP8 ? P8DataSize(Bitmap.Width(), Bitmap.Height())
                                                   : DXT1DataSize(Bitmap.Width(), Bitmap.Height());
         if (needed > static_cast<uint64_t>(DataSize))
             throw EUTInvalidData("Mip data of " + std::to_string(DataSize) + " bytes of " +
@@ -285,10 +285,10 @@ void TUTObjectClassTexture::DecodeMip(int32_t Format, int32_t DataSize, TBitmap&
                                  std::to_string(Bitmap.Height()) + " pixels of format " +
                                  std::to_string(Format));
         auto bytes = in.ReadBytes(static_cast<std::size_t>(DataSize), "mip data");
-        if (Format == TEXF_P8 && Bitmap.Borrowed() && Bitmap.Pixels().data() == bytes.data())
+        if (Format == KTexfP8 && Bitmap.Borrowed() && Bitmap.Pixels().data() == bytes.data())
             return; // the bitmap already reads these indexes in place
         TByteReader data(bytes, in.BaseOffset() + start);
-        if (Format == TEXF_P8)
+        if (Format == KTexfP8)
             DecodeP8(data, Bitmap);
         else
             DecodeDXT1(data, Bitmap);
@@ -348,7 +348,7 @@ void TUTObjectClassFireTexture::InterpretObject() {
     TUTObjectClassTexture::InterpretObject();
     TByteReader& in = Buffer();
     const int32_t count = in.ReadCompactIndex("spark count");
-    RequireItems(in, count, SparkSize, "spark");
+    RequireItems(in, count, KSparkSize, "spark");
     Sparks.resize(static_cast<std::size_t>(count));
     for (auto& spark : Sparks)
         in.ReadBuffer(spark.data(), spark.size(), "spark");

@@ -17,8 +17,8 @@
 namespace polyforge {
 
 // Texture formats the decoder knows; others give blank 24-bit mips.
-inline constexpr int32_t TEXF_P8 = 0;
-inline constexpr int32_t TEXF_DXT1 = 3;
+inline constexpr int32_t KTexfP8 = 0;
+inline constexpr int32_t KTexfDxT1 = 3;
 
 struct TUTColor {
     uint8_t R = 0;

@@ -23,14 +23,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // A byte names at most this many values; further names of an enum are never asked for.
-constexpr std::size_t MaxEnumNames = 256;
+constexpr std::size_t KMaxEnumNames = 256;
 // Real class hierarchies cross a handful of packages; a hostile chain of imports could make
 // a walk read tables without end.
-constexpr int MaxWalkLoads = 64;
+constexpr int KMaxWalkLoads = 64;
 // Struct nesting of one value, and members decoded for one object (over all its values),
 // against hostile definitions.
-constexpr int MaxStructDepth = 16;
-constexpr int32_t MaxStructMembers = 65536;
+constexpr int KMaxStructDepth = 16;
+constexpr int32_t KMaxStructMembers = 65536;
 
 bool IsPlainFileName(const std::string& Name) {
     if (Name.empty() || Name == "." || Name == "..")
@@ -62,7 +62,7 @@ bool IsOwner(const TUTProperty& Property, const TUTPackage& Package, int32_t Exp
 std::vector<std::string> EnumNames(TUTObject& Enum) {
     const TUTObjectRead read(Enum);
     const auto count = std::min<std::size_t>(
-        static_cast<std::size_t>(std::max(Enum.ValueCount(), 0)), MaxEnumNames);
+        static_cast<std::size_t>(std::max(Enum.ValueCount(), 0)), KMaxEnumNames);
     std::vector<std::string> names;
     names.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -226,7 +226,7 @@ TWalkEnd WalkToByteProperty(const TUTProperty& Property, const std::string& Prop
             r = row->SuperIndex;
             continue;
         }
-        if (!home.LoadDependencies || ++loads > MaxWalkLoads)
+        if (!home.LoadDependencies || ++loads > KMaxWalkLoads)
             break;
         const auto* row = end.Search->GetImport(-(r + 1));
         if (!row)
@@ -357,7 +357,7 @@ public:
         result.Name = Name;
         result.PropertyType = Type;
         result.Variant = uint8_t{0};
-        if (Depth > MaxStructDepth || FInProgress.count(Definition.Key())) {
+        if (Depth > KMaxStructDepth || FInProgress.count(Definition.Key())) {
             Complete = false;
             return Index < 0 ? UnknownStruct() : result;
         }
@@ -378,7 +378,7 @@ public:
                 break;
             }
             for (int32_t k = 0; k < dim && Complete; ++k) {
-                if (++FMemberCount > MaxStructMembers) {
+                if (++FMemberCount > KMaxStructMembers) {
                     Complete = false;
                     break;
                 }
@@ -471,9 +471,9 @@ private:
                     break;
                 const TUTObjectRead read(*object);
                 auto* property = dynamic_cast<TUTObjectClassProperty*>(object);
-                constexpr uint32_t notStored =
-                    TUTObjectClassProperty::CPF_Native | TUTObjectClassProperty::CPF_Transient;
-                if (property && !(property->PropertyFlags() & notStored)) {
+                constexpr uint32_t KNotStored =
+                    TUTObjectClassProperty::KCpfNative | TUTObjectClassProperty::KCpfTransient;
+                if (property && !(property->PropertyFlags() & KNotStored)) {
                     TStructMember member;
                     member.Within = &package;
                     member.Name = property->GetObjectName();

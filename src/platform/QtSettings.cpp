@@ -13,26 +13,26 @@ TQtSettingsStore::TQtSettingsStore(std::unique_ptr<QSettings> Settings)
 TQtSettingsStore::~TQtSettingsStore() = default;
 
 std::optional<std::string> TQtSettingsStore::ReadString(const std::string& Name) const {
-    const QVariant Value = FSettings->value(FromUtf8(Name));
-    if (Value.typeId() != QMetaType::QString)
+    const QVariant value = FSettings->value(FromUtf8(Name));
+    if (value.typeId() != QMetaType::QString)
         return std::nullopt;
-    return ToUtf8(Value.toString());
+    return ToUtf8(value.toString());
 }
 
 std::optional<std::int64_t> TQtSettingsStore::ReadInteger(const std::string& Name) const {
-    const QVariant Value = FSettings->value(FromUtf8(Name));
-    switch (Value.typeId()) {
+    const QVariant value = FSettings->value(FromUtf8(Name));
+    switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-        return Value.toLongLong();
+        return value.toLongLong();
     case QMetaType::QString: {
         // Text files keep every value as text; only a whole number counts as one.
-        bool Ok = false;
-        const qlonglong Number = Value.toString().trimmed().toLongLong(&Ok);
-        if (Ok)
-            return Number;
+        bool ok = false;
+        const qlonglong number = value.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return number;
         return std::nullopt;
     }
     default:

@@ -58,9 +58,9 @@ fs::path FollowLinks(const fs::path& FileName) {
 // The temporary files being written, for RemoveTemporaryFiles in a signal handler: plain
 // lock-free slots, since a handler may take no lock. A file without a free slot is not
 // listed, which only costs the clean-up after a signal.
-constexpr std::size_t kListedTemporaries = 32;
+constexpr std::size_t KListedTemporaries = 32;
 using TNativeName = const fs::path::value_type*;
-std::atomic<TNativeName> GTemporaries[kListedTemporaries];
+std::atomic<TNativeName> GTemporaries[KListedTemporaries];
 static_assert(std::atomic<TNativeName>::is_always_lock_free);
 
 void ListTemporary(TNativeName Name) noexcept {
@@ -120,9 +120,9 @@ std::optional<fs::perms> TAtomicFile::CheckTarget() const {
                           ": it exists and is not a regular file");
     // A file without any write bit is read-only by its owner's choice, even for a user the
     // system would let write it; on Windows these are the read-only attribute.
-    constexpr fs::perms writeBits = fs::perms::owner_write | fs::perms::group_write |
+    constexpr fs::perms KWriteBits = fs::perms::owner_write | fs::perms::group_write |
                                     fs::perms::others_write;
-    if ((status.permissions() & writeBits) == fs::perms::none)
+    if ((status.permissions() & KWriteBits) == fs::perms::none)
         throw EInOutError("Cannot replace file " + FFileName.string() + ": it is read-only");
 #ifndef _WIN32
     // Renaming over it needs only the folder's permission; the file's own is what counts.

@@ -9,15 +9,15 @@ bool IsAsciiLetter(char C) {
 }
 
 std::string LowerCase(std::string_view Text) {
-    std::string Result(Text);
-    std::transform(Result.begin(), Result.end(), Result.begin(), LowerAscii);
-    return Result;
+    std::string result(Text);
+    std::transform(result.begin(), result.end(), result.begin(), LowerAscii);
+    return result;
 }
 
 std::string UpperCase(std::string_view Text) {
-    std::string Result(Text);
-    std::transform(Result.begin(), Result.end(), Result.begin(), UpperAscii);
-    return Result;
+    std::string result(Text);
+    std::transform(result.begin(), result.end(), result.begin(), UpperAscii);
+    return result;
 }
 
 bool SameText(std::string_view A, std::string_view B) {

@@ -25,11 +25,11 @@ TBevel::TBevel(QWidget* Parent) : QWidget(Parent) {
 }
 
 void TBevel::paintEvent(QPaintEvent*) {
-    QPainter Painter(this);
-    Painter.setPen(palette().color(QPalette::Dark));
-    Painter.drawLine(0, 0, width() - 1, 0);
-    Painter.setPen(palette().color(QPalette::Light));
-    Painter.drawLine(0, 1, width() - 1, 1);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawLine(0, 0, width() - 1, 0);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(0, 1, width() - 1, 1);
 }
 
 TTabSheet::TTabSheet(QTabWidget* PageControl, const QString& Caption)
@@ -57,37 +57,37 @@ TImageList::TImageList(QObject* Parent, int Width, int Height)
 namespace {
 
 QPixmap BlankImage(int Size) {
-    QPixmap Image(Size, Size);
-    Image.fill(Qt::transparent);
-    return Image;
+    QPixmap image(Size, Size);
+    image.fill(Qt::transparent);
+    return image;
 }
 
 } // namespace
 
 QPixmap MakeCrossImage(int Size) {
-    QPixmap Image = BlankImage(Size);
-    QPainter Painter(&Image);
-    Painter.setRenderHint(QPainter::Antialiasing);
-    const qreal Margin = Size * 0.22;
-    QPen Pen(QColor(204, 0, 0), Size * 0.19, Qt::SolidLine, Qt::RoundCap);
-    Painter.setPen(Pen);
-    Painter.drawLine(QPointF(Margin, Margin), QPointF(Size - Margin, Size - Margin));
-    Painter.drawLine(QPointF(Size - Margin, Margin), QPointF(Margin, Size - Margin));
-    return Image;
+    QPixmap image = BlankImage(Size);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal margin = Size * 0.22;
+    QPen pen(QColor(204, 0, 0), Size * 0.19, Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(pen);
+    painter.drawLine(QPointF(margin, margin), QPointF(Size - margin, Size - margin));
+    painter.drawLine(QPointF(Size - margin, margin), QPointF(margin, Size - margin));
+    return image;
 }
 
 QPixmap MakeCheckImage(int Size) {
-    QPixmap Image = BlankImage(Size);
-    QPainter Painter(&Image);
-    Painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath Path;
-    Path.moveTo(Size * 0.18, Size * 0.52);
-    Path.lineTo(Size * 0.42, Size * 0.76);
-    Path.lineTo(Size * 0.84, Size * 0.24);
-    QPen Pen(QColor(0, 150, 0), Size * 0.19, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    Painter.setPen(Pen);
-    Painter.drawPath(Path);
-    return Image;
+    QPixmap image = BlankImage(Size);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.moveTo(Size * 0.18, Size * 0.52);
+    path.lineTo(Size * 0.42, Size * 0.76);
+    path.lineTo(Size * 0.84, Size * 0.24);
+    QPen pen(QColor(0, 150, 0), Size * 0.19, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.drawPath(path);
+    return image;
 }
 
 namespace {
@@ -101,37 +101,37 @@ struct TWindowFace {
 // enough that the widest lines of the design keep within the page's margins.
 TWindowFace ChooseWindowFace() {
     // A Tahoma of another maker (wine's) may still run wider than the design's.
-    const QString Tahoma = QStringLiteral("Tahoma");
-    TWindowFace Face{QFontDatabase::families().contains(Tahoma)
-                         ? Tahoma
+    const QString tahoma = QStringLiteral("Tahoma");
+    TWindowFace face{QFontDatabase::families().contains(tahoma)
+                         ? tahoma
                          : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(),
                      100};
-    QFont Font(Face.Family);
-    Font.setPixelSize(11);
-    const QFontMetrics Metrics(Font);
+    QFont font(face.Family);
+    font.setPixelSize(11);
+    const QFontMetrics metrics(font);
     constexpr int KLineWidth = 360;
-    int Widest = 0;
-    for (const char* Line :
+    int widest = 0;
+    for (const char* line :
          {"This tool makes it easy to convert UnrealEd prefabs to meshes. Start by",
           "now modify and animate it using a modeling application of your choice, or",
           "you can add UnrealScript code to its class to give it in-game functionality.",
           "Enter the name of a prefab file, or drag-and-drop it onto this edit field."})
-        Widest = std::max(Widest, Metrics.horizontalAdvance(QString::fromLatin1(Line)));
-    if (Widest > KLineWidth)
-        Face.Stretch = std::max(75, KLineWidth * 100 / Widest);
-    return Face;
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(line)));
+    if (widest > KLineWidth)
+        face.Stretch = std::max(75, KLineWidth * 100 / widest);
+    return face;
 }
 
 } // namespace
 
 QFont WindowFont(int PixelHeight, bool Bold) {
-    static const TWindowFace Face = ChooseWindowFace();
-    QFont Font(Face.Family);
-    Font.setPixelSize(PixelHeight);
-    if (Face.Stretch != 100)
-        Font.setStretch(Face.Stretch);
-    Font.setBold(Bold);
-    return Font;
+    static const TWindowFace face = ChooseWindowFace();
+    QFont font(face.Family);
+    font.setPixelSize(PixelHeight);
+    if (face.Stretch != 100)
+        font.setStretch(face.Stretch);
+    font.setBold(Bold);
+    return font;
 }
 
 } // namespace polyforge

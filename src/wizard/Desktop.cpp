@@ -17,10 +17,10 @@ const QString KCaption = QStringLiteral("Polyforge");
 } // namespace
 
 std::optional<QString> TQtDesktop::BrowseForFolder(QWidget* Owner, const QString& Title) {
-    const QString Folder = QFileDialog::getExistingDirectory(Owner, Title);
-    if (Folder.isEmpty())
+    const QString folder = QFileDialog::getExistingDirectory(Owner, Title);
+    if (folder.isEmpty())
         return std::nullopt;
-    return Folder;
+    return folder;
 }
 
 std::optional<QString> TQtDesktop::OpenFile(QFileDialog& Dialog) {

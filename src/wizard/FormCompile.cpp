@@ -106,10 +106,10 @@ int TFormCompile::Compile(const TDecorationBuild& Build) {
     TCompileSession& session = *FSession;
     try {
         PrepareDecorationBuild(session, Build);
-    } catch (const ECompilerNotFound& Error) {
+    } catch (const ECompilerNotFound& error) {
         // The wizard's own way out: its button that chooses a compiler.
-        ShowError(std::string(Error.what()) + "\r\n\r\n" +
-                  Localize(TCompileSession::FormName, "MessageErrorCompilerChoose",
+        ShowError(std::string(error.what()) + "\r\n\r\n" +
+                  Localize(TCompileSession::KFormName, "MessageErrorCompilerChoose",
                            FormCompileDefault("MessageErrorCompilerChoose")));
         return mrAbort;
     }

@@ -202,9 +202,9 @@ void TFormMain::ButtonPreviewClick() {
     }
     try {
         FFormPreview->SetMesh(*FMesh, CheckBoxExportCollision->isChecked());
-    } catch (const std::exception& Error) {
+    } catch (const std::exception& error) {
         FContext.Desktop.ShowError(
-            this, FillPlaceholders(Text("MessageErrorPreview"), FromUtf8(Error.what())));
+            this, FillPlaceholders(Text("MessageErrorPreview"), FromUtf8(error.what())));
         return;
     }
     FFormPreview->show();

@@ -114,8 +114,8 @@ void TFormMain::OpenPrefab(const QString& Path) {
     } catch (const EPrefab&) {
         LabelStatusPrefab->SetCaption(Text("LabelStatusPrefab(Invalid)"));
         LabelStatusPrefab->show();
-    } catch (const std::exception& Error) {
-        FContext.Desktop.ShowError(this, FromUtf8(Error.what()));
+    } catch (const std::exception& error) {
+        FContext.Desktop.ShowError(this, FromUtf8(error.what()));
         return;
     }
     FPrefabName = ToUtf8(Path);

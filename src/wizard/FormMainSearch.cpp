@@ -21,8 +21,8 @@ namespace {
 std::string FailureReason(std::exception_ptr Failure) {
     try {
         std::rethrow_exception(Failure);
-    } catch (const std::exception& Error) {
-        return Error.what();
+    } catch (const std::exception& error) {
+        return error.what();
     } catch (...) {
         return "unknown error";
     }

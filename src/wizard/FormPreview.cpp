@@ -60,9 +60,9 @@ TPreviewRequest TPreviewPane::Wanted() const {
     request.Options = Options;
     request.Sheet = Sheet;
     request.Width =
-        std::clamp(static_cast<int>(width() * ratio), 1, int{TPreviewRenderer::MaxSide});
+        std::clamp(static_cast<int>(width() * ratio), 1, int{TPreviewRenderer::KMaxSide});
     request.Height =
-        std::clamp(static_cast<int>(height() * ratio), 1, int{TPreviewRenderer::MaxSide});
+        std::clamp(static_cast<int>(height() * ratio), 1, int{TPreviewRenderer::KMaxSide});
     return request;
 }
 
@@ -83,17 +83,17 @@ void TPreviewPane::paintEvent(QPaintEvent*) {
         FAskedRequest = wanted;
         FAsked = FWorker.Ask(wanted);
     }
-    QPainter Painter(this);
-    const QRect Area = rect();
+    QPainter painter(this);
+    const QRect area = rect();
     if (FPicture.isNull()) {
-        Painter.fillRect(Area,
+        painter.fillRect(area,
                          QColor(Options.Background.R, Options.Background.G, Options.Background.B));
         return;
     }
     // While a new size is drawn, the last frame stretched to the window.
-    Painter.drawImage(Area, FPicture);
+    painter.drawImage(area, FPicture);
     if (FPictureSheet)
-        DrawSheetLabels(Painter);
+        DrawSheetLabels(painter);
 }
 
 void TPreviewPane::DrawSheetLabels(QPainter& Painter) const {
@@ -127,10 +127,10 @@ void TPreviewPane::mousePressEvent(QMouseEvent* Event) {
 void TPreviewPane::mouseMoveEvent(QMouseEvent* Event) {
     if (!FDragging)
         return;
-    const QPoint Point = Event->position().toPoint();
-    const QPoint Delta = Point - FLast;
-    FLast = Point;
-    if (Delta.isNull())
+    const QPoint point = Event->position().toPoint();
+    const QPoint delta = point - FLast;
+    FLast = point;
+    if (delta.isNull())
         return;
     // A drag over the sheet turns its three-quarter view, now alone.
     if (Sheet) {
@@ -139,8 +139,8 @@ void TPreviewPane::mouseMoveEvent(QMouseEvent* Event) {
         Camera.Zoom = zoom;
         Sheet = false;
     }
-    Camera.Yaw = std::fmod(Camera.Yaw - Delta.x() * KDegreesPerPixel, 360.0);
-    Camera.Pitch = std::clamp(Camera.Pitch + Delta.y() * KDegreesPerPixel, -90.0, 90.0);
+    Camera.Yaw = std::fmod(Camera.Yaw - delta.x() * KDegreesPerPixel, 360.0);
+    Camera.Pitch = std::clamp(Camera.Pitch + delta.y() * KDegreesPerPixel, -90.0, 90.0);
     update();
     if (OnDragged)
         OnDragged();
@@ -154,10 +154,10 @@ void TPreviewPane::mouseReleaseEvent(QMouseEvent* Event) {
 }
 
 void TPreviewPane::wheelEvent(QWheelEvent* Event) {
-    const double Notches = Event->angleDelta().y() / 120.0;
-    if (Notches == 0)
+    const double notches = Event->angleDelta().y() / 120.0;
+    if (notches == 0)
         return;
-    Camera.Zoom = std::clamp(Camera.Zoom * std::pow(KZoomStep, -Notches), 0.05, 20.0);
+    Camera.Zoom = std::clamp(Camera.Zoom * std::pow(KZoomStep, -notches), 0.05, 20.0);
     update();
     Event->accept();
 }
@@ -190,29 +190,29 @@ TFormPreview::TFormPreview(QWidget* Owner, const std::filesystem::path& ProgramF
 
     LocalizeForm(this, ProgramFile);
     setWindowTitle(Text("Caption"));
-    for (const char* Key : KViewKeys)
-        ComboBoxView->addItem(Text(Key));
+    for (const char* key : KViewKeys)
+        ComboBoxView->addItem(Text(key));
     ComboBoxView->setCurrentIndex(FChosenView);
     for (int i = 0; i < 4; ++i)
         ViewPreview->SheetLabels.append(ComboBoxView->itemText(i));
     ViewPreview->OnDragged = [this] { ViewDragged(); };
 
-    auto* Controls = new QHBoxLayout;
-    Controls->addWidget(LabelView);
-    Controls->addWidget(ComboBoxView);
-    Controls->addWidget(ButtonReset);
-    Controls->addSpacing(8);
-    Controls->addWidget(CheckBoxWireframe);
-    Controls->addStretch(1);
-    auto* Bottom = new QHBoxLayout;
-    Bottom->addWidget(LabelHint);
-    Bottom->addStretch(1);
-    Bottom->addWidget(ButtonClose);
-    auto* Layout = new QVBoxLayout(this);
-    Layout->setContentsMargins(8, 8, 8, 8);
-    Layout->addLayout(Controls);
-    Layout->addWidget(ViewPreview, 1);
-    Layout->addLayout(Bottom);
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(LabelView);
+    controls->addWidget(ComboBoxView);
+    controls->addWidget(ButtonReset);
+    controls->addSpacing(8);
+    controls->addWidget(CheckBoxWireframe);
+    controls->addStretch(1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(LabelHint);
+    bottom->addStretch(1);
+    bottom->addWidget(ButtonClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addLayout(controls);
+    layout->addWidget(ViewPreview, 1);
+    layout->addLayout(bottom);
 
     connect(ComboBoxView, &QComboBox::activated, this, [this] { ComboBoxViewChange(); });
     connect(ButtonReset, &QPushButton::clicked, this, [this] { ButtonResetClick(); });
@@ -225,16 +225,16 @@ QString TFormPreview::Text(const char* Key) const {
 }
 
 void TFormPreview::SetMesh(TMesh& Mesh, bool Collision) {
-    TMeshLayout Layout;
-    const TMeshFile Files = BuildMeshFiles(Mesh, moCenter, Layout);
+    TMeshLayout layout;
+    const TMeshFile files = BuildMeshFiles(Mesh, moCenter, layout);
     ViewPreview->ChangeRenderer([&](TPreviewRenderer& Renderer) {
         // World units are the prefab's, as the class's mesh scale gives them back.
-        Renderer.SetMesh(Files, 0, TVector{Layout.ScaleX, Layout.ScaleY, Layout.ScaleZ});
-        FUntextured = SetPreviewSkins(Renderer, Mesh, Layout);
+        Renderer.SetMesh(files, 0, TVector{layout.ScaleX, layout.ScaleY, layout.ScaleZ});
+        FUntextured = SetPreviewSkins(Renderer, Mesh, layout);
     });
     ViewPreview->Options.CollisionCylinder = Collision;
-    ViewPreview->Options.CollisionRadius = std::max(Layout.Extent.X, Layout.Extent.Y);
-    ViewPreview->Options.CollisionHeight = Layout.Extent.Z;
+    ViewPreview->Options.CollisionRadius = std::max(layout.Extent.X, layout.Extent.Y);
+    ViewPreview->Options.CollisionHeight = layout.Extent.Z;
     ViewPreview->update();
 }
 

@@ -87,9 +87,9 @@ constexpr TLocalText KFormPreviewTexts[] = {
 };
 
 const char* Find(std::span<const TLocalText> Texts, const char* Key) {
-    for (const TLocalText& Text : Texts)
-        if (std::strcmp(Text.Key, Key) == 0)
-            return Text.Default;
+    for (const TLocalText& text : Texts)
+        if (std::strcmp(text.Key, Key) == 0)
+            return text.Default;
     throw std::logic_error(std::string("no built-in text for ") + Key);
 }
 

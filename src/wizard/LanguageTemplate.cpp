@@ -51,58 +51,58 @@ bool IsNoLoc(const std::string& Name) {
 } // namespace
 
 std::string LanguageFileValue(const std::string& Text) {
-    std::string Value;
-    for (std::size_t I = 0; I < Text.size(); ++I) {
-        if (Text[I] == '\\')
-            Value += "\\\\";
-        else if (Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n')
-            Value += "\\n", ++I;
-        else if (Text[I] == '\t')
-            Value += "\\t";
+    std::string value;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] == '\\')
+            value += "\\\\";
+        else if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n')
+            value += "\\n", ++i;
+        else if (Text[i] == '\t')
+            value += "\\t";
         else
-            Value += Text[I];
+            value += Text[i];
     }
-    const bool Quote = !Value.empty() && (Value.front() == ' ' || Value.back() == ' ' ||
-                                          Value.front() == '"');
-    return Quote ? "\"" + Value + "\"" : Value;
+    const bool quote = !value.empty() && (value.front() == ' ' || value.back() == ' ' ||
+                                          value.front() == '"');
+    return quote ? "\"" + value + "\"" : value;
 }
 
 std::string LanguageTemplate(TFormMain& FormMain) {
-    TWriter Writer;
-    Writer.Section("FormMain");
-    for (QObject* Component : FormMain.Components()) {
-        const std::string Name = Component->objectName().toStdString();
-        if (IsNoLoc(Name))
+    TWriter writer;
+    writer.Section("FormMain");
+    for (QObject* component : FormMain.Components()) {
+        const std::string name = component->objectName().toStdString();
+        if (IsNoLoc(name))
             continue;
-        if (const auto* Action = qobject_cast<QAction*>(Component); Action && Action->isSeparator())
+        if (const auto* action = qobject_cast<QAction*>(component); action && action->isSeparator())
             continue;
-        if (InheritsFromClassName(Component, "TCommonDialog")) {
-            Writer.Entry(Name + "(Title)", GetStringProperty(Component, "Title").toStdString(), false);
-            Writer.Entry(Name + "(Filter)", GetStringProperty(Component, "Filter").toStdString(),
+        if (InheritsFromClassName(component, "TCommonDialog")) {
+            writer.Entry(name + "(Title)", GetStringProperty(component, "Title").toStdString(), false);
+            writer.Entry(name + "(Filter)", GetStringProperty(component, "Filter").toStdString(),
                          false);
-        } else if (InheritsFromClassName(Component, "TControl") ||
-                   InheritsFromClassName(Component, "TMenuItem")) {
-            Writer.Entry(Name, GetStringProperty(Component, "Caption").toStdString(), false);
-            Writer.Entry(Name + "(Hint)", GetStringProperty(Component, "Hint").toStdString(), false);
+        } else if (InheritsFromClassName(component, "TControl") ||
+                   InheritsFromClassName(component, "TMenuItem")) {
+            writer.Entry(name, GetStringProperty(component, "Caption").toStdString(), false);
+            writer.Entry(name + "(Hint)", GetStringProperty(component, "Hint").toStdString(), false);
         }
     }
-    for (const TLocalText& Text : FormMainTexts())
-        Writer.Entry(Text.Key, Text.Default, true);
+    for (const TLocalText& text : FormMainTexts())
+        writer.Entry(text.Key, text.Default, true);
 
-    Writer.Section("FormCompile");
-    for (const TLocalText& Text : FormCompileCaptions())
-        Writer.Entry(Text.Key, Text.Default, false);
+    writer.Section("FormCompile");
+    for (const TLocalText& text : FormCompileCaptions())
+        writer.Entry(text.Key, text.Default, false);
     for (const auto& [Key, Default] : CompileSessionTexts())
-        Writer.Entry(Key, Default, true);
-    for (const TLocalText& Text : FormCompileTexts())
-        Writer.Entry(Text.Key, Text.Default, true);
+        writer.Entry(Key, Default, true);
+    for (const TLocalText& text : FormCompileTexts())
+        writer.Entry(text.Key, text.Default, true);
 
-    Writer.Section("FormPreview");
-    for (const TLocalText& Text : FormPreviewCaptions())
-        Writer.Entry(Text.Key, Text.Default, false);
-    for (const TLocalText& Text : FormPreviewTexts())
-        Writer.Entry(Text.Key, Text.Default, true);
-    return Writer.Text;
+    writer.Section("FormPreview");
+    for (const TLocalText& text : FormPreviewCaptions())
+        writer.Entry(text.Key, text.Default, false);
+    for (const TLocalText& text : FormPreviewTexts())
+        writer.Entry(text.Key, text.Default, true);
+    return writer.Text;
 }
 
 } // namespace polyforge

@@ -20,24 +20,24 @@ namespace {
 void CollectComponents(QObject* Parent, std::vector<QObject*>& Components);
 
 void CollectComponent(QObject* Child, std::vector<QObject*>& Components) {
-    const QString Name = Child->objectName();
-    if (!Name.isEmpty() && !Name.startsWith(QLatin1String("qt_")))
+    const QString name = Child->objectName();
+    if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
         Components.push_back(Child);
     if (qobject_cast<QDialog*>(Child))
         return;
     // A tab widget keeps its pages in an inner stack that reorders them as they are shown;
     // the pages count in tab order.
-    if (auto* Pages = qobject_cast<QTabWidget*>(Child)) {
-        for (int Page = 0; Page < Pages->count(); ++Page)
-            CollectComponent(Pages->widget(Page), Components);
+    if (auto* pages = qobject_cast<QTabWidget*>(Child)) {
+        for (int page = 0; page < pages->count(); ++page)
+            CollectComponent(pages->widget(page), Components);
         return;
     }
     CollectComponents(Child, Components);
 }
 
 void CollectComponents(QObject* Parent, std::vector<QObject*>& Components) {
-    for (QObject* Child : Parent->children())
-        CollectComponent(Child, Components);
+    for (QObject* child : Parent->children())
+        CollectComponent(child, Components);
 }
 
 std::string FormName(const QWidget* Form) {
@@ -50,12 +50,12 @@ const char* CaptionProperty(const QObject* Component) {
     if (qobject_cast<const QLineEdit*>(Component) || qobject_cast<const QTextEdit*>(Component) ||
         qobject_cast<const QPlainTextEdit*>(Component))
         return nullptr;
-    const QMetaObject* Meta = Component->metaObject();
-    for (const char* Name : {"text", "title", "windowTitle"}) {
-        const int Index = Meta->indexOfProperty(Name);
+    const QMetaObject* meta = Component->metaObject();
+    for (const char* name : {"text", "title", "windowTitle"}) {
+        const int index = meta->indexOfProperty(name);
         // A read-only text (a progress bar's percentage) is no caption.
-        if (Index >= 0 && Meta->property(Index).isWritable())
-            return Name;
+        if (index >= 0 && meta->property(index).isWritable())
+            return name;
     }
     return nullptr;
 }
@@ -78,9 +78,9 @@ const char* QtPropertyName(const QObject* Component, const std::string& Property
 } // namespace
 
 std::vector<QObject*> FormComponents(QWidget* Form) {
-    std::vector<QObject*> Components;
-    CollectComponents(Form, Components);
-    return Components;
+    std::vector<QObject*> components;
+    CollectComponents(Form, components);
+    return components;
 }
 
 bool InheritsFromClassName(const QObject* Component, const std::string& ClassName) {
@@ -98,35 +98,35 @@ bool HasStringProperty(const QObject* Component, const std::string& PropertyName
 }
 
 QString GetStringProperty(const QObject* Component, const std::string& PropertyName) {
-    const char* Name = QtPropertyName(Component, PropertyName);
-    if (!Name)
+    const char* name = QtPropertyName(Component, PropertyName);
+    if (!name)
         return {};
     if (SameText(PropertyName, "Filter"))
         return NameFiltersToFilter(qobject_cast<const QFileDialog*>(Component)->nameFilters());
     // An action without a hint of its own shows its caption as one.
-    if (const auto* Action = qobject_cast<const QAction*>(Component);
-        Action && SameText(PropertyName, "Hint") && Action->toolTip() == Action->iconText())
+    if (const auto* action = qobject_cast<const QAction*>(Component);
+        action && SameText(PropertyName, "Hint") && action->toolTip() == action->iconText())
         return {};
-    return Component->property(Name).toString();
+    return Component->property(name).toString();
 }
 
 void SetStringProperty(QObject* Component, const std::string& PropertyName, const QString& Value) {
-    const char* Name = QtPropertyName(Component, PropertyName);
-    if (!Name)
+    const char* name = QtPropertyName(Component, PropertyName);
+    if (!name)
         return;
     if (SameText(PropertyName, "Filter")) {
         qobject_cast<QFileDialog*>(Component)->setNameFilters(FilterToNameFilters(Value));
         return;
     }
-    Component->setProperty(Name, Value);
+    Component->setProperty(name, Value);
 }
 
 void LocalizeProperty(const QWidget* Form, QObject* Component, const std::string& Key,
                       const std::string& PropertyName) {
-    const QString Current = GetStringProperty(Component, PropertyName);
-    const QString Text = LocalizeText(Form, Key, Current);
+    const QString current = GetStringProperty(Component, PropertyName);
+    const QString text = LocalizeText(Form, Key, current);
     if (HasStringProperty(Component, PropertyName))
-        SetStringProperty(Component, PropertyName, Text);
+        SetStringProperty(Component, PropertyName, text);
 }
 
 QString LocalizeText(const QWidget* Form, const std::string& Key, const QString& Default) {
@@ -145,57 +145,57 @@ void LocalizeForm(QWidget* Form, const std::filesystem::path& Executable) {
 
 void LocalizeForm(QWidget* Form, const std::filesystem::path& Executable,
                   const std::vector<QObject*>& Components) {
-    const std::string Name = FormName(Form);
-    const auto File = FindLanguageFile(Executable, GetLanguageCode(0));
-    if (File.empty())
+    const std::string name = FormName(Form);
+    const auto file = FindLanguageFile(Executable, GetLanguageCode(0));
+    if (file.empty())
         return;
-    ReadLanguageSection(File, Name);
+    ReadLanguageSection(file, name);
 
-    for (auto It = Components.rbegin(); It != Components.rend(); ++It) {
-        QObject* Component = *It;
-        const std::string ComponentName = Component->objectName().toStdString();
-        if (ComponentName.size() > 6 &&
-            SameText(std::string_view(ComponentName).substr(ComponentName.size() - 6), "_NoLoc"))
+    for (auto it = Components.rbegin(); it != Components.rend(); ++it) {
+        QObject* component = *it;
+        const std::string componentName = component->objectName().toStdString();
+        if (componentName.size() > 6 &&
+            SameText(std::string_view(componentName).substr(componentName.size() - 6), "_NoLoc"))
             continue;
-        if (InheritsFromClassName(Component, "TCommonDialog")) {
-            LocalizeProperty(Form, Component, ComponentName + "(Title)", "Title");
-            LocalizeProperty(Form, Component, ComponentName + "(Filter)", "Filter");
-        } else if (InheritsFromClassName(Component, "TControl") ||
-                   InheritsFromClassName(Component, "TMenuItem")) {
-            LocalizeProperty(Form, Component, ComponentName, "Caption");
-            LocalizeProperty(Form, Component, ComponentName + "(Hint)", "Hint");
+        if (InheritsFromClassName(component, "TCommonDialog")) {
+            LocalizeProperty(Form, component, componentName + "(Title)", "Title");
+            LocalizeProperty(Form, component, componentName + "(Filter)", "Filter");
+        } else if (InheritsFromClassName(component, "TControl") ||
+                   InheritsFromClassName(component, "TMenuItem")) {
+            LocalizeProperty(Form, component, componentName, "Caption");
+            LocalizeProperty(Form, component, componentName + "(Hint)", "Hint");
         }
     }
 }
 
 QStringList FilterToNameFilters(const QString& Filter) {
-    QStringList Filters;
-    const QStringList Parts = Filter.split(QLatin1Char('|'));
-    for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) {
-        QString Masks = Parts[I + 1];
-        Masks.replace(QLatin1Char(';'), QLatin1Char(' '));
-        Masks.replace(QLatin1String("*.*"), QLatin1String("*"));
-        Filters << QStringLiteral("%1 (%2)").arg(Parts[I], Masks);
+    QStringList filters;
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString masks = parts[i + 1];
+        masks.replace(QLatin1Char(';'), QLatin1Char(' '));
+        masks.replace(QLatin1String("*.*"), QLatin1String("*"));
+        filters << QStringLiteral("%1 (%2)").arg(parts[i], masks);
     }
-    return Filters;
+    return filters;
 }
 
 QString NameFiltersToFilter(const QStringList& NameFilters) {
-    QStringList Parts;
-    for (const QString& Filter : NameFilters) {
-        const qsizetype Open = Filter.lastIndexOf(QLatin1String(" ("));
-        if (Open < 0 || !Filter.endsWith(QLatin1Char(')'))) {
-            Parts << Filter << Filter;
+    QStringList parts;
+    for (const QString& filter : NameFilters) {
+        const qsizetype open = filter.lastIndexOf(QLatin1String(" ("));
+        if (open < 0 || !filter.endsWith(QLatin1Char(')'))) {
+            parts << filter << filter;
             continue;
         }
-        QString Masks = Filter.mid(Open + 2, Filter.size() - Open - 3);
-        const QStringList List = Masks.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        QStringList Converted;
-        for (const QString& Mask : List)
-            Converted << (Mask == QLatin1String("*") ? QStringLiteral("*.*") : Mask);
-        Parts << Filter.left(Open) << Converted.join(QLatin1Char(';'));
+        QString masks = filter.mid(open + 2, filter.size() - open - 3);
+        const QStringList list = masks.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QStringList converted;
+        for (const QString& mask : list)
+            converted << (mask == QLatin1String("*") ? QStringLiteral("*.*") : mask);
+        parts << filter.left(open) << converted.join(QLatin1Char(';'));
     }
-    return Parts.join(QLatin1Char('|'));
+    return parts.join(QLatin1Char('|'));
 }
 
 } // namespace polyforge

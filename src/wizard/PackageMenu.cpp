@@ -23,17 +23,17 @@ public:
 
     QSize sizeFromContents(ContentsType Type, const QStyleOption* Option, const QSize& Size,
                            const QWidget* Widget) const override {
-        const QSize Proposed = QProxyStyle::sizeFromContents(Type, Option, Size, Widget);
-        if (const QAction* Action = OwnerDrawn(Type == CT_MenuItem, Option))
-            return FMenu->PopupMenuTexturesMeasureItem(Action, Option->fontMetrics, Proposed);
-        return Proposed;
+        const QSize proposed = QProxyStyle::sizeFromContents(Type, Option, Size, Widget);
+        if (const QAction* action = OwnerDrawn(Type == CT_MenuItem, Option))
+            return FMenu->PopupMenuTexturesMeasureItem(action, Option->fontMetrics, proposed);
+        return proposed;
     }
 
     void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
                      const QWidget* Widget) const override {
-        if (const QAction* Action = OwnerDrawn(Element == CE_MenuItem, Option)) {
+        if (const QAction* action = OwnerDrawn(Element == CE_MenuItem, Option)) {
             Painter->save();
-            FMenu->PopupMenuTexturesDrawItem(*Painter, Action, Option->rect,
+            FMenu->PopupMenuTexturesDrawItem(*Painter, action, Option->rect,
                                               (Option->state & State_Selected) != 0);
             Painter->restore();
             return;
@@ -45,10 +45,10 @@ private:
     static const QAction* OwnerDrawn(bool MenuItem, const QStyleOption* Option) {
         if (!MenuItem)
             return nullptr;
-        const auto* Action = qobject_cast<const QAction*>(Option->styleObject);
-        if (!Action || Action->isSeparator() || !Action->property("Tag").isValid())
+        const auto* action = qobject_cast<const QAction*>(Option->styleObject);
+        if (!action || action->isSeparator() || !action->property("Tag").isValid())
             return nullptr;
-        return Action;
+        return action;
     }
 
     const TPackageMenu* FMenu;
@@ -58,24 +58,24 @@ private:
 
 TMenuItemLayout LayoutMenuItem(const QRect& Item, int TextHeight, bool Candidate,
                                const QSize& Picture, int ThumbnailWidth, const QSize& Check) {
-    const int L = Item.left();
-    const int T = Item.top();
-    const int B = Item.top() + Item.height(); // the bottom edge, outside the item as drawn
-    const int C = Check.width();
-    TMenuItemLayout Layout;
-    Layout.Check = QPoint(L + 2, (T + B - Check.height()) / 2);
+    const int l = Item.left();
+    const int t = Item.top();
+    const int b = Item.top() + Item.height(); // the bottom edge, outside the item as drawn
+    const int c = Check.width();
+    TMenuItemLayout layout;
+    layout.Check = QPoint(l + 2, (t + b - Check.height()) / 2);
     if (!Candidate) {
-        Layout.Caption = QPoint(L + C + 4, (T + B - TextHeight) / 2 - 1);
-        return Layout;
+        layout.Caption = QPoint(l + c + 4, (t + b - TextHeight) / 2 - 1);
+        return layout;
     }
-    Layout.Caption = QPoint(L + ThumbnailWidth + C + 14, (T + B - TextHeight) / 2);
-    const int W = Picture.width();
-    const int V = Picture.height();
-    const int Left = L + (ThumbnailWidth - W) / 2 + C + 4;
-    const int Top = (T + B - V) / 2 - 2;
-    Layout.Frame = QRect(Left, Top, W + 4, V + 4);
-    Layout.Picture = QRect(Left + 2, Top + 2, W, V);
-    return Layout;
+    layout.Caption = QPoint(l + ThumbnailWidth + c + 14, (t + b - TextHeight) / 2);
+    const int w = Picture.width();
+    const int v = Picture.height();
+    const int left = l + (ThumbnailWidth - w) / 2 + c + 4;
+    const int top = (t + b - v) / 2 - 2;
+    layout.Frame = QRect(left, top, w + 4, v + 4);
+    layout.Picture = QRect(left + 2, top + 2, w, v);
+    return layout;
 }
 
 QSize MeasureMenuItem(int TextWidth, int TextHeight, bool Candidate, const QSize& Picture,
@@ -87,54 +87,54 @@ QSize MeasureMenuItem(int TextWidth, int TextHeight, bool Candidate, const QSize
 }
 
 QPixmap BitmapToPixmap(const TBitmap& Bitmap) {
-    QImage Image(Bitmap.Width(), Bitmap.Height(), QImage::Format_RGB888);
-    for (int32_t Y = 0; Y < Bitmap.Height(); ++Y) {
-        uchar* Row = Image.scanLine(Y);
-        for (int32_t X = 0; X < Bitmap.Width(); ++X) {
-            const TRGB Colour = Bitmap.Pixel(X, Y);
-            *Row++ = Colour.R;
-            *Row++ = Colour.G;
-            *Row++ = Colour.B;
+    QImage image(Bitmap.Width(), Bitmap.Height(), QImage::Format_RGB888);
+    for (int32_t y = 0; y < Bitmap.Height(); ++y) {
+        uchar* row = image.scanLine(y);
+        for (int32_t x = 0; x < Bitmap.Width(); ++x) {
+            const TRGB colour = Bitmap.Pixel(x, y);
+            *row++ = colour.R;
+            *row++ = colour.G;
+            *row++ = colour.B;
         }
     }
-    return QPixmap::fromImage(Image);
+    return QPixmap::fromImage(image);
 }
 
 QPixmap MakeMenuCheckMark(const QWidget* Menu) {
     // The size the style gives a menu's check indicator; the glyph is the style's own when
     // it draws one, else a plain tick.
-    const int Width = std::max(8, Menu->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, Menu) - 2);
-    const int Height = std::max(8, Menu->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, Menu) - 2);
-    QImage Mask(Width, Height, QImage::Format_ARGB32_Premultiplied);
-    Mask.fill(Qt::transparent);
+    const int width = std::max(8, Menu->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, Menu) - 2);
+    const int height = std::max(8, Menu->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, Menu) - 2);
+    QImage mask(width, height, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
     {
-        QPainter Painter(&Mask);
-        QStyleOption Option;
-        Option.initFrom(Menu);
-        Option.rect = QRect(0, 0, Width, Height);
-        Option.state = QStyle::State_On | QStyle::State_Enabled;
-        Option.palette.setColor(QPalette::Text, Qt::black);
-        Option.palette.setColor(QPalette::WindowText, Qt::black);
-        Option.palette.setColor(QPalette::ButtonText, Qt::black);
-        Menu->style()->drawPrimitive(QStyle::PE_IndicatorMenuCheckMark, &Option, &Painter, Menu);
+        QPainter painter(&mask);
+        QStyleOption option;
+        option.initFrom(Menu);
+        option.rect = QRect(0, 0, width, height);
+        option.state = QStyle::State_On | QStyle::State_Enabled;
+        option.palette.setColor(QPalette::Text, Qt::black);
+        option.palette.setColor(QPalette::WindowText, Qt::black);
+        option.palette.setColor(QPalette::ButtonText, Qt::black);
+        Menu->style()->drawPrimitive(QStyle::PE_IndicatorMenuCheckMark, &option, &painter, Menu);
     }
-    bool Drawn = false;
-    for (int Y = 0; Y < Height && !Drawn; ++Y)
-        for (int X = 0; X < Width && !Drawn; ++X)
-            Drawn = qAlpha(Mask.pixel(X, Y)) != 0;
-    if (!Drawn) {
+    bool drawn = false;
+    for (int y = 0; y < height && !drawn; ++y)
+        for (int x = 0; x < width && !drawn; ++x)
+            drawn = qAlpha(mask.pixel(x, y)) != 0;
+    if (!drawn) {
         // Only the shape counts: the mask is drawn in the item's text colour.
-        QPainter Painter(&Mask);
-        const int Side = std::min(Width, Height);
-        Painter.drawPixmap((Width - Side) / 2, (Height - Side) / 2, MakeCheckImage(Side));
+        QPainter painter(&mask);
+        const int side = std::min(width, height);
+        painter.drawPixmap((width - side) / 2, (height - side) / 2, MakeCheckImage(side));
     }
-    return QPixmap::fromImage(Mask);
+    return QPixmap::fromImage(mask);
 }
 
 TPackageMenu::TPackageMenu(QWidget* Parent) : QMenu(Parent) {
-    auto* Style = new TPackageMenuStyle(this);
-    Style->setParent(this);
-    setStyle(Style);
+    auto* style = new TPackageMenuStyle(this);
+    style->setParent(this);
+    setStyle(style);
 }
 
 int TPackageMenu::Tag(const QAction* Action) {
@@ -156,50 +156,50 @@ void TPackageMenu::initStyleOption(QStyleOptionMenuItem* Option, const QAction* 
 QSize TPackageMenu::PopupMenuTexturesMeasureItem(const QAction* Action,
                                                   const QFontMetrics& Metrics,
                                                   const QSize& Proposed) const {
-    const QString Caption = Action->text();
-    return MeasureMenuItem(Metrics.horizontalAdvance(Caption), Metrics.height(), Tag(Action) >= 0,
+    const QString caption = Action->text();
+    return MeasureMenuItem(Metrics.horizontalAdvance(caption), Metrics.height(), Tag(Action) >= 0,
                            Picture(Action).size(), ThumbnailWidth, CheckBitmap.width(), Proposed);
 }
 
 void TPackageMenu::PopupMenuTexturesDrawItem(QPainter& Canvas, const QAction* Action,
                                              const QRect& Item, bool Selected) const {
-    const QPalette& Colours = palette();
-    const QColor Brush = Colours.color(Selected ? QPalette::Highlight : QPalette::Window);
-    const QColor Pen = Colours.color(Selected ? QPalette::HighlightedText : QPalette::WindowText);
-    Canvas.fillRect(Item, Brush);
-    const QFontMetrics Metrics(font());
-    const bool Candidate = Tag(Action) >= 0;
-    const QPixmap Image = Picture(Action);
-    const TMenuItemLayout Layout = LayoutMenuItem(Item, Metrics.height(), Candidate, Image.size(),
+    const QPalette& colours = palette();
+    const QColor brush = colours.color(Selected ? QPalette::Highlight : QPalette::Window);
+    const QColor pen = colours.color(Selected ? QPalette::HighlightedText : QPalette::WindowText);
+    Canvas.fillRect(Item, brush);
+    const QFontMetrics metrics(font());
+    const bool candidate = Tag(Action) >= 0;
+    const QPixmap image = Picture(Action);
+    const TMenuItemLayout layout = LayoutMenuItem(Item, metrics.height(), candidate, image.size(),
                                                   ThumbnailWidth, CheckBitmap.size());
     Canvas.setFont(font());
-    Canvas.setPen(Pen);
-    Canvas.drawText(Layout.Caption + QPoint(0, Metrics.ascent()), Action->text());
-    if (Candidate) {
+    Canvas.setPen(pen);
+    Canvas.drawText(layout.Caption + QPoint(0, metrics.ascent()), Action->text());
+    if (candidate) {
         // A sunken edge two pixels wide: shadow over light outside, dark over midlight inside.
-        const QRect Outer = Layout.Frame;
-        const QRect Inner = Outer.adjusted(1, 1, -1, -1);
-        auto Edge = [&Canvas](const QRect& Box, const QColor& TopLeft, const QColor& BottomRight) {
+        const QRect outer = layout.Frame;
+        const QRect inner = outer.adjusted(1, 1, -1, -1);
+        auto edge = [&Canvas](const QRect& Box, const QColor& TopLeft, const QColor& BottomRight) {
             Canvas.fillRect(QRect(Box.left(), Box.top(), Box.width(), 1), TopLeft);
             Canvas.fillRect(QRect(Box.left(), Box.top(), 1, Box.height()), TopLeft);
             Canvas.fillRect(QRect(Box.left(), Box.bottom(), Box.width(), 1), BottomRight);
             Canvas.fillRect(QRect(Box.right(), Box.top(), 1, Box.height()), BottomRight);
         };
-        Edge(Outer, Colours.color(QPalette::Mid), Colours.color(QPalette::Light));
-        Edge(Inner, Colours.color(QPalette::Dark), Colours.color(QPalette::Midlight));
-        Canvas.fillRect(Layout.Picture, Qt::black);
-        Canvas.drawPixmap(Layout.Picture.topLeft(), Image);
+        edge(outer, colours.color(QPalette::Mid), colours.color(QPalette::Light));
+        edge(inner, colours.color(QPalette::Dark), colours.color(QPalette::Midlight));
+        Canvas.fillRect(layout.Picture, Qt::black);
+        Canvas.drawPixmap(layout.Picture.topLeft(), image);
     }
     if (Action->isChecked() && !CheckBitmap.isNull()) {
         // The mask takes the item's text colour, as a monochrome bitmap does.
-        QPixmap Check(CheckBitmap.size());
-        Check.fill(Qt::transparent);
-        QPainter Tint(&Check);
-        Tint.drawPixmap(0, 0, CheckBitmap);
-        Tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        Tint.fillRect(Check.rect(), Pen);
-        Tint.end();
-        Canvas.drawPixmap(Layout.Check, Check);
+        QPixmap check(CheckBitmap.size());
+        check.fill(Qt::transparent);
+        QPainter tint(&check);
+        tint.drawPixmap(0, 0, CheckBitmap);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(check.rect(), pen);
+        tint.end();
+        Canvas.drawPixmap(layout.Check, check);
     }
 }
 

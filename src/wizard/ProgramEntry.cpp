@@ -53,33 +53,33 @@ struct TCommandLine {
 
 // Parses the arguments; an exit status when the program is to end at once.
 int ParseCommandLine(int argc, char** argv, TCommandLine& Line) {
-    bool Options = true;
-    for (int I = 1; I < argc; ++I) {
-        const std::string Argument = argv[I];
-        if (Options && Argument == "--") {
-            Options = false;
-        } else if (Options && (Argument == "-h" || Argument == "--help")) {
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (options && argument == "--") {
+            options = false;
+        } else if (options && (argument == "-h" || argument == "--help")) {
             std::fputs(KUsage, stdout);
             return 0;
-        } else if (Options && (Argument == "-V" || Argument == "--version")) {
+        } else if (options && (argument == "-V" || argument == "--version")) {
             std::printf("polyforge %s\n", POLYFORGE_VERSION);
             return 0;
-        } else if (Options && Argument == "--game") {
-            if (I + 1 >= argc) {
+        } else if (options && argument == "--game") {
+            if (i + 1 >= argc) {
                 std::fputs("polyforge: --game needs a folder\n", stderr);
                 return 2;
             }
-            Line.Game = argv[++I];
-        } else if (Options && Argument.rfind("--game=", 0) == 0) {
-            Line.Game = Argument.substr(7);
-        } else if (Options && Argument.size() > 1 && Argument[0] == '-') {
-            std::fprintf(stderr, "polyforge: unknown option '%s'\n\n%s", Argument.c_str(), KUsage);
+            Line.Game = argv[++i];
+        } else if (options && argument.rfind("--game=", 0) == 0) {
+            Line.Game = argument.substr(7);
+        } else if (options && argument.size() > 1 && argument[0] == '-') {
+            std::fprintf(stderr, "polyforge: unknown option '%s'\n\n%s", argument.c_str(), KUsage);
             return 2;
         } else if (Line.Prefab.empty()) {
-            Line.Prefab = Argument;
+            Line.Prefab = argument;
         } else {
             std::fprintf(stderr, "polyforge: only one prefab can be opened, not also '%s'\n",
-                         Argument.c_str());
+                         argument.c_str());
             return 2;
         }
     }
@@ -88,8 +88,8 @@ int ParseCommandLine(int argc, char** argv, TCommandLine& Line) {
 
 #if !defined(_WIN32) && !defined(__APPLE__)
 bool HasEnvironment(const char* Name) {
-    const char* Value = std::getenv(Name);
-    return Value && *Value;
+    const char* value = std::getenv(Name);
+    return value && *value;
 }
 #endif
 
@@ -99,9 +99,9 @@ bool DisplayMissing() {
 #if defined(_WIN32) || defined(__APPLE__)
     return false;
 #else
-    const char* Platform = std::getenv("QT_QPA_PLATFORM");
-    if (Platform && *Platform && std::strncmp(Platform, "xcb", 3) != 0 &&
-        std::strncmp(Platform, "wayland", 7) != 0)
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0 &&
+        std::strncmp(platform, "wayland", 7) != 0)
         return false;
     return !HasEnvironment("DISPLAY") && !HasEnvironment("WAYLAND_DISPLAY");
 #endif
@@ -133,23 +133,23 @@ bool LoadQtTranslation(QTranslator& Translator, const std::filesystem::path& Exe
     if (FindLanguageFile(Executable, Code) != LanguageFileName(Executable, Code))
         return false;
     // The locale's own names first: "pt" is Brazilian, found as qtbase_pt_BR.qm.
-    const QLocale Locale(FromUtf8(Code));
-    if (Locale.language() == QLocale::C)
+    const QLocale locale(FromUtf8(Code));
+    if (locale.language() == QLocale::C)
         return false;
-    for (const QString& Folder : {FromPath(Executable.parent_path()),
+    for (const QString& folder : {FromPath(Executable.parent_path()),
                                   QLibraryInfo::path(QLibraryInfo::TranslationsPath)})
-        if (Translator.load(Locale, QStringLiteral("qtbase"), QStringLiteral("_"), Folder))
+        if (Translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder))
             return true;
     return false;
 }
 
 int RunWizard(int argc, char** argv) {
-    TUtf8Arguments Utf8(argc, argv);
-    argc = Utf8.Count();
-    argv = Utf8.Values();
-    TCommandLine Line;
-    if (const int Status = ParseCommandLine(argc, argv, Line); Status >= 0)
-        return Status;
+    TUtf8Arguments utf8(argc, argv);
+    argc = utf8.Count();
+    argv = utf8.Values();
+    TCommandLine line;
+    if (const int status = ParseCommandLine(argc, argv, line); status >= 0)
+        return status;
     if (DisplayMissing()) {
         std::fputs("polyforge: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                    "the wizard needs a desktop session. polyforge-cli does the same work "
@@ -158,45 +158,45 @@ int RunWizard(int argc, char** argv) {
         return 1;
     }
 
-    const auto UserSettings = OpenUserSettings();
-    ReadLanguageSetting(*UserSettings);
+    const auto userSettings = OpenUserSettings();
+    ReadLanguageSetting(*userSettings);
 
     GDefaultHandler = qInstallMessageHandler(MessageHandler);
     GCreatingApplication = true;
-    QApplication Application(argc, argv);
+    QApplication application(argc, argv);
     GCreatingApplication = false;
     // No display name: the platform would append it to every window's title ("Polyforge
     // Preview - Polyforge"); each window names the program itself.
     ApplySystemLanguage();
-    QTranslator QtTexts;
-    if (LoadQtTranslation(QtTexts, ExecutablePath(), GetLanguageCode(0)))
-        QApplication::installTranslator(&QtTexts);
+    QTranslator qtTexts;
+    if (LoadQtTranslation(qtTexts, ExecutablePath(), GetLanguageCode(0)))
+        QApplication::installTranslator(&qtTexts);
     // A failed build sends the user to the log: it must be one that can be written.
     UseChosenLogFile();
 
-    TQtDesktop Desktop;
-    const auto GameSettings = OpenGameFolderSettings();
-    TFormMain Form(TFormMainContext{*UserSettings,
-                                    TGameFolderSetting{*GameSettings, GameFolderValueName()},
-                                    Desktop, ExecutablePath(), PathFromUtf8(Line.Game),
+    TQtDesktop desktop;
+    const auto gameSettings = OpenGameFolderSettings();
+    TFormMain form(TFormMainContext{*userSettings,
+                                    TGameFolderSetting{*gameSettings, GameFolderValueName()},
+                                    desktop, ExecutablePath(), PathFromUtf8(line.Game),
                                     LocalizeCredits(BuildCredits(), ExecutablePath())});
-    if (!Form.HasGameFolder())
+    if (!form.HasGameFolder())
         return 0;
-    TFormCompile Compile(&Form, Desktop, ExecutablePath());
-    Form.FormCompile = &Compile;
+    TFormCompile compile(&form, desktop, ExecutablePath());
+    form.FormCompile = &compile;
     // Ctrl+C in the terminal, TERM or HUP: the compiler runs in a group of its own and would
     // go on without us, so a running build is stopped before the program ends.
-    TWizardStop Stop(Compile, [](int Status) { QApplication::exit(Status); });
-    TStopSignalWatch Signals;
-    Signals.OnStop = [&Stop](int Signal) { Stop.Stop(Signal); };
+    TWizardStop stop(compile, [](int Status) { QApplication::exit(Status); });
+    TStopSignalWatch signalWatch;
+    signalWatch.OnStop = [&stop](int Signal) { stop.Stop(Signal); };
 #ifdef _WIN32
     Form.CommandLinePrefab = FromUtf8(Line.Prefab);
 #else
-    Form.CommandLinePrefab = QString::fromLocal8Bit(Line.Prefab.c_str());
+    form.CommandLinePrefab = QString::fromLocal8Bit(line.Prefab.c_str());
 #endif
-    Form.show();
-    const int Status = Application.exec();
-    return Stop.Status() ? Stop.Status() : Status;
+    form.show();
+    const int status = application.exec();
+    return stop.Status() ? stop.Status() : status;
 }
 
 } // namespace polyforge

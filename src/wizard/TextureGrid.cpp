@@ -19,10 +19,10 @@ public:
                const QModelIndex& Index) const override {
         if (!FGrid->OnDrawCell)
             return;
-        const bool Focused = FGrid->hasFocus() && FGrid->currentIndex() == Index;
+        const bool focused = FGrid->hasFocus() && FGrid->currentIndex() == Index;
         Painter->save();
         Painter->setFont(FGrid->font());
-        FGrid->OnDrawCell(*Painter, Option.rect, Index.row(), Index.column(), Focused);
+        FGrid->OnDrawCell(*Painter, Option.rect, Index.row(), Index.column(), focused);
         Painter->restore();
     }
 

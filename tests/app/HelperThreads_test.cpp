@@ -133,8 +133,8 @@ TEST(ParallelFor, AThrowingPieceReachesTheCaller) {
                                  },
                                  nullptr});
             ADD_FAILURE() << "no exception";
-        } catch (const std::runtime_error& Error) {
-            EXPECT_STREQ(Error.what(), "piece 3 failed");
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "piece 3 failed");
         }
         const int after = started.load();
         EXPECT_EQ(running.load(), 0);

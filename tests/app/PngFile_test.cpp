@@ -15,89 +15,89 @@ using testkit::TPngImage;
 
 // A palette whose entries all differ, and an 8-bit bitmap using every index.
 TPalette Colours(uint8_t Seed) {
-    TPalette Palette;
-    for (int I = 0; I < 256; ++I)
-        Palette[static_cast<std::size_t>(I)] =
-            TRGB{static_cast<uint8_t>(I), static_cast<uint8_t>(255 - I),
-                 static_cast<uint8_t>(I * 7 + Seed)};
-    return Palette;
+    TPalette palette;
+    for (int i = 0; i < 256; ++i)
+        palette[static_cast<std::size_t>(i)] =
+            TRGB{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                 static_cast<uint8_t>(i * 7 + Seed)};
+    return palette;
 }
 
 TBitmap Indexed(int32_t Width, int32_t Height) {
-    TBitmap Bitmap(Width, Height, 8);
-    for (int32_t Y = 0; Y < Height; ++Y)
-        for (int32_t X = 0; X < Width; ++X)
-            Bitmap.ScanLine(Y)[X] = static_cast<uint8_t>(X * 13 + Y * 31);
-    return Bitmap;
+    TBitmap bitmap(Width, Height, 8);
+    for (int32_t y = 0; y < Height; ++y)
+        for (int32_t x = 0; x < Width; ++x)
+            bitmap.ScanLine(y)[x] = static_cast<uint8_t>(x * 13 + y * 31);
+    return bitmap;
 }
 
 void ExpectPixels(const TPngImage& Image, const TBitmap& Bitmap, const TPalette& Palette,
                   bool Masked) {
     ASSERT_EQ(Image.Width, static_cast<uint32_t>(Bitmap.Width()));
     ASSERT_EQ(Image.Height, static_cast<uint32_t>(Bitmap.Height()));
-    for (int32_t Y = 0; Y < Bitmap.Height(); ++Y)
-        for (int32_t X = 0; X < Bitmap.Width(); ++X) {
-            const TRGB Want =
-                Bitmap.BitsPerPixel() == 8 ? Palette[Bitmap.ScanLine(Y)[X]] : Bitmap.Pixel(X, Y);
-            const bool Clear = Masked && Bitmap.ScanLine(Y)[X] == 0;
-            const uint8_t* Got = Image.Pixel(static_cast<uint32_t>(X), static_cast<uint32_t>(Y));
-            ASSERT_EQ((TRGB{Got[0], Got[1], Got[2]}), Want) << X << ", " << Y;
-            ASSERT_EQ(Got[3], Clear ? 0 : 255) << X << ", " << Y;
+    for (int32_t y = 0; y < Bitmap.Height(); ++y)
+        for (int32_t x = 0; x < Bitmap.Width(); ++x) {
+            const TRGB want =
+                Bitmap.BitsPerPixel() == 8 ? Palette[Bitmap.ScanLine(y)[x]] : Bitmap.Pixel(x, y);
+            const bool clear = Masked && Bitmap.ScanLine(y)[x] == 0;
+            const uint8_t* got = Image.Pixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+            ASSERT_EQ((TRGB{got[0], got[1], got[2]}), want) << x << ", " << y;
+            ASSERT_EQ(got[3], clear ? 0 : 255) << x << ", " << y;
         }
 }
 
 TEST(PngFile, EightBitBitmapsThroughTheirPaletteOrAnother) {
-    TBitmap Bitmap = Indexed(37, 19);
-    Bitmap.SetPalette(Colours(1));
-    const TPalette Other = Colours(99);
+    TBitmap bitmap = Indexed(37, 19);
+    bitmap.SetPalette(Colours(1));
+    const TPalette other = Colours(99);
     struct TCase {
         const char* Name;
         const TPalette* Palette;
         bool Masked;
         int ColorType;
     };
-    for (const TCase& C :
-         {TCase{"own palette", nullptr, false, 2}, TCase{"given palette", &Other, false, 2},
-          TCase{"masked", nullptr, true, 6}, TCase{"masked, given palette", &Other, true, 6}}) {
-        SCOPED_TRACE(C.Name);
-        const TPngImage Image = DecodePng(EncodePng(Bitmap, {C.Palette, C.Masked}));
-        EXPECT_EQ(Image.ColorType, C.ColorType);
-        ExpectPixels(Image, Bitmap, C.Palette ? *C.Palette : Bitmap.Palette(), C.Masked);
+    for (const TCase& c :
+         {TCase{"own palette", nullptr, false, 2}, TCase{"given palette", &other, false, 2},
+          TCase{"masked", nullptr, true, 6}, TCase{"masked, given palette", &other, true, 6}}) {
+        SCOPED_TRACE(c.Name);
+        const TPngImage image = DecodePng(EncodePng(bitmap, {c.Palette, c.Masked}));
+        EXPECT_EQ(image.ColorType, c.ColorType);
+        ExpectPixels(image, bitmap, c.Palette ? *c.Palette : bitmap.Palette(), c.Masked);
     }
     // Without a palette of its own: grey levels.
-    const TBitmap Grey = Indexed(5, 3);
-    ExpectPixels(DecodePng(EncodePng(Grey)), Grey, DefaultPalette(), false);
+    const TBitmap grey = Indexed(5, 3);
+    ExpectPixels(DecodePng(EncodePng(grey)), grey, DefaultPalette(), false);
 }
 
 TEST(PngFile, TrueColourBitmapsStayOpaqueAlsoWhenMasked) {
-    TBitmap Bitmap(300, 2, 24);
-    for (int32_t X = 0; X < 300; ++X) {
-        Bitmap.SetPixel(X, 0, {static_cast<uint8_t>(X), 0, 0});
-        Bitmap.SetPixel(X, 1, {0, 0, 0});
+    TBitmap bitmap(300, 2, 24);
+    for (int32_t x = 0; x < 300; ++x) {
+        bitmap.SetPixel(x, 0, {static_cast<uint8_t>(x), 0, 0});
+        bitmap.SetPixel(x, 1, {0, 0, 0});
     }
-    const TPngImage Image = DecodePng(EncodePng(Bitmap, {nullptr, true}));
-    EXPECT_EQ(Image.ColorType, 2);
-    ExpectPixels(Image, Bitmap, DefaultPalette(), false);
+    const TPngImage image = DecodePng(EncodePng(bitmap, {nullptr, true}));
+    EXPECT_EQ(image.ColorType, 2);
+    ExpectPixels(image, bitmap, DefaultPalette(), false);
 }
 
 TEST(PngFile, BitmapsWithoutPixelsAreRefusedAndLeaveNoFile) {
-    testkit::TempDir Dir;
-    const auto File = Dir.Path() / "empty.png";
-    for (const TBitmap& Bitmap : {TBitmap(0, 4, 8), TBitmap(4, 0, 24)}) {
+    testkit::TempDir dir;
+    const auto file = dir.Path() / "empty.png";
+    for (const TBitmap& bitmap : {TBitmap(0, 4, 8), TBitmap(4, 0, 24)}) {
         try {
-            SavePngFile(Bitmap, File);
+            SavePngFile(bitmap, file);
             ADD_FAILURE() << "no error";
-        } catch (const EPngFile& E) {
-            EXPECT_STREQ(E.what(), ("Cannot encode PNG image of " + std::to_string(Bitmap.Width()) +
-                                    " x " + std::to_string(Bitmap.Height()) + " pixels")
+        } catch (const EPngFile& e) {
+            EXPECT_STREQ(e.what(), ("Cannot encode PNG image of " + std::to_string(bitmap.Width()) +
+                                    " x " + std::to_string(bitmap.Height()) + " pixels")
                                        .c_str());
         }
     }
-    EXPECT_TRUE(std::filesystem::is_empty(Dir.Path()));
-    const TBitmap Bitmap = Indexed(8, 8);
-    SavePngFile(Bitmap, File);
-    ExpectPixels(testkit::ReadPngFile(File), Bitmap, DefaultPalette(), false);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path()), {}), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+    const TBitmap bitmap = Indexed(8, 8);
+    SavePngFile(bitmap, file);
+    ExpectPixels(testkit::ReadPngFile(file), bitmap, DefaultPalette(), false);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
 } // namespace

@@ -17,24 +17,24 @@ void MakeGame(const fs::path& Folder) {
 }
 
 TEST(Options, DefaultsWithNothingStored) {
-    TMemorySettingsStore Store;
-    const TOptions Options = ReadOptions(Store);
-    EXPECT_TRUE(Options.Collision);
-    EXPECT_EQ(Options.Kind, "Decoration");
-    EXPECT_EQ(Options.DefaultPackage, "");
+    TMemorySettingsStore store;
+    const TOptions options = ReadOptions(store);
+    EXPECT_TRUE(options.Collision);
+    EXPECT_EQ(options.Kind, "Decoration");
+    EXPECT_EQ(options.DefaultPackage, "");
 }
 
 TEST(Options, StoredValuesReplaceTheDefaultsAndWrongTypesReadAsAbsent) {
-    TMemorySettingsStore Store;
-    Store.Values = {{KSettingExportCollision, std::string("yes")},
+    TMemorySettingsStore store;
+    store.Values = {{KSettingExportCollision, std::string("yes")},
                     {KSettingExportType, std::string("model")},
                     {KSettingExportPackage, std::int64_t{5}}};
-    TOptions Options = ReadOptions(Store);
-    EXPECT_TRUE(Options.Collision); // text where a number belongs: the default
-    EXPECT_EQ(Options.Kind, "model"); // kept as stored
-    EXPECT_EQ(Options.DefaultPackage, "");
-    Store.Values[KSettingExportCollision] = std::int64_t{0};
-    EXPECT_FALSE(ReadOptions(Store).Collision);
+    TOptions options = ReadOptions(store);
+    EXPECT_TRUE(options.Collision); // text where a number belongs: the default
+    EXPECT_EQ(options.Kind, "model"); // kept as stored
+    EXPECT_EQ(options.DefaultPackage, "");
+    store.Values[KSettingExportCollision] = std::int64_t{0};
+    EXPECT_FALSE(ReadOptions(store).Collision);
 }
 
 // The last package is proposed again, also one named like its class; a name the compiler
@@ -43,82 +43,82 @@ TEST(Options, SaveRemembersTheLastPackageTheCompilerWouldTake) {
     const struct {
         const char* Package;
         const char* Stored; // what "ExportPackage" holds afterwards
-    } Cases[] = {{"Lamp", "Lamp"},
+    } cases[] = {{"Lamp", "Lamp"},
                  {"MyDecos", "MyDecos"},
                  {"1Bad", "Kept"},
                  {"default", "Kept"},
                  {"", "Kept"}};
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Package);
-        TMemorySettingsStore Store;
-        TOptions Options;
-        Options.DefaultPackage = "Kept";
-        SaveOptions(Options, Store, false, true, Case.Package);
-        EXPECT_EQ(Store.ReadString(KSettingExportPackage), Case.Stored);
-        EXPECT_EQ(Store.ReadInteger(KSettingExportCollision), 0);
-        EXPECT_EQ(Store.ReadString(KSettingExportType), "Model");
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.Package);
+        TMemorySettingsStore store;
+        TOptions options;
+        options.DefaultPackage = "Kept";
+        SaveOptions(options, store, false, true, testCase.Package);
+        EXPECT_EQ(store.ReadString(KSettingExportPackage), testCase.Stored);
+        EXPECT_EQ(store.ReadInteger(KSettingExportCollision), 0);
+        EXPECT_EQ(store.ReadString(KSettingExportType), "Model");
     }
 }
 
 TEST(Options, AStoreWithoutWriteRightsTakesNothingAndSaysNothing) {
-    TMemorySettingsStore Store;
-    Store.ReadOnly = true;
-    TOptions Options;
-    SaveOptions(Options, Store, true, false, "MyDecos");
-    EXPECT_TRUE(Store.Values.empty());
-    EXPECT_EQ(Options.DefaultPackage, "MyDecos");
+    TMemorySettingsStore store;
+    store.ReadOnly = true;
+    TOptions options;
+    SaveOptions(options, store, true, false, "MyDecos");
+    EXPECT_TRUE(store.Values.empty());
+    EXPECT_EQ(options.DefaultPackage, "MyDecos");
 }
 
 // A package built into and a compiler chosen are kept at once, not only on the way out.
 TEST(Options, APackageUsedAndACompilerChosenAreStoredAtOnce) {
-    TMemorySettingsStore Store;
-    TOptions Options;
-    RememberPackage(Options, Store, "LiandriDecos");
-    EXPECT_EQ(Options.DefaultPackage, "LiandriDecos");
-    EXPECT_EQ(Store.ReadString(KSettingExportPackage), "LiandriDecos");
-    RememberPackage(Options, Store, "class");
-    EXPECT_EQ(Options.DefaultPackage, "LiandriDecos") << "a reserved word is no package";
-    RememberCompiler(Options, Store, "/games/ut/System/ucc-bin");
-    EXPECT_EQ(Options.CompilerPath, "/games/ut/System/ucc-bin");
-    EXPECT_EQ(ReadOptions(Store).CompilerPath, "/games/ut/System/ucc-bin");
+    TMemorySettingsStore store;
+    TOptions options;
+    RememberPackage(options, store, "LiandriDecos");
+    EXPECT_EQ(options.DefaultPackage, "LiandriDecos");
+    EXPECT_EQ(store.ReadString(KSettingExportPackage), "LiandriDecos");
+    RememberPackage(options, store, "class");
+    EXPECT_EQ(options.DefaultPackage, "LiandriDecos") << "a reserved word is no package";
+    RememberCompiler(options, store, "/games/ut/System/ucc-bin");
+    EXPECT_EQ(options.CompilerPath, "/games/ut/System/ucc-bin");
+    EXPECT_EQ(ReadOptions(store).CompilerPath, "/games/ut/System/ucc-bin");
 }
 
 TEST(LanguageSetting, AStoredLanguageOverridesTheSystemLanguage) {
-    TMemorySettingsStore Store;
+    TMemorySettingsStore store;
     SetUserLanguageId(7);
-    ReadLanguageSetting(Store);
+    ReadLanguageSetting(store);
     EXPECT_EQ(GetLanguageCode(0), "de");
-    Store.Values[KSettingLanguage] = std::string("fr");
-    ReadLanguageSetting(Store);
+    store.Values[KSettingLanguage] = std::string("fr");
+    ReadLanguageSetting(store);
     EXPECT_EQ(GetLanguageCode(0), "fr");
     SetLanguage("");
     SetUserLanguageId(0);
 }
 
 TEST(GameFolderSearch, FindsTheGameInOrder) {
-    TempDir Dir;
-    const fs::path Game = Dir.Path() / "UT";
-    const fs::path Other = Dir.Path() / "Other";
-    MakeGame(Game);
-    MakeGame(Other);
-    fs::create_directories(Dir.Path() / "Tools");
-    TMemorySettingsStore Store;
-    const TGameFolderSetting Stored{Store, "GameFolder"};
+    TempDir dir;
+    const fs::path game = dir.Path() / "UT";
+    const fs::path other = dir.Path() / "Other";
+    MakeGame(game);
+    MakeGame(other);
+    fs::create_directories(dir.Path() / "Tools");
+    TMemorySettingsStore store;
+    const TGameFolderSetting stored{store, "GameFolder"};
 
     // The program in the game's System folder or in the game folder itself.
-    EXPECT_EQ(FindUnrealDirectoryCandidate({}, Game / "System" / "polyforge", Stored), Game);
-    EXPECT_EQ(FindUnrealDirectoryCandidate({}, Game / "polyforge", Stored), Game);
+    EXPECT_EQ(FindUnrealDirectoryCandidate({}, game / "System" / "polyforge", stored), game);
+    EXPECT_EQ(FindUnrealDirectoryCandidate({}, game / "polyforge", stored), game);
     // Elsewhere: nothing, then the stored folder, but never a stored folder that is no game.
-    const fs::path Program = Dir.Path() / "Tools" / "polyforge";
-    EXPECT_EQ(FindUnrealDirectoryCandidate({}, Program, Stored), fs::path());
-    Store.Values["GameFolder"] = (Dir.Path() / "Tools").string();
-    EXPECT_EQ(FindUnrealDirectoryCandidate({}, Program, Stored), fs::path());
-    StoreUnrealDirectory(Stored, Game.string() + "/");
-    EXPECT_EQ(Store.ReadString("GameFolder"), Game.string());
-    EXPECT_EQ(FindUnrealDirectoryCandidate({}, Program, Stored), Game);
+    const fs::path program = dir.Path() / "Tools" / "polyforge";
+    EXPECT_EQ(FindUnrealDirectoryCandidate({}, program, stored), fs::path());
+    store.Values["GameFolder"] = (dir.Path() / "Tools").string();
+    EXPECT_EQ(FindUnrealDirectoryCandidate({}, program, stored), fs::path());
+    StoreUnrealDirectory(stored, game.string() + "/");
+    EXPECT_EQ(store.ReadString("GameFolder"), game.string());
+    EXPECT_EQ(FindUnrealDirectoryCandidate({}, program, stored), game);
     // A folder given on the command line comes first; one that is no game is passed over.
-    EXPECT_EQ(FindUnrealDirectoryCandidate(Other, Game / "System" / "polyforge", Stored), Other);
-    EXPECT_EQ(FindUnrealDirectoryCandidate(Dir.Path() / "Tools", Program, Stored), Game);
+    EXPECT_EQ(FindUnrealDirectoryCandidate(other, game / "System" / "polyforge", stored), other);
+    EXPECT_EQ(FindUnrealDirectoryCandidate(dir.Path() / "Tools", program, stored), game);
 }
 
 TEST(GameFolderSearch, TrailingSeparator) {

@@ -39,9 +39,9 @@ protected:
 // Each option of a command's list appears in its usage lines; --help and --version on each.
 TEST_F(Conventions, EveryCommandShowsItsOptionsAndVersion) {
     const std::string version = "polyforge-cli " + std::string(POLYFORGE_VERSION) + "\n";
-    for (const char* Command : {"convert", "textures", "package", "mesh", "preview"}) {
-        SCOPED_TRACE(Command);
-        const TCliRun help = Run(Command, {"--help"});
+    for (const char* command : {"convert", "textures", "package", "mesh", "preview"}) {
+        SCOPED_TRACE(command);
+        const TCliRun help = Run(command, {"--help"});
         ASSERT_EQ(help.Status, 0);
         const std::string usage = help.Out.substr(0, help.Out.find("\n\n"));
         std::size_t at = 0;
@@ -63,8 +63,8 @@ TEST_F(Conventions, EveryCommandShowsItsOptionsAndVersion) {
             ++listed;
         }
         EXPECT_GT(listed, 2);
-        for (const char* Asked : {"-V", "--version"}) {
-            const TCliRun r = Run(Command, {Asked});
+        for (const char* asked : {"-V", "--version"}) {
+            const TCliRun r = Run(command, {asked});
             EXPECT_EQ(r.Status, 0);
             EXPECT_EQ(r.Out, version);
         }
@@ -123,13 +123,13 @@ TEST_F(Conventions, DoubleDashEndsTheOptions) {
 }
 
 TEST_F(Conventions, ImagesAreWrittenOnlyUnderAPngName) {
-    for (const char* Name : {"a.bmp", "a", "a.png.tmp"}) {
-        SCOPED_TRACE(Name);
-        const TCliRun r = Run("package", {"texture", "x.utx", "Tex", "-o", Name});
+    for (const char* name : {"a.bmp", "a", "a.png.tmp"}) {
+        SCOPED_TRACE(name);
+        const TCliRun r = Run("package", {"texture", "x.utx", "Tex", "-o", name});
         EXPECT_EQ(r.Status, 2);
         EXPECT_EQ(r.Err.substr(0, r.Err.find('\n')),
                   "polyforge-cli package: -o takes a file name ending in .png, not '" +
-                      std::string(Name) + "'");
+                      std::string(name) + "'");
     }
 }
 
@@ -138,44 +138,44 @@ TEST_F(Conventions, ImagesNeverReplaceWhatIsNotAFile) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs named pipes and symbolic links, which Windows does not give every user";
 #else
-    PackageWriter Writer;
-    TTextureRecipe Recipe;
-    Recipe.Width = Recipe.Height = 16;
-    Recipe.Palette = AddPalette(Writer, "TilePal", ProceduralPalette(1));
-    AddTexture(Writer, "Tile", Recipe);
-    const fs::path File = Dir.Path() / "Tiles.utx";
-    Writer.Write(File);
-    const fs::path Fifo = Dir.Path() / "pipe.png";
-    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
-    TCliRun r = Run("package", {"texture", File.string(), "Tile", "-o", Fifo.string()});
+    PackageWriter writer;
+    TTextureRecipe recipe;
+    recipe.Width = recipe.Height = 16;
+    recipe.Palette = AddPalette(writer, "TilePal", ProceduralPalette(1));
+    AddTexture(writer, "Tile", recipe);
+    const fs::path file = Dir.Path() / "Tiles.utx";
+    writer.Write(file);
+    const fs::path fifo = Dir.Path() / "pipe.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    TCliRun r = Run("package", {"texture", file.string(), "Tile", "-o", fifo.string()});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "polyforge-cli package: Cannot write file " + Fifo.string() +
+    EXPECT_EQ(r.Err, "polyforge-cli package: Cannot write file " + fifo.string() +
                          ": it exists and is not a regular file\n");
-    EXPECT_TRUE(fs::is_fifo(Fifo));
+    EXPECT_TRUE(fs::is_fifo(fifo));
 
-    const fs::path Real = Dir.Path() / "real.png", Link = Dir.Path() / "link.png";
-    fs::create_symlink(Real, Link);
-    r = Run("package", {"texture", File.string(), "Tile", "-o", Link.string()});
+    const fs::path real = Dir.Path() / "real.png", link = Dir.Path() / "link.png";
+    fs::create_symlink(real, link);
+    r = Run("package", {"texture", file.string(), "Tile", "-o", link.string()});
     EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_TRUE(fs::is_symlink(Link));
-    EXPECT_EQ(ReadWholeFile(Real).substr(1, 3), "PNG");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadWholeFile(real).substr(1, 3), "PNG");
 #endif
 }
 
 // Names with control bytes are escaped, so that every row stays one line.
 TEST_F(Conventions, NamesWithControlBytesStayOnTheirLine) {
-    PackageWriter Writer;
-    Writer.AddExport("", "Odd\nName\tA\\B\x01\r", 0, TObjectData{EmptyPropertyList(Writer), {}});
-    const fs::path File = Dir.Path() / "Odd.u";
-    Writer.Write(File);
+    PackageWriter writer;
+    writer.AddExport("", "Odd\nName\tA\\B\x01\r", 0, TObjectData{EmptyPropertyList(writer), {}});
+    const fs::path file = Dir.Path() / "Odd.u";
+    writer.Write(file);
     const std::string escaped = "Odd\\nName\\tA\\\\B\\x01\\r";
-    TCliRun r = Run("package", {"exports", File.string()});
+    TCliRun r = Run("package", {"exports", file.string()});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 1) << r.Out;
     EXPECT_NE(r.Out.find("\t" + escaped + "\t"), std::string::npos) << r.Out;
-    r = Run("package", {"names", File.string()});
+    r = Run("package", {"names", file.string()});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    const TCliRun info = Run("package", {"info", File.string()});
+    const TCliRun info = Run("package", {"info", file.string()});
     const auto at = info.Out.find("names\t") + 6;
     EXPECT_EQ(std::to_string(std::count(r.Out.begin(), r.Out.end(), '\n')),
               info.Out.substr(at, info.Out.find('\n', at) - at));
@@ -215,18 +215,18 @@ TEST_F(Conventions, InterruptExitsWith130) {
 #else
     if (!fs::exists("/proc/self/fd"))
         GTEST_SKIP() << "no /proc";
-    const fs::path Blank = Dir.Path() / "Blank.t3d";
+    const fs::path blank = Dir.Path() / "Blank.t3d";
     {
-        const int out = open(Blank.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = open(blank.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_GE(out, 0);
-        constexpr off_t kStep = 256 * 1024;
-        for (off_t at = kStep; at <= (off_t{16} << 30); at += kStep)
+        constexpr off_t KStep = 256 * 1024;
+        for (off_t at = KStep; at <= (off_t{16} << 30); at += KStep)
             ASSERT_EQ(pwrite(out, "\n", 1, at - 1), 1);
         close(out);
     }
-    TCliChild child({"convert", Blank.string(), "--out", (Dir.Path() / "Out").string()});
+    TCliChild child({"convert", blank.string(), "--out", (Dir.Path() / "Out").string()});
     ASSERT_GT(child.Pid(), 0);
-    ASSERT_TRUE(WaitFor([&] { return HoldsOpen(child.Pid(), Blank); }));
+    ASSERT_TRUE(WaitFor([&] { return HoldsOpen(child.Pid(), blank); }));
     kill(child.Pid(), SIGINT);
     EXPECT_EQ(child.Wait(), 130);
     EXPECT_FALSE(fs::exists(Dir.Path() / "Out"));
@@ -239,21 +239,21 @@ TEST_F(Conventions, OnlyRegularFilesAreRead) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs named pipes and symbolic links, which Windows does not give every user";
 #else
-    const fs::path Fifo = Dir.Path() / "Endless_d.3d";
-    ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+    const fs::path fifo = Dir.Path() / "Endless_d.3d";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(mkfifo((Dir.Path() / "Endless_a.3d").c_str(), 0600), 0);
-    const fs::path Link = Dir.Path() / "Zero.t3d";
-    fs::create_symlink("/dev/zero", Link);
+    const fs::path link = Dir.Path() / "Zero.t3d";
+    fs::create_symlink("/dev/zero", link);
     const struct {
         std::string Command;
         std::vector<std::string> Args;
         std::string File;
     } cases[] = {
-        {"convert", {Fifo.string(), "--out", (Dir.Path() / "Out").string()}, Fifo.string()},
-        {"convert", {Link.string(), "--out", (Dir.Path() / "Out").string()}, Link.string()},
-        {"mesh", {"info", Fifo.string()}, Fifo.string()},
-        {"package", {"exports", Fifo.string()}, Fifo.string()},
-        {"package", {"names", Link.string()}, Link.string()},
+        {"convert", {fifo.string(), "--out", (Dir.Path() / "Out").string()}, fifo.string()},
+        {"convert", {link.string(), "--out", (Dir.Path() / "Out").string()}, link.string()},
+        {"mesh", {"info", fifo.string()}, fifo.string()},
+        {"package", {"exports", fifo.string()}, fifo.string()},
+        {"package", {"names", link.string()}, link.string()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Command + " " + c.File);
@@ -272,11 +272,11 @@ TEST_F(Conventions, TexturesShowProgressOnATerminal) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs a pseudo-terminal, which Windows lacks";
 #else
-    const fs::path Game = Dir.Path() / "Game";
-    PackageWriter Core;
-    Core.AddExport("", "Object", 0, TObjectData{});
-    fs::create_directories(Game / "System");
-    Core.Write(Game / "System" / "Core.u");
+    const fs::path game = Dir.Path() / "Game";
+    PackageWriter core;
+    core.AddExport("", "Object", 0, TObjectData{});
+    fs::create_directories(game / "System");
+    core.Write(game / "System" / "Core.u");
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
@@ -285,7 +285,7 @@ TEST_F(Conventions, TexturesShowProgressOnATerminal) {
     ASSERT_GE(slave, 0);
     std::string seen;
     {
-        TCliChild child({"textures", Sample(), "--game", Game.string()}, slave);
+        TCliChild child({"textures", Sample(), "--game", game.string()}, slave);
         close(slave);
         char chunk[256];
         for (ssize_t n; (n = read(master, chunk, sizeof chunk)) > 0;)
@@ -294,7 +294,7 @@ TEST_F(Conventions, TexturesShowProgressOnATerminal) {
     }
     close(master);
     EXPECT_NE(seen.find("Searching packages: 1/1"), std::string::npos) << seen;
-    const TCliRun piped = Run("textures", {Sample(), "--game", Game.string()});
+    const TCliRun piped = Run("textures", {Sample(), "--game", game.string()});
     EXPECT_EQ(piped.Err.find("Searching"), std::string::npos) << piped.Err;
 #endif
 }

@@ -32,11 +32,11 @@ constexpr const char* KCompilerName = "ucc-bin";
 
 void AddTextures(PackageWriter& Writer, const std::string& Group,
                  const std::vector<std::string>& Names) {
-    const int32_t Outer = Group.empty() ? 0 : Writer.AddGroup(Group);
-    for (const std::string& Name : Names) {
-        TTextureRecipe Recipe;
-        Recipe.Width = Recipe.Height = 128;
-        AddTexture(Writer, Name, Recipe, Outer);
+    const int32_t outer = Group.empty() ? 0 : Writer.AddGroup(Group);
+    for (const std::string& name : Names) {
+        TTextureRecipe recipe;
+        recipe.Width = recipe.Height = 128;
+        AddTexture(Writer, name, recipe, outer);
     }
 }
 
@@ -50,17 +50,17 @@ void WritePackage(const fs::path& File, const PackageWriter& Writer) {
 class GameFolderCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        PackageWriter Core;
-        Core.AddExport("", "Object", 0, TObjectData{});
-        WritePackage(Game / "System" / "Core.u", Core);
-        PackageWriter Crate;
-        AddTextures(Crate, "Wood", {"PlanksDark", "PlanksLight", "EndGrain"});
-        AddTextures(Crate, "Metal", {"BandRust"});
-        WritePackage(Game / "Textures" / "CrateTex.utx", Crate);
-        PackageWriter Old;
-        AddTextures(Old, "Wood", {"PlanksDark"});
-        AddTextures(Old, "", {"Stencil"});
-        WritePackage(Game / "Mod" / "Old.utx", Old);
+        PackageWriter core;
+        core.AddExport("", "Object", 0, TObjectData{});
+        WritePackage(Game / "System" / "Core.u", core);
+        PackageWriter crate;
+        AddTextures(crate, "Wood", {"PlanksDark", "PlanksLight", "EndGrain"});
+        AddTextures(crate, "Metal", {"BandRust"});
+        WritePackage(Game / "Textures" / "CrateTex.utx", crate);
+        PackageWriter old;
+        AddTextures(old, "Wood", {"PlanksDark"});
+        AddTextures(old, "", {"Stencil"});
+        WritePackage(Game / "Mod" / "Old.utx", old);
     }
 
     void AddModFolder() {
@@ -81,40 +81,40 @@ protected:
 
 TEST_F(GameFolderCommands, TexturesPrintsTheMappingAndThumbnails) {
     AddModFolder();
-    const fs::path Pictures = Dir.Path() / "pictures";
-    const TCliRun R =
-        Run("textures", {Sample(), "--game", Game.string(), "--thumbnails", Pictures.string()});
-    ASSERT_EQ(R.Status, 0) << R.Err;
-    EXPECT_EQ(R.Out, "PlanksDark\tCrateTex\tmultiple\tTextures/CrateTex.utx\tMod/Old.utx\n"
+    const fs::path pictures = Dir.Path() / "pictures";
+    const TCliRun r =
+        Run("textures", {Sample(), "--game", Game.string(), "--thumbnails", pictures.string()});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "PlanksDark\tCrateTex\tmultiple\tTextures/CrateTex.utx\tMod/Old.utx\n"
                      "PlanksLight\tCrateTex\tfound\tTextures/CrateTex.utx\n"
                      "EndGrain\tCrateTex\tfound\tTextures/CrateTex.utx\n"
                      "BandRust\tCrateTex\tfound\tTextures/CrateTex.utx\n"
                      "Stencil\tOld\tfound\tMod/Old.utx\n");
-    for (const char* Name : {"PlanksDark.CrateTex.png", "PlanksDark.Old.png", "Stencil.Old.png"}) {
-        SCOPED_TRACE(Name);
-        EXPECT_EQ(ReadWholeFile(Pictures / Name).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    for (const char* name : {"PlanksDark.CrateTex.png", "PlanksDark.Old.png", "Stencil.Old.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadWholeFile(pictures / name).substr(0, 8), "\x89PNG\r\n\x1a\n");
     }
 }
 
 TEST_F(GameFolderCommands, TexturesWithoutAPackageFail) {
-    const TCliRun R = Run("textures", {Sample(), "--game", Game.string()});
-    EXPECT_EQ(R.Status, 1);
-    EXPECT_NE(R.Out.find("\nStencil\t\tmissing\n"), std::string::npos) << R.Out;
-    EXPECT_EQ(R.Err,
+    const TCliRun r = Run("textures", {Sample(), "--game", Game.string()});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Out.find("\nStencil\t\tmissing\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Err,
               "polyforge-cli textures: Some texture/package mappings are still unresolved.\n");
 }
 
 TEST_F(GameFolderCommands, ConvertWritesIntoThePackageFolder) {
     AddModFolder();
-    const TCliRun R = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes"});
-    ASSERT_EQ(R.Status, 0) << R.Err;
-    const std::string Source = ReadWholeFile(Game / "Boxes" / "Classes" / "Crate.uc");
-    EXPECT_NE(Source.find("MultiSkins(0)=Texture'CrateTex.Wood.PlanksDark'"), std::string::npos)
-        << Source;
-    EXPECT_NE(Source.find("MultiSkins(4)=Texture'Old.Stencil'"), std::string::npos) << Source;
+    const TCliRun r = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string source = ReadWholeFile(Game / "Boxes" / "Classes" / "Crate.uc");
+    EXPECT_NE(source.find("MultiSkins(0)=Texture'CrateTex.Wood.PlanksDark'"), std::string::npos)
+        << source;
+    EXPECT_NE(source.find("MultiSkins(4)=Texture'Old.Stencil'"), std::string::npos) << source;
     EXPECT_TRUE(fs::exists(Game / "Boxes" / "Models" / "Crate_d.3d"));
     // The real sizes are known when the prefab is read again: no texture without package.
-    EXPECT_EQ(R.Err.find("warning 1000"), std::string::npos) << R.Err;
+    EXPECT_EQ(r.Err.find("warning 1000"), std::string::npos) << r.Err;
 }
 
 TEST_F(GameFolderCommands, ADeusExFolderGetsItsVertexFormat) {
@@ -124,94 +124,94 @@ TEST_F(GameFolderCommands, ADeusExFolderGetsItsVertexFormat) {
         const char* Package;
         std::vector<std::string> Format;
         bool DeusEx;
-    } Cases[] = {{"Dx", {}, true}, {"Ut", {"--format", "unreal"}, false}};
-    for (const auto& C : Cases) {
-        SCOPED_TRACE(C.Package);
-        std::vector<std::string> Args = {Sample(), "--game", Game.string(), "--package", C.Package};
-        Args.insert(Args.end(), C.Format.begin(), C.Format.end());
-        const TCliRun R = Run("convert", Args);
-        ASSERT_EQ(R.Status, 0) << R.Err;
-        const std::string Source = ReadWholeFile(Game / C.Package / "Classes" / "Crate.uc");
+    } cases[] = {{"Dx", {}, true}, {"Ut", {"--format", "unreal"}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Package);
+        std::vector<std::string> args = {Sample(), "--game", Game.string(), "--package", c.Package};
+        args.insert(args.end(), c.Format.begin(), c.Format.end());
+        const TCliRun r = Run("convert", args);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const std::string source = ReadWholeFile(Game / c.Package / "Classes" / "Crate.uc");
         // Deus Ex meshes have one scale for all axes.
-        EXPECT_EQ(Source.find("x=0.00101 y=0.00101 z=0.00101") != std::string::npos, C.DeusEx)
-            << Source;
+        EXPECT_EQ(source.find("x=0.00101 y=0.00101 z=0.00101") != std::string::npos, c.DeusEx)
+            << source;
     }
 }
 
 TEST_F(GameFolderCommands, ConvertTakesTheChosenPackages) {
     AddModFolder();
-    const TCliRun R = Run("convert", {Sample(), "--game", Game.string(), "--texture",
+    const TCliRun r = Run("convert", {Sample(), "--game", Game.string(), "--texture",
                                       "planksdark=" + (Game / "Mod" / "Old.utx").string()});
-    ASSERT_EQ(R.Status, 0) << R.Err;
-    const std::string Source = ReadWholeFile(Game / "Crate" / "Classes" / "Crate.uc");
-    EXPECT_NE(Source.find("MultiSkins(0)=Texture'Old.Wood.PlanksDark'"), std::string::npos)
-        << Source;
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string source = ReadWholeFile(Game / "Crate" / "Classes" / "Crate.uc");
+    EXPECT_NE(source.find("MultiSkins(0)=Texture'Old.Wood.PlanksDark'"), std::string::npos)
+        << source;
 }
 
 TEST_F(GameFolderCommands, ConvertRefusals) {
     AddModFolder();
-    const std::string Crate = (Game / "Textures" / "CrateTex.utx").string();
+    const std::string crate = (Game / "Textures" / "CrateTex.utx").string();
     const struct {
         std::vector<std::string> Args;
         int Status;
         std::string Err;
-    } Cases[] = {
-        {{"--texture", "Stencil=" + Crate},
+    } cases[] = {
+        {{"--texture", "Stencil=" + crate},
          1,
-         "polyforge-cli convert: --texture Stencil=" + Crate +
+         "polyforge-cli convert: --texture Stencil=" + crate +
              ": The selected file doesn't contain this texture.\n"},
-        {{"--texture", "Lamp=" + Crate},
+        {{"--texture", "Lamp=" + crate},
          1,
          "polyforge-cli convert: the prefab uses no texture Lamp\n"},
         {{"--texture", "Stencil"}, 2, ""},
     };
-    for (const auto& C : Cases) {
-        SCOPED_TRACE(C.Args.back());
-        std::vector<std::string> Args = {Sample(), "--game", Game.string()};
-        Args.insert(Args.end(), C.Args.begin(), C.Args.end());
-        const TCliRun R = Run("convert", Args);
-        EXPECT_EQ(R.Status, C.Status);
-        if (C.Status == 1) {
-            EXPECT_EQ(R.Err, C.Err);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.back());
+        std::vector<std::string> args = {Sample(), "--game", Game.string()};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const TCliRun r = Run("convert", args);
+        EXPECT_EQ(r.Status, c.Status);
+        if (c.Status == 1) {
+            EXPECT_EQ(r.Err, c.Err);
         }
     }
     fs::remove(Game / "System" / "Game.ini");
-    const TCliRun Missing = Run("convert", {Sample(), "--game", Game.string()});
-    EXPECT_EQ(Missing.Status, 1);
-    EXPECT_EQ(Missing.Err,
+    const TCliRun missing = Run("convert", {Sample(), "--game", Game.string()});
+    EXPECT_EQ(missing.Status, 1);
+    EXPECT_EQ(missing.Err,
               "polyforge-cli convert: Some texture/package mappings are still unresolved.\n"
               "polyforge-cli convert: missing: Stencil\n");
     EXPECT_FALSE(fs::exists(Game / "Crate"));
 
-    const TCliRun NoGame = Run("textures", {Sample(), "--game", Dir.Path().string()});
-    EXPECT_EQ(NoGame.Status, 1);
-    EXPECT_NE(NoGame.Err.find("is not a game folder"), std::string::npos);
+    const TCliRun noGame = Run("textures", {Sample(), "--game", Dir.Path().string()});
+    EXPECT_EQ(noGame.Status, 1);
+    EXPECT_NE(noGame.Err.find("is not a game folder"), std::string::npos);
     EXPECT_EQ(Run("textures", {Sample()}).Status, 2);
 }
 
 // Texture names come from outside: as thumbnail file names they stay inside the folder.
 TEST_F(GameFolderCommands, ThumbnailNamesStayInTheirFolder) {
-    PackageWriter Evil;
-    AddTextures(Evil, "", {"/Root", "Up/Out"});
-    WritePackage(Game / "Textures" / "Evil.utx", Evil);
-    TPolygonText Polygon;
-    Polygon.Vertices = {{0, 0, 0}, {64, 0, 0}, {64, 0, -64}};
-    std::vector<TPolygonText> Polygons;
-    for (const char* Name : {"Evil./Root", "Up/Out"}) {
-        Polygon.Texture = Name;
-        Polygons.push_back(Polygon);
+    PackageWriter evil;
+    AddTextures(evil, "", {"/Root", "Up/Out"});
+    WritePackage(Game / "Textures" / "Evil.utx", evil);
+    TPolygonText polygon;
+    polygon.Vertices = {{0, 0, 0}, {64, 0, 0}, {64, 0, -64}};
+    std::vector<TPolygonText> polygons;
+    for (const char* name : {"Evil./Root", "Up/Out"}) {
+        polygon.Texture = name;
+        polygons.push_back(polygon);
     }
-    const fs::path Prefab = Dir.Path() / "Evil.t3d";
-    WriteTextFile(Prefab, PrefabText(Polygons));
-    const fs::path Pictures = Dir.Path() / "pictures";
-    const TCliRun R = Run(
-        "textures", {Prefab.string(), "--game", Game.string(), "--thumbnails", Pictures.string()});
-    EXPECT_EQ(R.Status, 0) << R.Err;
-    std::vector<std::string> Written;
-    for (const auto& Entry : fs::directory_iterator(Pictures))
-        Written.push_back(Entry.path().filename().string());
-    std::sort(Written.begin(), Written.end());
-    EXPECT_EQ(Written, (std::vector<std::string>{"Up_Out.Evil.png", "_Root.Evil.png"}));
+    const fs::path prefab = Dir.Path() / "Evil.t3d";
+    WriteTextFile(prefab, PrefabText(polygons));
+    const fs::path pictures = Dir.Path() / "pictures";
+    const TCliRun r = Run(
+        "textures", {prefab.string(), "--game", Game.string(), "--thumbnails", pictures.string()});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(pictures))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"Up_Out.Evil.png", "_Root.Evil.png"}));
 }
 
 // Files the search passes over are counted at the end, and named with --verbose; the
@@ -220,23 +220,23 @@ TEST_F(GameFolderCommands, UnreadablePackagesAreReported) {
     AddModFolder();
     WriteTextFile(Game / "Textures" / "Broken.utx", "not a package");
     WriteTextFile(Game / "Mod" / "Empty.utx", "");
-    const std::string Summary = "2 package files could not be read; --verbose lists them\n";
-    for (const char* Command : {"textures", "convert"}) {
-        SCOPED_TRACE(Command);
-        const std::string Prefix = std::string("polyforge-cli ") + Command + ": ";
-        TCliRun R = Run(Command, {Sample(), "--game", Game.string()});
-        EXPECT_EQ(R.Status, 0) << R.Err;
-        EXPECT_EQ(R.Err, Prefix + Summary);
-        R = Run(Command, {Sample(), "--game", Game.string(), "--verbose"});
-        EXPECT_EQ(R.Status, 0) << R.Err;
-        const auto Second = R.Err.find('\n') + 1;
-        EXPECT_EQ(R.Err.substr(0, R.Err.find(':', Prefix.size()) + 1),
-                  Prefix + "cannot read Textures/Broken.utx:")
-            << R.Err;
-        EXPECT_EQ(R.Err.substr(Second, R.Err.find(':', Second + Prefix.size()) + 1 - Second),
-                  Prefix + "cannot read Mod/Empty.utx:")
-            << R.Err;
-        EXPECT_EQ(std::count(R.Err.begin(), R.Err.end(), '\n'), 2) << R.Err;
+    const std::string summary = "2 package files could not be read; --verbose lists them\n";
+    for (const char* command : {"textures", "convert"}) {
+        SCOPED_TRACE(command);
+        const std::string prefix = std::string("polyforge-cli ") + command + ": ";
+        TCliRun r = Run(command, {Sample(), "--game", Game.string()});
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Err, prefix + summary);
+        r = Run(command, {Sample(), "--game", Game.string(), "--verbose"});
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        const auto second = r.Err.find('\n') + 1;
+        EXPECT_EQ(r.Err.substr(0, r.Err.find(':', prefix.size()) + 1),
+                  prefix + "cannot read Textures/Broken.utx:")
+            << r.Err;
+        EXPECT_EQ(r.Err.substr(second, r.Err.find(':', second + prefix.size()) + 1 - second),
+                  prefix + "cannot read Mod/Empty.utx:")
+            << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 2) << r.Err;
     }
 }
 
@@ -248,7 +248,7 @@ TEST_F(GameFolderCommands, TextureChoicesTakeTheFileAsTexturesPrintsIt) {
     const struct {
         std::string File;
         std::string Err; // empty: converts
-    } Cases[] = {
+    } cases[] = {
         {"Mod/Old.utx", ""},
         {(Game / "Mod" / "Old.utx").string(), ""},
         {"Mod/Missing.utx", "there is no file " + (Game / "Mod" / "Missing.utx").string()},
@@ -257,20 +257,20 @@ TEST_F(GameFolderCommands, TextureChoicesTakeTheFileAsTexturesPrintsIt) {
         {"Mod/Folder.utx", (Game / "Mod" / "Folder.utx").string() + " is not a file"},
         {"Textures/CrateTex.utx", "The selected file doesn't contain this texture."},
     };
-    for (const auto& C : Cases) {
-        SCOPED_TRACE(C.File);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
         fs::remove_all(Game / "Crate");
-        const TCliRun R =
-            Run("convert", {Sample(), "--game", Game.string(), "--texture", "Stencil=" + C.File});
-        const std::string Start = "polyforge-cli convert: --texture Stencil=" + C.File + ": ";
-        if (C.Err.empty()) {
-            EXPECT_EQ(R.Status, 0) << R.Err;
+        const TCliRun r =
+            Run("convert", {Sample(), "--game", Game.string(), "--texture", "Stencil=" + c.File});
+        const std::string start = "polyforge-cli convert: --texture Stencil=" + c.File + ": ";
+        if (c.Err.empty()) {
+            EXPECT_EQ(r.Status, 0) << r.Err;
             EXPECT_NE(ReadWholeFile(Game / "Crate" / "Classes" / "Crate.uc")
                           .find("MultiSkins(4)=Texture'Old.Stencil'"),
                       std::string::npos);
         } else {
-            EXPECT_EQ(R.Status, 1);
-            EXPECT_EQ(R.Err.substr(0, Start.size() + C.Err.size()), Start + C.Err) << R.Err;
+            EXPECT_EQ(r.Status, 1);
+            EXPECT_EQ(r.Err.substr(0, start.size() + c.Err.size()), start + c.Err) << r.Err;
             EXPECT_FALSE(fs::exists(Game / "Crate"));
         }
     }
@@ -280,29 +280,29 @@ TEST_F(GameFolderCommands, TextureChoicesTakeTheFileAsTexturesPrintsIt) {
 // group: each --texture loads the very file it names, not one whose name differs only in
 // letter case.
 TEST_F(GameFolderCommands, TextureChoiceLoadsTheFileNamedNotItsNamesake) {
-    const fs::path Lower = Game / "Textures" / "cratetex.utx";
-    if (fs::exists(Lower))
+    const fs::path lower = Game / "Textures" / "cratetex.utx";
+    if (fs::exists(lower))
         GTEST_SKIP() << "the file system does not tell letter case apart";
-    PackageWriter Namesake;
-    AddTextures(Namesake, "Oak", {"EndGrain"});
-    WritePackage(Lower, Namesake);
+    PackageWriter namesake;
+    AddTextures(namesake, "Oak", {"EndGrain"});
+    WritePackage(lower, namesake);
     AddModFolder();
     const struct {
         std::string File;
         std::string Skin;
-    } Cases[] = {
+    } cases[] = {
         {"Textures/cratetex.utx", "MultiSkins(2)=Texture'cratetex.Oak.EndGrain'"},
         {"Textures/CrateTex.utx", "MultiSkins(2)=Texture'CrateTex.Wood.EndGrain'"},
-        {Lower.string(), "MultiSkins(2)=Texture'cratetex.Oak.EndGrain'"},
+        {lower.string(), "MultiSkins(2)=Texture'cratetex.Oak.EndGrain'"},
     };
-    for (const auto& C : Cases) {
-        SCOPED_TRACE(C.File);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
         fs::remove_all(Game / "Crate");
-        const TCliRun R =
-            Run("convert", {Sample(), "--game", Game.string(), "--texture", "EndGrain=" + C.File});
-        ASSERT_EQ(R.Status, 0) << R.Err;
-        const std::string Source = ReadWholeFile(Game / "Crate" / "Classes" / "Crate.uc");
-        EXPECT_NE(Source.find(C.Skin), std::string::npos) << Source;
+        const TCliRun r =
+            Run("convert", {Sample(), "--game", Game.string(), "--texture", "EndGrain=" + c.File});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const std::string source = ReadWholeFile(Game / "Crate" / "Classes" / "Crate.uc");
+        EXPECT_NE(source.find(c.Skin), std::string::npos) << source;
     }
 }
 
@@ -311,61 +311,61 @@ TEST_F(GameFolderCommands, TextureChoiceLoadsTheFileNamedNotItsNamesake) {
 TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {
     AddModFolder();
     // The compiler works in its own folder, as the game's does in System.
-    const fs::path Compiler = Game / "System" / KCompilerName;
-    fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
-    const std::vector<std::string> Base = {Sample(),   "--game",       Game.string(),
+    const fs::path compiler = Game / "System" / KCompilerName;
+    fs::copy_file(POLYFORGE_FAKEUCC, compiler);
+    const std::vector<std::string> base = {Sample(),   "--game",       Game.string(),
                                            "--package", "Boxes",       "--decoration",
-                                           "--compiler", Compiler.string()};
-    TCliRun R = Run("convert", Base);
-    ASSERT_EQ(R.Status, 0) << R.Err;
-    const fs::path Package = Game / "System" / "Boxes.u";
-    EXPECT_NE(R.Out.find((fs::path("Classes") / "Crate.uc").string() + "\n"), std::string::npos)
-        << R.Out;
-    EXPECT_NE(R.Out.find(Package.string() + "\n"), std::string::npos) << R.Out;
-    EXPECT_TRUE(fs::exists(Package));
+                                           "--compiler", compiler.string()};
+    TCliRun r = Run("convert", base);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const fs::path package = Game / "System" / "Boxes.u";
+    EXPECT_NE(r.Out.find((fs::path("Classes") / "Crate.uc").string() + "\n"), std::string::npos)
+        << r.Out;
+    EXPECT_NE(r.Out.find(package.string() + "\n"), std::string::npos) << r.Out;
+    EXPECT_TRUE(fs::exists(package));
 
     WriteTextFile(Game / "Boxes" / "Classes" / "Broken.uc",
                   "// fakeucc: error 3 Unexpected end of file\r\nclass Broken extends Crate;\r\n");
-    R = Run("convert", Base);
-    EXPECT_EQ(R.Status, 1) << R.Out;
-    EXPECT_NE(R.Err.find("Broken"), std::string::npos) << R.Err;
-    EXPECT_TRUE(fs::exists(Package)) << "the old package is restored";
+    r = Run("convert", base);
+    EXPECT_EQ(r.Status, 1) << r.Out;
+    EXPECT_NE(r.Err.find("Broken"), std::string::npos) << r.Err;
+    EXPECT_TRUE(fs::exists(package)) << "the old package is restored";
 
     // Every line of the failure has its text, and it names the class, file and line.
-    for (std::size_t start = 0, end; (end = R.Err.find('\n', start)) != std::string::npos;
+    for (std::size_t start = 0, end; (end = r.Err.find('\n', start)) != std::string::npos;
          start = end + 1) {
-        const std::string line = R.Err.substr(start, end - start);
-        EXPECT_GT(line.size(), std::string("polyforge-cli convert: ").size()) << R.Err;
+        const std::string line = r.Err.substr(start, end - start);
+        EXPECT_GT(line.size(), std::string("polyforge-cli convert: ").size()) << r.Err;
     }
-    EXPECT_NE(R.Err.find("polyforge-cli convert: Compiler error in class Broken (" +
+    EXPECT_NE(r.Err.find("polyforge-cli convert: Compiler error in class Broken (" +
                          (Game / "Boxes" / "Classes" / "Broken.uc").string() +
                          ", line 3): Unexpected end of file\n"),
               std::string::npos)
-        << R.Err;
+        << r.Err;
 
-    std::vector<std::string> Skip = Base;
-    Skip.push_back("--skip-failing-classes");
-    R = Run("convert", Skip);
-    ASSERT_EQ(R.Status, 0) << R.Err;
+    std::vector<std::string> skip = base;
+    skip.push_back("--skip-failing-classes");
+    r = Run("convert", skip);
+    ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_TRUE(fs::exists(Game / "Boxes" / "Classes" / "Broken.uc.error"));
-    EXPECT_TRUE(fs::exists(Package));
+    EXPECT_TRUE(fs::exists(package));
 }
 
 // Without a compiler the error lists where it looked and names the two ways to choose one.
 TEST_F(GameFolderCommands, NoCompilerSaysWhereItLookedAndHowToChooseOne) {
     AddModFolder();
-    const TCliRun R = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes",
+    const TCliRun r = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes",
                                       "--decoration"});
-    EXPECT_EQ(R.Status, 1);
-    EXPECT_NE(R.Err.find("polyforge-cli convert: Unable to find the game's compiler. Polyforge "
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("polyforge-cli convert: Unable to find the game's compiler. Polyforge "
                          "looked for:\n"),
               std::string::npos)
-        << R.Err;
-    EXPECT_NE(R.Err.find((Game / "System").string()), std::string::npos) << R.Err;
-    EXPECT_NE(R.Err.find("--compiler PATH"), std::string::npos) << R.Err;
-    EXPECT_NE(R.Err.find("CompilerPath"), std::string::npos) << R.Err;
-    const TCliRun Help = Run("convert", {"--help"});
-    EXPECT_NE(Help.Out.find("CompilerPath"), std::string::npos);
+        << r.Err;
+    EXPECT_NE(r.Err.find((Game / "System").string()), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("--compiler PATH"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("CompilerPath"), std::string::npos) << r.Err;
+    const TCliRun help = Run("convert", {"--help"});
+    EXPECT_NE(help.Out.find("CompilerPath"), std::string::npos);
 }
 
 #ifndef _WIN32
@@ -500,20 +500,20 @@ TEST_F(DecorationBuild, ARejectedBuildBringsTheOldPackageBack) {
 // The compile failure names the log it wrote: beside the program, whose folder is writable.
 TEST_F(GameFolderCommands, CompileFailureNamesTheLogWritten) {
     AddModFolder();
-    const fs::path Compiler = Game / "System" / KCompilerName;
-    fs::copy_file(POLYFORGE_FAKEUCC, Compiler);
+    const fs::path compiler = Game / "System" / KCompilerName;
+    fs::copy_file(POLYFORGE_FAKEUCC, compiler);
     fs::create_directories(Game / "Boxes" / "Classes");
     WriteTextFile(Game / "Boxes" / "Classes" / "Fatal.uc",
                   "// fakeucc: fatal Script vanished\r\nclass Fatal extends Actor;\r\n");
-    const TCliRun R = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes",
-                                      "--decoration", "--compiler", Compiler.string()});
-    EXPECT_EQ(R.Status, 1);
-    const fs::path Log =
+    const TCliRun r = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes",
+                                      "--decoration", "--compiler", compiler.string()});
+    EXPECT_EQ(r.Status, 1);
+    const fs::path log =
         fs::absolute(POLYFORGE_CLI).make_preferred().replace_extension(".log").lexically_normal();
-    EXPECT_NE(R.Err.find("polyforge-cli convert: Check " + Log.string() + " for details.\n"),
+    EXPECT_NE(r.Err.find("polyforge-cli convert: Check " + log.string() + " for details.\n"),
               std::string::npos)
-        << R.Err;
-    EXPECT_NE(ReadWholeFile(Log).find("Compiler error: Script vanished"), std::string::npos);
+        << r.Err;
+    EXPECT_NE(ReadWholeFile(log).find("Compiler error: Script vanished"), std::string::npos);
 }
 
 } // namespace

@@ -415,16 +415,16 @@ TEST_F(CompileSessionTest, BlankInTheTemporaryFolder) {
 #ifdef _WIN32
     const char* KTempVariable = "TMP";
 #else
-    const char* KTempVariable = "TMPDIR";
+    const char* kTempVariable = "TMPDIR";
 #endif
-    const char* previous = std::getenv(KTempVariable);
+    const char* previous = std::getenv(kTempVariable);
     const std::string saved = previous ? previous : "";
-    SetEnvironment(KTempVariable, blank.string());
+    SetEnvironment(kTempVariable, blank.string());
     WriteClass("Crate", "");
     fs::path iniFolder;
     Session.OnOutput = [&](const std::string&) { iniFolder = Session.MakeIniFile.parent_path(); };
     const int result = Session.Compile();
-    SetEnvironment(KTempVariable, previous ? saved : "");
+    SetEnvironment(kTempVariable, previous ? saved : "");
     EXPECT_EQ(result, mrOk) << (Errors.empty() ? "" : Errors.front());
 #ifdef _WIN32
     // The folder's short name has no blank; without short names it is System, as elsewhere.

@@ -52,10 +52,10 @@ TEST_F(DecorationBuildTest, WithoutACompilerTheSessionStaysAsItWas) {
     try {
         PrepareDecorationBuild(Session, Build);
         FAIL() << "no error";
-    } catch (const ECompilerNotFound& Error) {
-        EXPECT_NE(std::string(Error.what()).find((Temp.Path() / "System").string()),
+    } catch (const ECompilerNotFound& error) {
+        EXPECT_NE(std::string(error.what()).find((Temp.Path() / "System").string()),
                   std::string::npos)
-            << Error.what();
+            << error.what();
     }
     EXPECT_EQ(Session.PackageName, "Before");
     EXPECT_TRUE(Session.EditPackages.empty());

@@ -240,17 +240,17 @@ TEST_F(PrefabReader, FilesWithoutVisiblePolygons) {
 // Failures of the number and vector rules: class and text, with or without an event; the
 // event hears the code and the text.
 TEST_F(PrefabReader, ErrorsWithTheirCodesAndTexts) {
-    enum TKind { kNumber, kVector };
+    enum TKind { KNumber, KVector };
     const struct {
         const char* Line; // inside a polygon
         TKind Kind;
         const char* Text;
     } cases[] = {
-        {"Vertex 1,2", kVector, ""},        {"Vertex 1;2;3", kVector, "1;2;3"},
-        {"Vertex ,2,3", kVector, ",2,3"},   {"Vertex 1, x ,3", kVector, "x ,3"},
-        {"Vertex 1,2,3,4", kVector, "3,4"}, {"Origin 1,2,3e", kVector, "3e"},
-        {"TextureU", kVector, ""},          {"Pan U=abc V=0", kNumber, "abc"},
-        {"Pan U=0 V=1,5", kNumber, "1,5"},  {"Vertex 1e999,0,0", kVector, "1e999,0,0"},
+        {"Vertex 1,2", KVector, ""},        {"Vertex 1;2;3", KVector, "1;2;3"},
+        {"Vertex ,2,3", KVector, ",2,3"},   {"Vertex 1, x ,3", KVector, "x ,3"},
+        {"Vertex 1,2,3,4", KVector, "3,4"}, {"Origin 1,2,3e", KVector, "3e"},
+        {"TextureU", KVector, ""},          {"Pan U=abc V=0", KNumber, "abc"},
+        {"Pan U=0 V=1,5", KNumber, "1,5"},  {"Vertex 1e999,0,0", KVector, "1e999,0,0"},
     };
     for (const auto& c : cases) {
         for (const bool withEvent : {false, true}) {
@@ -270,14 +270,14 @@ TEST_F(PrefabReader, ErrorsWithTheirCodesAndTexts) {
                 Load(text);
                 ADD_FAILURE() << "no error";
             } catch (const EPrefabInvalidNumber& e) {
-                EXPECT_EQ(c.Kind, kNumber);
+                EXPECT_EQ(c.Kind, KNumber);
                 EXPECT_EQ(e.what(), std::string(c.Text));
             } catch (const EPrefabInvalidVector& e) {
-                EXPECT_EQ(c.Kind, kVector);
+                EXPECT_EQ(c.Kind, KVector);
                 EXPECT_EQ(e.what(), std::string(c.Text));
             }
             if (withEvent) {
-                EXPECT_EQ(code, c.Kind == kNumber ? 2001 : 2002);
+                EXPECT_EQ(code, c.Kind == KNumber ? 2001 : 2002);
                 EXPECT_EQ(reported, c.Text);
             }
         }
@@ -336,7 +336,7 @@ TEST_F(PrefabReader, OnlyRegularFilesAreRead) {
 // A line is held whole while it is read, so a file without line ends fails at the cap (the
 // message names the line) instead of taking the memory; a line at the cap is read.
 TEST_F(PrefabReader, LinesLongerThanOneMebibyteAreRefused) {
-    constexpr std::size_t kCap = std::size_t{1} << 20;
+    constexpr std::size_t KCap = std::size_t{1} << 20;
     const std::string head = "Begin PolyList\r\nBegin Polygon\r\n";
     const std::string tail = "\r\nEnd Polygon\r\nEnd PolyList\r\n";
     int code = 0, line = 0;
@@ -348,7 +348,7 @@ TEST_F(PrefabReader, LinesLongerThanOneMebibyteAreRefused) {
         SCOPED_TRACE(end == '\n' ? "LF" : "CR");
         Mesh.Clear();
         code = line = 0;
-        EXPECT_THROW(Load(head + std::string(kCap + 1, end == '\n' ? ' ' : 'x') + tail), EPrefabInvalidFile);
+        EXPECT_THROW(Load(head + std::string(KCap + 1, end == '\n' ? ' ' : 'x') + tail), EPrefabInvalidFile);
         EXPECT_EQ(code, mcLineTooLong);
         EXPECT_EQ(line, 3);
         EXPECT_EQ(reported, "1048576");
@@ -356,10 +356,10 @@ TEST_F(PrefabReader, LinesLongerThanOneMebibyteAreRefused) {
     }
     Mesh.Clear();
     Mesh.ClearEvents();
-    EXPECT_THROW(Load(std::string(3 * kCap, '\0')), EPrefabInvalidFile);
+    EXPECT_THROW(Load(std::string(3 * KCap, '\0')), EPrefabInvalidFile);
     Mesh.Clear();
     // Spread over reading blocks, a line exactly at the cap is taken.
-    std::string atCap = "Vertex 0,0,0" + std::string(kCap - 12, ' ');
+    std::string atCap = "Vertex 0,0,0" + std::string(KCap - 12, ' ');
     Load(head + atCap + "\r\nVertex 64,0,0\r\nVertex 0,0,64" + tail);
     EXPECT_EQ(Mesh.TriangleCount(), 1);
 }

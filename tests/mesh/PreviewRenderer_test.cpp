@@ -11,11 +11,11 @@
 namespace polyforge {
 namespace {
 
-constexpr std::uint8_t kUnlit = 0x10;
-constexpr int kSide = 64;
+constexpr std::uint8_t KUnlit = 0x10;
+constexpr int KSide = 64;
 
 struct TBox {
-    int X0 = kSide, Y0 = kSide, X1 = -1, Y1 = -1;
+    int X0 = KSide, Y0 = KSide, X1 = -1, Y1 = -1;
     bool Empty() const { return X1 < X0; }
 };
 
@@ -105,7 +105,7 @@ TPreviewImage Render(const TMeshFile& Mesh, const std::vector<std::optional<TBit
         if (Skins[i])
             renderer.SetSkin(static_cast<int>(i), *Skins[i]);
     TPreviewImage image;
-    renderer.Render(Camera, Options, kSide, kSide, image);
+    renderer.Render(Camera, Options, KSide, KSide, image);
     return image;
 }
 
@@ -119,10 +119,10 @@ const std::uint8_t* At(const TPreviewImage& Image, const TBox& Box, double Fx, d
 TEST(PreviewRenderer, TexturedQuadShowsItsTexelsInPlace) {
     const TPreviewOptions options;
     const TBitmap texture = GridTexture();
-    const TPreviewImage image = Render(QuadMesh(kUnlit), {texture}, options);
+    const TPreviewImage image = Render(QuadMesh(KUnlit), {texture}, options);
     const TBox box = Drawn(image, options.Background);
     ASSERT_FALSE(box.Empty());
-    EXPECT_GT(box.X1 - box.X0, kSide / 3);
+    EXPECT_GT(box.X1 - box.X0, KSide / 3);
     EXPECT_EQ(box.X1 - box.X0, box.Y1 - box.Y0) << "a square stays square";
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) {
@@ -135,7 +135,7 @@ TEST(PreviewRenderer, TexturedQuadShowsItsTexelsInPlace) {
 TEST(PreviewRenderer, MaskedTexelShowsTheBackground) {
     const TPreviewOptions options;
     const TBitmap texture = GridTexture();
-    for (const std::uint8_t type : {std::uint8_t{3 | kUnlit}, kUnlit}) {
+    for (const std::uint8_t type : {std::uint8_t{3 | KUnlit}, KUnlit}) {
         SCOPED_TRACE(type);
         const TPreviewImage image = Render(QuadMesh(type), {texture}, options);
         const TBox box = Drawn(image, options.Background);
@@ -153,11 +153,11 @@ TEST(PreviewRenderer, OnlyNormalTrianglesAreCulledFromBehind) {
     const struct {
         std::uint8_t Type;
         bool Away, Shown;
-    } cases[] = {{kUnlit, false, true},     {kUnlit, true, false},    {0x80, true, false},
-                 {0xD0, true, false},       {1 | kUnlit, true, true}, {2 | kUnlit, true, true},
+    } cases[] = {{KUnlit, false, true},     {KUnlit, true, false},    {0x80, true, false},
+                 {0xD0, true, false},       {1 | KUnlit, true, true}, {2 | KUnlit, true, true},
                  {0x92, true, true},        {3, true, true},          {3 | 0xC0, true, true},
-                 {4, true, true},           {4 | 0x50, true, true},   {5 | kUnlit, true, false},
-                 {2 | kUnlit, false, true}, {4, false, true}};
+                 {4, true, true},           {4 | 0x50, true, true},   {5 | KUnlit, true, false},
+                 {2 | KUnlit, false, true}, {4, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Type) + (c.Away ? " away" : " facing"));
         const TPreviewImage image = Render(QuadMesh(c.Type, 0, c.Away), {FlatTexture({200, 10, 10})}, options);
@@ -170,8 +170,8 @@ TEST(PreviewRenderer, TranslucentAddsAndModulatedMultiplies) {
         std::uint8_t Type;
         TRGB Background, Texel, Expected;
     } cases[] = {
-        {2 | kUnlit, {10, 20, 30}, {100, 50, 25}, {110, 70, 55}},
-        {2 | kUnlit, {200, 20, 30}, {100, 0, 0}, {255, 20, 30}},
+        {2 | KUnlit, {10, 20, 30}, {100, 50, 25}, {110, 70, 55}},
+        {2 | KUnlit, {200, 20, 30}, {100, 0, 0}, {255, 20, 30}},
         {4, {100, 40, 200}, {128, 64, 255}, {100, 20, 255}},
     };
     for (const auto& c : cases) {
@@ -196,10 +196,10 @@ TEST(PreviewRenderer, NearerQuadWinsInEitherOrder) {
         mesh.Format = mfDeusEx;
         // The far quad is larger, so both show; y grows away from the front camera.
         if (nearFirst)
-            AddQuad(mesh, -20, 50, kUnlit, 0);
-        AddQuad(mesh, 20, 100, kUnlit, 1);
+            AddQuad(mesh, -20, 50, KUnlit, 0);
+        AddQuad(mesh, 20, 100, KUnlit, 1);
         if (!nearFirst)
-            AddQuad(mesh, -20, 50, kUnlit, 0);
+            AddQuad(mesh, -20, 50, KUnlit, 0);
         const TPreviewImage image = Render(mesh, {}, options);
         const TBox box = Drawn(image, options.Background);
         EXPECT_TRUE(Is(At(image, box, 0.5, 0.5), PreviewSlotColour(0)));
@@ -210,9 +210,9 @@ TEST(PreviewRenderer, NearerQuadWinsInEitherOrder) {
 TEST(PreviewRenderer, FlatColoursLightAndFiltering) {
     const TPreviewOptions options;
     // A slot without a texture, and an environment-mapped triangle whatever its texture.
-    TPreviewImage image = Render(QuadMesh(kUnlit, 2), {});
+    TPreviewImage image = Render(QuadMesh(KUnlit, 2), {});
     EXPECT_TRUE(Is(At(image, Drawn(image, options.Background), 0.5, 0.5), PreviewSlotColour(2)));
-    image = Render(QuadMesh(0x40 | kUnlit), {GridTexture()});
+    image = Render(QuadMesh(0x40 | KUnlit), {GridTexture()});
     EXPECT_TRUE(Is(At(image, Drawn(image, options.Background), 0.5, 0.5), PreviewEnvironmentTint()));
     EXPECT_NE(PreviewSlotColour(0), PreviewSlotColour(1));
 
@@ -230,7 +230,7 @@ TEST(PreviewRenderer, FlatColoursLightAndFiltering) {
     for (const bool bilinear : {false, true}) {
         TPreviewOptions o;
         o.Bilinear = bilinear;
-        image = Render(QuadMesh(kUnlit), {checker}, o);
+        image = Render(QuadMesh(KUnlit), {checker}, o);
         const TBox box = Drawn(image, o.Background);
         bool between = false;
         for (int x = box.X0; x <= box.X1; ++x) {
@@ -243,11 +243,11 @@ TEST(PreviewRenderer, FlatColoursLightAndFiltering) {
 
 // A small unlit two-sided star of three squares around Centre, seen from every side.
 void AddMarker(TMeshFile& Mesh, const std::array<std::int32_t, 3>& Centre, std::uint8_t Slot) {
-    constexpr std::int32_t h = 20;
+    constexpr std::int32_t KH = 20;
     for (int plane = 0; plane < 3; ++plane) {
         const auto first = static_cast<std::uint16_t>(Mesh.Vertices.size());
         const int a = (plane + 1) % 3, b = (plane + 2) % 3;
-        for (const auto& [da, db] : {std::pair{-h, -h}, {h, -h}, {h, h}, {-h, h}}) {
+        for (const auto& [da, db] : {std::pair{-KH, -KH}, {KH, -KH}, {KH, KH}, {-KH, KH}}) {
             std::array<std::int32_t, 3> p = Centre;
             p[static_cast<std::size_t>(a)] += da;
             p[static_cast<std::size_t>(b)] += db;
@@ -258,7 +258,7 @@ void AddMarker(TMeshFile& Mesh, const std::array<std::int32_t, 3>& Centre, std::
             for (int c = 0; c < 3; ++c)
                 t.Vertex[static_cast<std::size_t>(c)] =
                     static_cast<std::uint16_t>(first + corners[static_cast<std::size_t>(c)]);
-            t.Type = 1 | kUnlit;
+            t.Type = 1 | KUnlit;
             t.TextureNum = Slot;
             Mesh.Triangles.push_back(t);
         }
@@ -302,7 +302,7 @@ TEST(PreviewRenderer, NamedViewsShowTheAxesAsTheEditorDoes) {
                     }
             ASSERT_GT(n, 0);
             const auto side = [](double At) {
-                return At < kSide * 0.4 ? -1 : At > kSide * 0.6 ? 1 : 0;
+                return At < KSide * 0.4 ? -1 : At > KSide * 0.6 ? 1 : 0;
             };
             EXPECT_EQ(side(sx / n), c.X[m]);
             EXPECT_EQ(side(sy / n), c.Y[m]);
@@ -313,13 +313,13 @@ TEST(PreviewRenderer, NamedViewsShowTheAxesAsTheEditorDoes) {
 // A stop flag set before or during a frame ends it: Render says so, and draws on when cleared.
 TEST(PreviewRenderer, StopFlagEndsTheFrame) {
     TPreviewRenderer renderer;
-    renderer.SetMesh(QuadMesh(kUnlit));
+    renderer.SetMesh(QuadMesh(KUnlit));
     std::atomic<bool> stop{true};
     renderer.SetStopFlag(&stop);
     TPreviewImage image;
-    EXPECT_FALSE(renderer.Render(PreviewViewCamera(pvFront), {}, kSide, kSide, image));
+    EXPECT_FALSE(renderer.Render(PreviewViewCamera(pvFront), {}, KSide, KSide, image));
     stop = false;
-    EXPECT_TRUE(renderer.Render(PreviewViewCamera(pvFront), {}, kSide, kSide, image));
+    EXPECT_TRUE(renderer.Render(PreviewViewCamera(pvFront), {}, KSide, KSide, image));
     EXPECT_FALSE(Drawn(image, TPreviewOptions{}.Background).Empty());
 }
 
@@ -336,16 +336,16 @@ TEST(PreviewRenderer, WireframeCylinderAndCloseCamera) {
                 n += Is(Image.Pixel(x, y), C);
         return n;
     };
-    TPreviewImage image = Render(QuadMesh(kUnlit), {}, options, PreviewViewCamera(pvThreeQuarter));
-    EXPECT_GT(count(image, options.WireColour), kSide);
-    EXPECT_GT(count(image, options.CylinderColour), kSide);
+    TPreviewImage image = Render(QuadMesh(KUnlit), {}, options, PreviewViewCamera(pvThreeQuarter));
+    EXPECT_GT(count(image, options.WireColour), KSide);
+    EXPECT_GT(count(image, options.CylinderColour), KSide);
 
     // The eye inside the mesh, and views from every side: clipped, never a crash.
     for (const TPreviewView view : {pvFront, pvSide, pvTop, pvThreeQuarter}) {
         TPreviewCamera camera = PreviewViewCamera(view);
         camera.Zoom = 0.05;
         image = Render(QuadMesh(1), {GridTexture()}, options, camera);
-        EXPECT_EQ(image.Width, kSide);
+        EXPECT_EQ(image.Width, KSide);
     }
     // No frame, no picture size: nothing drawn, nothing broken.
     TPreviewRenderer renderer;
@@ -361,22 +361,22 @@ TEST(PreviewRenderer, OddCamerasAndMeshesDrawNothingWrong) {
     for (const double odd : {std::nan(""), HUGE_VAL, -1e300}) {
         TPreviewCamera camera;
         camera.Yaw = camera.Pitch = camera.Zoom = camera.FieldOfView = odd;
-        const TPreviewImage image = Render(QuadMesh(kUnlit), {GridTexture()}, options, camera);
-        EXPECT_EQ(image.Width, kSide);
+        const TPreviewImage image = Render(QuadMesh(KUnlit), {GridTexture()}, options, camera);
+        EXPECT_EQ(image.Width, KSide);
     }
     // Counts that promise more vertices than the mesh holds: no frame to draw.
-    TMeshFile short_ = QuadMesh(kUnlit);
-    short_.VertexCount = 40;
-    EXPECT_TRUE(short_.Frame(0).empty());
-    TPreviewImage image = Render(short_, {});
+    TMeshFile shortFile = QuadMesh(KUnlit);
+    shortFile.VertexCount = 40;
+    EXPECT_TRUE(shortFile.Frame(0).empty());
+    TPreviewImage image = Render(shortFile, {});
     EXPECT_TRUE(Drawn(image, options.Background).Empty());
     // A tiny mesh is drawn as large as any other.
-    TMeshFile tiny = QuadMesh(kUnlit);
+    TMeshFile tiny = QuadMesh(KUnlit);
     TPreviewRenderer renderer;
     renderer.SetMesh(tiny, 0, TVector{0.001, 0.001, 0.001});
-    renderer.Render(PreviewViewCamera(pvFront), options, kSide, kSide, image);
+    renderer.Render(PreviewViewCamera(pvFront), options, KSide, KSide, image);
     const TBox box = Drawn(image, options.Background);
-    EXPECT_GT(box.X1 - box.X0, kSide / 3);
+    EXPECT_GT(box.X1 - box.X0, KSide / 3);
 }
 
 // A cylinder and mesh scales that are not finite or far too large reach every float-to-int
@@ -393,13 +393,13 @@ TEST(PreviewRenderer, CylindersAndScalesBeyondTheIntRangeDrawNothingWrong) {
         options.CollisionHeight = odd;
         for (const TPreviewView view : {pvFront, pvTop, pvThreeQuarter}) {
             TPreviewImage image =
-                Render(QuadMesh(kUnlit), {GridTexture()}, options, PreviewViewCamera(view));
-            EXPECT_EQ(image.Width, kSide);
+                Render(QuadMesh(KUnlit), {GridTexture()}, options, PreviewViewCamera(view));
+            EXPECT_EQ(image.Width, KSide);
             TPreviewRenderer renderer;
-            renderer.SetMesh(QuadMesh(kUnlit), 0, TVector{odd, odd, odd});
+            renderer.SetMesh(QuadMesh(KUnlit), 0, TVector{odd, odd, odd});
             renderer.SetSkin(0, GridTexture());
-            renderer.Render(PreviewViewCamera(view), options, kSide, kSide, image);
-            EXPECT_EQ(image.Height, kSide);
+            renderer.Render(PreviewViewCamera(view), options, KSide, KSide, image);
+            EXPECT_EQ(image.Height, KSide);
         }
     }
 }

@@ -55,7 +55,7 @@ TEST(BorrowedPixels, EightBitMipsKeepTheObjectsBytesAndCopiesOutliveIt) {
     recipe.Height = 32;
     recipe.Palette = AddPalette(w, "Pal", ProceduralPalette(3));
     const int32_t tex = AddTexture(w, "Tex", recipe);
-    const auto expected = MipChain(FormatP8, 64, 32, 0, recipe.Seed);
+    const auto expected = MipChain(KFormatP8, 64, 32, 0, recipe.Seed);
     TUTPackage p(WritePackageFile(dir, "Borrowed", w.Build()));
     std::vector<TBitmap> copies;
     {

@@ -210,7 +210,7 @@ protected:
 
 // Another object of the sample than the damaged one, which must still read.
 int32_t OtherExport(int32_t damaged) {
-    return damaged == Sample::Pal ? Sample::Info : Sample::Pal;
+    return damaged == Sample::KPal ? Sample::KInfo : Sample::KPal;
 }
 
 void ExpectReadsAfterwards(TUTPackage& package, int32_t damaged) {
@@ -265,7 +265,7 @@ TEST_P(HostilePackage, GivesItsErrorAndStaysUsable) {
         } catch (const EUTInvalidData& e) {
             ExpectContainsInOrder(e.what(), {"loops"});
         }
-        ExpectReadsAfterwards(package, Sample::Pal);
+        ExpectReadsAfterwards(package, Sample::KPal);
         return;
     }
 
@@ -319,7 +319,7 @@ TEST_F(HostileTextures, PalettesThatAreNotPalettesLeaveTheDefaultGreyLevels) {
         SCOPED_TRACE(name);
         const auto fixture = DamagedPackage(name);
         TUTPackage package(WritePackageFile(Dir, name, fixture.Bytes));
-        TObjectRead read(package, Sample::Rock);
+        TObjectRead read(package, Sample::KRock);
         auto& texture = read.As<TUTObjectClassTexture>();
         ASSERT_EQ(texture.MipCount(), 5);
         for (const auto& mip : texture.Mips) {
@@ -356,8 +356,8 @@ TEST_F(HostileTextures, ANameWrittenManyTimesFindsTheRowsOfEveryCopy) {
 TEST_F(HostileTextures, AnUnknownClassReferenceGivesAPlainObject) {
     const auto fixture = DamagedPackage("class_reference_out_of_range");
     TUTPackage package(WritePackageFile(Dir, fixture.Name, fixture.Bytes));
-    EXPECT_EQ(package.GetExport(Sample::Info - 1)->GetClassName(), "");
-    TObjectRead read(package, Sample::Info);
+    EXPECT_EQ(package.GetExport(Sample::KInfo - 1)->GetClassName(), "");
+    TObjectRead read(package, Sample::KInfo);
     EXPECT_EQ(read.Object().Properties().Count(), 4);
 }
 
@@ -374,7 +374,7 @@ TEST_F(HostileTextures, AnImportOuterChainThatLoopsFailsOnlyItsPath) {
         EXPECT_NE(std::string(e.what()).find("loops back on itself"), std::string::npos)
             << e.what();
     }
-    EXPECT_EQ(package.GetExport(Sample::Pal - 1)->GetClassName(), "Palette");
+    EXPECT_EQ(package.GetExport(Sample::KPal - 1)->GetClassName(), "Palette");
 }
 
 TEST_F(HostileTextures, ANameValueOutsideTheTableFailsOnlyWhenShown) {
@@ -385,10 +385,10 @@ TEST_F(HostileTextures, ANameValueOutsideTheTableFailsOnlyWhenShown) {
     tag.Byte(0x06); // NameProperty, 1 byte
     tag.Compact(5000);
     props.Bytes(tag.Data());
-    w.Export(Sample::Info).Data = TObjectData{props.Finish(), {}};
-    w.Export(Sample::Info).Flags = DefaultObjectFlags;
+    w.Export(Sample::KInfo).Data = TObjectData{props.Finish(), {}};
+    w.Export(Sample::KInfo).Flags = KDefaultObjectFlags;
     TUTPackage package(WritePackageFile(Dir, "name_value", w.Build()));
-    TObjectRead read(package, Sample::Info);
+    TObjectRead read(package, Sample::KInfo);
     const auto* tagProperty = read.Object().Properties().FindProperty("Tag");
     ASSERT_NE(tagProperty, nullptr);
     try {
@@ -429,12 +429,12 @@ TEST_F(HostileTextures, FullNamesOfADeepOuterChainStopAt64) {
     }
 
     PackageWriter w = SampleWriter();
-    w.Export(Sample::Base).Outer = 900;
-    w.Export(Sample::Lava).Outer = -900;
+    w.Export(Sample::KBase).Outer = 900;
+    w.Export(Sample::KLava).Outer = -900;
     TUTPackage lost(WritePackageFile(Dir, "lost", w.Build()));
-    EXPECT_EQ(lost.GetObjectPath(-1, Sample::Rock), "Base.Rock");
-    EXPECT_EQ(lost.GetObjectPath(-1, Sample::Lava), "Lava");
-    EXPECT_EQ(lost.GetExport(Sample::Rock - 1)->GetGroupPath(), "Base");
+    EXPECT_EQ(lost.GetObjectPath(-1, Sample::KRock), "Base.Rock");
+    EXPECT_EQ(lost.GetObjectPath(-1, Sample::KLava), "Lava");
+    EXPECT_EQ(lost.GetExport(Sample::KRock - 1)->GetGroupPath(), "Base");
     EXPECT_EQ(lost.GetObjectPath(-1, 900), "");
 }
 

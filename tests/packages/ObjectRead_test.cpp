@@ -28,10 +28,10 @@ TEST(ObjectRead, ReleasesAfterAReadAndAfterAFailedOne) {
         bool Fails;
     };
     const TCase cases[] = {
-        {"", Sample::Rock, true, false},
-        {"", Sample::Info, false, false},
-        {"serial_size_too_large", Sample::Rock, true, true},
-        {"serial_size_too_large", Sample::Rock, false, true},
+        {"", Sample::KRock, true, false},
+        {"", Sample::KInfo, false, false},
+        {"serial_size_too_large", Sample::KRock, true, true},
+        {"serial_size_too_large", Sample::KRock, false, true},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -61,8 +61,8 @@ TEST(ObjectRead, FailedPaletteOfATextureIsLeftUnread) {
     TempDir dir;
     TUTPackage package(
         WritePackageFile(dir, "palette", DamagedPackage("palette_count_too_large").Bytes));
-    TUTObject& texture = package.GetExport(Sample::Rock - 1)->UTObject();
-    TUTObject& palette = package.GetExport(Sample::Pal - 1)->UTObject();
+    TUTObject& texture = package.GetExport(Sample::KRock - 1)->UTObject();
+    TUTObject& palette = package.GetExport(Sample::KPal - 1)->UTObject();
     try {
         TUTObjectRead read(texture);
         for (const auto& mip : dynamic_cast<TUTObjectClassTexture&>(texture).Mips)
@@ -80,9 +80,9 @@ class ReadAheadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         PackageWriter w;
-        constexpr std::size_t half = TUTPackage::ReadAheadSize / 2;
-        const std::size_t sizes[] = {10,    3000,  70000, 1,    half + 8000, 500,   2 * half,
-                                     40000, 90000, 7,     half, half + 1,    20000, 2};
+        constexpr std::size_t KHalf = TUTPackage::KReadAheadSize / 2;
+        const std::size_t sizes[] = {10,    3000,  70000, 1,    KHalf + 8000, 500,   2 * KHalf,
+                                     40000, 90000, 7,     KHalf, KHalf + 1,    20000, 2};
         for (std::size_t i = 0; i < std::size(sizes); ++i) {
             std::vector<uint8_t> bytes(sizes[i]);
             for (std::size_t b = 0; b < bytes.size(); ++b)

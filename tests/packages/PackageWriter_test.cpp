@@ -80,7 +80,7 @@ TEST_P(TablesByVersion, SamplePackageTablesReadBackAsWritten) {
     ASSERT_EQ(package.Names().size(), writer.NameCount());
     for (std::size_t i = 0; i < writer.NameCount(); ++i) {
         EXPECT_EQ(package.Names()[i].Name, writer.NameTexts()[i]);
-        EXPECT_EQ(package.Names()[i].Flags, DefaultNameFlags);
+        EXPECT_EQ(package.Names()[i].Flags, KDefaultNameFlags);
     }
 
     const struct {
@@ -103,7 +103,7 @@ TEST_P(TablesByVersion, SamplePackageTablesReadBackAsWritten) {
         EXPECT_EQ(row->SerialOffset, static_cast<int32_t>(built.Layout.ExportDataOffsets[i]));
         EXPECT_EQ(row->SerialSize, static_cast<int32_t>(writer.Export(i + 1).Data.Bytes.size()));
     }
-    EXPECT_EQ(package.GetExport(Sample::Info - 1)->ObjectFlags & StateFrameFlag, StateFrameFlag);
+    EXPECT_EQ(package.GetExport(Sample::KInfo - 1)->ObjectFlags & KStateFrameFlag, KStateFrameFlag);
 
     ASSERT_EQ(package.ImportCount(), static_cast<int32_t>(writer.ImportCount()));
     const int32_t fire =
@@ -230,7 +230,7 @@ std::vector<uint8_t> Chars(const std::string& text) {
 }
 
 // Exports of the package every property case is written into.
-constexpr int32_t PropTex = 2, PropObject = 3;
+constexpr int32_t KPropTex = 2, KPropObject = 3;
 
 std::vector<TPropertyCase> PropertyCases() {
     using F = TSizeForm;
@@ -253,12 +253,12 @@ std::vector<TPropertyCase> PropertyCases() {
         {"float", [](auto& p) { p.Float("F", 1.5f); }, "F", -1, ptFloat, FloatsLe({1.5f}), "1.50"},
         {"float size int", [](auto& p) { p.Float("F", -0.25f, {}, F::Int); }, "F", -1, ptFloat,
          FloatsLe({-0.25f}), "-0.25"},
-        {"object export", [](auto& p) { p.Object("Skin", PropTex); }, "Skin", -1, ptObject,
-         Le32({PropTex}), "Texture'Base.Tex'"},
+        {"object export", [](auto& p) { p.Object("Skin", KPropTex); }, "Skin", -1, ptObject,
+         Le32({KPropTex}), "Texture'Base.Tex'"},
         {"object none", [](auto& p) { p.Object("Skin", 0); }, "Skin", -1, ptObject, Le32({0}),
          "None"},
-        {"object size word", [](auto& p) { p.Object("Skin", PropTex, {}, F::Word); }, "Skin", -1,
-         ptObject, Le32({PropTex}), "Texture'Base.Tex'"},
+        {"object size word", [](auto& p) { p.Object("Skin", KPropTex, {}, F::Word); }, "Skin", -1,
+         ptObject, Le32({KPropTex}), "Texture'Base.Tex'"},
         {"string code 0", [](auto& p) { p.String("S", ""); }, "S", -1, ptString, Chars(""), "\"\""},
         {"string code 1", [](auto& p) { p.String("S", "a"); }, "S", -1, ptString, Chars("a"),
          "\"a\""},
@@ -295,8 +295,8 @@ std::vector<TPropertyCase> PropertyCases() {
          "V", -1, ptStruct, FloatsLe({1, 2, 3}), "(X=1.00,Y=2.00,Z=3.00)", "Vector"},
         {"rotator", [](auto& p) { p.Rotator("R", 1, -2, 3); }, "R", -1, ptStruct, Le32({1, -2, 3}),
          "(Pitch=1,Yaw=-2,Roll=3)", "Rotator"},
-        {"point region", [](auto& p) { p.PointRegion("Region", PropTex, 5, 3); }, "Region", -1,
-         ptStruct, Le32({PropTex, 5, 3}), "(Zone=Texture'Base.Tex', iLeaf=5, ZoneNumber=3)",
+        {"point region", [](auto& p) { p.PointRegion("Region", KPropTex, 5, 3); }, "Region", -1,
+         ptStruct, Le32({KPropTex, 5, 3}), "(Zone=Texture'Base.Tex', iLeaf=5, ZoneNumber=3)",
          "PointRegion"},
         {"point region size int", [](auto& p) { p.PointRegion("Region", 0, -1, 0, F::Int); },
          "Region", -1, ptStruct, Le32({0, -1, 0}), "(Zone=None, iLeaf=-1, ZoneNumber=0)",
@@ -373,12 +373,12 @@ TEST_F(PackageRoundTrip, EveryPropertyTypeSizeCodeAndArrayIndexForm) {
         c.Write(props);
         props.Int("After", 42);
         const int32_t object = w.AddExport("Actor", "Props", 0, TObjectData{props.Finish(), {}});
-        ASSERT_EQ(tex, PropTex);
-        ASSERT_EQ(object, PropObject);
+        ASSERT_EQ(tex, KPropTex);
+        ASSERT_EQ(object, KPropObject);
         const int32_t nameIndex = w.Name("Torch");
         auto package = OpenPackage(Dir, "Props", w);
 
-        TObjectRead read(*package, PropObject);
+        TObjectRead read(*package, KPropObject);
         const auto& list = read.Object().Properties();
         ASSERT_EQ(list.Count(), 3);
         const auto* p = list.GetProperty(0);
@@ -446,7 +446,7 @@ TEST_F(PackageRoundTrip, StateFramesAreSkippedWithAndWithoutCodeOffset) {
         out.StateFrame(node, 7, 0x0123456789ABCDEFull, -1, 8000);
         out.Bytes(PropertyListBuilder(w).Byte("Level", 3).Finish());
         const int32_t object = w.AddExport("Actor", "Stateful", 0, std::move(out).Finish(),
-                                           DefaultObjectFlags | StateFrameFlag);
+                                           KDefaultObjectFlags | KStateFrameFlag);
         auto package = OpenPackage(Dir, "State", w);
         TObjectRead read(*package, object);
         const auto& list = read.Object().Properties();
@@ -508,7 +508,7 @@ void ExpectMipsAsWritten(const std::vector<TBitmap>& decoded,
         const TMip& mip = written[i];
         ASSERT_EQ(bitmap.Width(), mip.Width);
         ASSERT_EQ(bitmap.Height(), mip.Height);
-        if (format == FormatP8) {
+        if (format == KFormatP8) {
             ASSERT_EQ(bitmap.BitsPerPixel(), 8);
             for (int32_t y = 0; y < mip.Height; ++y)
                 ASSERT_TRUE(std::equal(bitmap.ScanLine(y), bitmap.ScanLine(y) + mip.Width,
@@ -523,7 +523,7 @@ void ExpectMipsAsWritten(const std::vector<TBitmap>& decoded,
             } else {
                 EXPECT_FALSE(bitmap.HasPalette());
             }
-        } else if (format == FormatDXT1) {
+        } else if (format == KFormatDxT1) {
             ASSERT_EQ(bitmap.BitsPerPixel(), 24);
             for (int32_t y = 0; y < mip.Height; ++y)
                 for (int32_t x = 0; x < mip.Width; ++x)
@@ -542,10 +542,10 @@ class TexturesByVersion : public PackageRoundTrip, public ::testing::WithParamIn
 TEST_P(TexturesByVersion, MipsPalettesFontsAndSparksReadBackAsWritten) {
     const auto version = static_cast<uint16_t>(GetParam());
     auto package = OpenPackage(Dir, "Sample", SampleWriter(version));
-    const auto palette = ProceduralPalette(Sample::PaletteSeed);
+    const auto palette = ProceduralPalette(Sample::KPaletteSeed);
 
     {
-        TObjectRead read(*package, Sample::Pal);
+        TObjectRead read(*package, Sample::KPal);
         const auto& pal = read.As<TUTObjectClassPalette>();
         EXPECT_EQ(pal.ColorCount, 256);
         ASSERT_EQ(pal.Colors.size(), 256u);
@@ -554,45 +554,45 @@ TEST_P(TexturesByVersion, MipsPalettesFontsAndSparksReadBackAsWritten) {
     }
     {
         SCOPED_TRACE("Rock");
-        TObjectRead read(*package, Sample::Rock);
+        TObjectRead read(*package, Sample::KRock);
         auto& tex = read.As<TUTObjectClassTexture>();
         EXPECT_EQ(tex.MipCount(), 5);
-        ExpectMipsAsWritten(tex.Mips, RecipeMips(SampleRockRecipe()), FormatP8, &palette);
+        ExpectMipsAsWritten(tex.Mips, RecipeMips(SampleRockRecipe()), KFormatP8, &palette);
         EXPECT_TRUE(tex.CompMips.empty());
     }
     {
         SCOPED_TRACE("Ice");
-        TObjectRead read(*package, Sample::Ice);
+        TObjectRead read(*package, Sample::KIce);
         auto& tex = read.As<TUTObjectClassTexture>();
-        ExpectMipsAsWritten(tex.Mips, RecipeMips(SampleIceRecipe()), FormatDXT1, nullptr);
+        ExpectMipsAsWritten(tex.Mips, RecipeMips(SampleIceRecipe()), KFormatDxT1, nullptr);
     }
     {
         SCOPED_TRACE("Comp");
-        TObjectRead read(*package, Sample::Comp);
+        TObjectRead read(*package, Sample::KComp);
         auto& tex = read.As<TUTObjectClassTexture>();
-        ExpectMipsAsWritten(tex.Mips, RecipeMips(SampleCompRecipe()), FormatP8, &palette);
-        ExpectMipsAsWritten(tex.CompMips, RecipeCompMips(SampleCompRecipe()), FormatDXT1, nullptr);
+        ExpectMipsAsWritten(tex.Mips, RecipeMips(SampleCompRecipe()), KFormatP8, &palette);
+        ExpectMipsAsWritten(tex.CompMips, RecipeCompMips(SampleCompRecipe()), KFormatDxT1, nullptr);
     }
     {
         SCOPED_TRACE("Lava");
-        TObjectRead read(*package, Sample::Lava);
+        TObjectRead read(*package, Sample::KLava);
         auto& fire = read.As<TUTObjectClassFireTexture>();
-        ExpectMipsAsWritten(fire.Mips, RecipeMips(SampleLavaRecipe()), FormatP8, &palette);
+        ExpectMipsAsWritten(fire.Mips, RecipeMips(SampleLavaRecipe()), KFormatP8, &palette);
         EXPECT_EQ(fire.Sparks, SampleLavaRecipe().Sparks);
     }
     {
-        TObjectRead read(*package, Sample::Small);
+        TObjectRead read(*package, Sample::KSmall);
         const auto& font = read.As<TUTObjectClassFont>();
         ASSERT_EQ(font.Characters.size(), 5u);
-        EXPECT_EQ(font.Characters[2].Texture, Sample::Rock);
+        EXPECT_EQ(font.Characters[2].Texture, Sample::KRock);
         EXPECT_EQ(font.Characters[2].StartU, 8);
         EXPECT_EQ(font.Characters[2].USize, 3);
-        EXPECT_EQ(font.Characters[3].Texture, Sample::Ice);
+        EXPECT_EQ(font.Characters[3].Texture, Sample::KIce);
         EXPECT_EQ(font.Characters[4].StartU, 5);
         EXPECT_EQ(font.Characters[4].VSize, 5);
     }
     {
-        TObjectRead read(*package, Sample::Info);
+        TObjectRead read(*package, Sample::KInfo);
         const auto& list = read.Object().Properties();
         EXPECT_EQ(list.FindProperty("ZoneName")->GetValue(-1).Text, "\"Lobby\"");
         EXPECT_TRUE(VarToBoolean(list.GetPropertyValue("bFogZone")));
@@ -606,7 +606,7 @@ TEST_F(PackageRoundTrip, Dxt1SidesThatAreNotMultiplesOfFourReadEveryStartedBlock
     for (auto [w, h] : std::vector<std::pair<int32_t, int32_t>>{{2, 2}, {6, 6}, {13, 5}, {1, 9}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         TTextureRecipe recipe;
-        recipe.Format = FormatDXT1;
+        recipe.Format = KFormatDxT1;
         recipe.Width = w;
         recipe.Height = h;
         recipe.MipCount = 1;
@@ -616,7 +616,7 @@ TEST_F(PackageRoundTrip, Dxt1SidesThatAreNotMultiplesOfFourReadEveryStartedBlock
         AddTexture(writer, "Next", SampleIceRecipe());
         auto package = OpenPackage(Dir, "Dxt", writer);
         TObjectRead read(*package, ref);
-        ExpectMipsAsWritten(read.As<TUTObjectClassTexture>().Mips, RecipeMips(recipe), FormatDXT1,
+        ExpectMipsAsWritten(read.As<TUTObjectClassTexture>().Mips, RecipeMips(recipe), KFormatDxT1,
                             nullptr);
     }
 }
@@ -630,7 +630,7 @@ TEST_F(PackageRoundTrip, Dxt1BlockColoursOfTheWorkedExample) {
     mip.Data = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0xAA, 0xFF,
                 0x1F, 0x00, 0x1F, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
     TTextureRecipe recipe;
-    recipe.Format = FormatDXT1;
+    recipe.Format = KFormatDxT1;
     recipe.Mips = {mip};
     PackageWriter writer;
     const int32_t ref = AddTexture(writer, "Block", recipe);
@@ -646,11 +646,11 @@ TEST_F(PackageRoundTrip, Dxt1BlockColoursOfTheWorkedExample) {
 
 TEST_F(PackageRoundTrip, UndecodedFormatsGiveBlankMipsAndKeepTheReaderInPlace) {
     TTextureRecipe recipe;
-    recipe.Format = FormatRGBA8;
+    recipe.Format = KFormatRgbA8;
     recipe.Width = 32;
     recipe.Height = 8;
     recipe.HasComp = true; // the compressed list after the blank mips must still read right
-    recipe.CompFormat = FormatDXT1;
+    recipe.CompFormat = KFormatDxT1;
     for (int version : {61, 62, 63, 69}) {
         SCOPED_TRACE(version);
         PackageWriter writer(static_cast<uint16_t>(version));
@@ -658,8 +658,8 @@ TEST_F(PackageRoundTrip, UndecodedFormatsGiveBlankMipsAndKeepTheReaderInPlace) {
         auto package = OpenPackage(Dir, "Blank", writer);
         TObjectRead read(*package, ref);
         auto& tex = read.As<TUTObjectClassTexture>();
-        ExpectMipsAsWritten(tex.Mips, RecipeMips(recipe), FormatRGBA8, nullptr);
-        ExpectMipsAsWritten(tex.CompMips, RecipeCompMips(recipe), FormatDXT1, nullptr);
+        ExpectMipsAsWritten(tex.Mips, RecipeMips(recipe), KFormatRgbA8, nullptr);
+        ExpectMipsAsWritten(tex.CompMips, RecipeCompMips(recipe), KFormatDxT1, nullptr);
     }
 }
 
@@ -670,7 +670,7 @@ TEST_F(PackageRoundTrip, PaletteFromAnImportLeavesTheDefaultGreyLevels) {
     const int32_t ref = AddTexture(writer, "Rock", recipe);
     auto package = OpenPackage(Dir, "ImportedPalette", writer);
     TObjectRead read(*package, ref);
-    ExpectMipsAsWritten(read.As<TUTObjectClassTexture>().Mips, RecipeMips(recipe), FormatP8,
+    ExpectMipsAsWritten(read.As<TUTObjectClassTexture>().Mips, RecipeMips(recipe), KFormatP8,
                         nullptr);
 }
 

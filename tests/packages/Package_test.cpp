@@ -283,8 +283,8 @@ TEST(TextureMips, Dxt1BlocksCoverEveryStartedGroupOfFour) {
     EXPECT_EQ(DXT1DataSize(2, 2), 8u);
     EXPECT_EQ(DXT1DataSize(242, 60), 61u * 15u * 8u);
     TBitmap tooBig(8, 8, 24);
-    TByteReader short_(data);
-    EXPECT_THROW(DecodeDXT1(short_, tooBig), EUTReadError);
+    TByteReader shortFile(data);
+    EXPECT_THROW(DecodeDXT1(shortFile, tooBig), EUTReadError);
 }
 
 } // namespace

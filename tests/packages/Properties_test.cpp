@@ -195,7 +195,7 @@ TEST_F(PropertyLists, ElementsStoredWithoutIndexAreIndexZeroAfterFixing) {
 
 TEST_F(PropertyLists, PropertiesGivenBackComeBackEmptyAndThePoolStaysSmall) {
     TUTPropertyPool pool;
-    const std::vector<uint8_t> large(TUTPropertyPool::MaxKeptValueBytes + 1, 7);
+    const std::vector<uint8_t> large(TUTPropertyPool::KMaxKeptValueBytes + 1, 7);
     Add("Skins", 3, 10);
     List.NewProperty().SetData(nullptr, "Big", "Vector", large.data(), large.size(), ptStruct, -1);
     List.Clear(&pool);
@@ -209,10 +209,10 @@ TEST_F(PropertyLists, PropertiesGivenBackComeBackEmptyAndThePoolStaysSmall) {
     EXPECT_EQ(reused.ArrayIndex, -1);
     EXPECT_EQ(reused.PropertyType, ptNone);
     EXPECT_EQ(reused.Owner, nullptr);
-    for (std::size_t i = 0; i < TUTPropertyPool::MaxKept + 10; ++i)
+    for (std::size_t i = 0; i < TUTPropertyPool::KMaxKept + 10; ++i)
         Add("P" + std::to_string(i), -1, static_cast<int32_t>(i));
     List.Clear(&pool);
-    EXPECT_EQ(pool.Kept(), TUTPropertyPool::MaxKept);
+    EXPECT_EQ(pool.Kept(), TUTPropertyPool::KMaxKept);
 }
 
 TEST_F(PropertyLists, MissingPropertiesGiveByteZeroOrTheDefault) {

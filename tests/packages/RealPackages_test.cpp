@@ -127,11 +127,11 @@ TEST_F(RealPackages, EveryExportInterpretsAndEveryTextureDecodes) {
             if (!IsServerStripped(r.File)) {
                 EXPECT_GT(texture->MipCount(), 0);
             }
-            ExpectMipChain(texture->Mips, u, v, format == TEXF_P8 ? 8 : 24);
+            ExpectMipChain(texture->Mips, u, v, format == KTexfP8 ? 8 : 24);
             if (VarToBoolean(props.GetPropertyValue("bHasComp"))) {
                 EXPECT_FALSE(texture->CompMips.empty());
                 ExpectMipChain(texture->CompMips, u, v, 24);
-                if (VarToInteger(props.GetPropertyValue("CompFormat")) == TEXF_DXT1) {
+                if (VarToInteger(props.GetPropertyValue("CompFormat")) == KTexfDxT1) {
                     ++dxt1;
                     const auto pixels = texture->CompMips[0].Pixels();
                     EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(),

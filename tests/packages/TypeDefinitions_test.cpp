@@ -61,7 +61,7 @@ TThing AddThing(PackageWriter& W, const std::string& Name = "Thing", int32_t Sup
     t.Kind = t.Class + 2;
     AddClass(W, Name, Super,
              {TFieldRecipe::Enum("E" + Name, std::move(Values)),
-              {"ByteProperty", "Kind", t.Enum, 1, PropertyFlagNet}});
+              {"ByteProperty", "Kind", t.Enum, 1, KPropertyFlagNet}});
     return t;
 }
 
@@ -86,7 +86,7 @@ TEST_F(TypeDefinitions, AccessorsReadTheGameLayoutFromVersion61) {
         AddStruct(w, "Pair", thing.Class,
                   {{"IntProperty", "Count"}, {"StructProperty", "Where", vector, 3}}, thing.Class);
         TUTPackage p(Write("V" + std::to_string(version) + ".u", w));
-        const bool read = version >= TUTObjectClassField::FirstReadVersion;
+        const bool read = version >= TUTObjectClassField::KFirstReadVersion;
 
         TObjectRead enumRead(p, thing.Enum);
         TUTObject& e = enumRead.Object();
@@ -230,7 +230,7 @@ TEST_F(TypeDefinitions, MissingFilesAndTheClearedFlagLeaveTheNumber) {
     PackageWriter textures;
     TTextureRecipe recipe;
     recipe.Width = recipe.Height = 4;
-    recipe.Format = FormatDXT1;
+    recipe.Format = KFormatDxT1;
     const int32_t texture = AddTexture(textures, "Rock", recipe);
     TUTPackage t(Write("Rocks.utx", textures));
     EXPECT_EQ(Text(t, texture, "Format"), "3");
@@ -362,7 +362,7 @@ TPairPackage AddPair(PackageWriter& W, bool WithObject = true) {
     return t;
 }
 
-const char* const PairText =
+const char* const KPairText =
     "(Id=7, Mode=M_On, bOn=True, W=0.50, Label=Tag, Target=Class'Thing', Note=\"hi\", "
     "Where=(X=1.00,Y=2.00,Z=3.00), Inner=(Slot[0]=4, Slot[1]=5, "
     "Region=(Zone=None, iLeaf=-1, ZoneNumber=9)), Kind=None)";
@@ -376,8 +376,8 @@ TEST_F(TypeDefinitions, StructMembersAsTheGameStoresThem) {
     const TUTPropertyValue whole = property.GetValue(-1);
     EXPECT_EQ(whole.Name, "P");
     EXPECT_EQ(whole.PropertyType, ptStruct);
-    EXPECT_EQ(whole.Text, PairText);
-    EXPECT_EQ(VarToString(whole.Variant), PairText);
+    EXPECT_EQ(whole.Text, KPairText);
+    EXPECT_EQ(VarToString(whole.Variant), KPairText);
     struct TMember {
         int32_t Index;
         const char* Name;

@@ -14,35 +14,35 @@ namespace fs = std::filesystem;
 using testkit::TempDir;
 
 TEST(QtSettingsStore, ReadsBackWhatItWroteAndRefusesOtherTypes) {
-    TempDir Dir;
-    const QString File = QString::fromStdString((Dir.Path() / "settings.ini").string());
+    TempDir dir;
+    const QString file = QString::fromStdString((dir.Path() / "settings.ini").string());
     {
-        TQtSettingsStore Store(std::make_unique<QSettings>(File, QSettings::IniFormat));
-        EXPECT_TRUE(Store.WriteInteger(KSettingExportCollision, 1));
-        EXPECT_TRUE(Store.WriteString(KSettingExportPackage, "MyDecos"));
+        TQtSettingsStore store(std::make_unique<QSettings>(file, QSettings::IniFormat));
+        EXPECT_TRUE(store.WriteInteger(KSettingExportCollision, 1));
+        EXPECT_TRUE(store.WriteString(KSettingExportPackage, "MyDecos"));
     }
     {
-        QSettings Raw(File, QSettings::IniFormat);
-        Raw.setValue(KSettingExportType, QStringList{"Model", "Decoration"});
-        Raw.setValue(KSettingLanguage, QString("12abc"));
+        QSettings raw(file, QSettings::IniFormat);
+        raw.setValue(KSettingExportType, QStringList{"Model", "Decoration"});
+        raw.setValue(KSettingLanguage, QString("12abc"));
     }
-    TQtSettingsStore Store(std::make_unique<QSettings>(File, QSettings::IniFormat));
-    EXPECT_EQ(Store.ReadInteger(KSettingExportCollision), 1);
-    EXPECT_EQ(Store.ReadString(KSettingExportPackage), "MyDecos");
-    EXPECT_EQ(Store.ReadString(KSettingExportType), std::nullopt);
-    EXPECT_EQ(Store.ReadInteger(KSettingLanguage), std::nullopt);
-    EXPECT_EQ(Store.ReadString("Missing"), std::nullopt);
-    EXPECT_EQ(ReadOptions(Store).Kind, "Decoration");
+    TQtSettingsStore store(std::make_unique<QSettings>(file, QSettings::IniFormat));
+    EXPECT_EQ(store.ReadInteger(KSettingExportCollision), 1);
+    EXPECT_EQ(store.ReadString(KSettingExportPackage), "MyDecos");
+    EXPECT_EQ(store.ReadString(KSettingExportType), std::nullopt);
+    EXPECT_EQ(store.ReadInteger(KSettingLanguage), std::nullopt);
+    EXPECT_EQ(store.ReadString("Missing"), std::nullopt);
+    EXPECT_EQ(ReadOptions(store).Kind, "Decoration");
 }
 
 TEST(QtSettingsStore, AFileThatCannotBeWrittenReportsFalse) {
-    TempDir Dir;
-    const fs::path Locked = Dir.Path() / "locked";
-    fs::create_directories(Locked);
-    const QString File = QString::fromStdString((Locked / "sub" / "settings.ini").string());
-    std::ofstream(Locked / "sub") << "a file where the folder should be";
-    TQtSettingsStore Store(std::make_unique<QSettings>(File, QSettings::IniFormat));
-    EXPECT_FALSE(Store.WriteString(KSettingExportPackage, "MyDecos"));
+    TempDir dir;
+    const fs::path locked = dir.Path() / "locked";
+    fs::create_directories(locked);
+    const QString file = QString::fromStdString((locked / "sub" / "settings.ini").string());
+    std::ofstream(locked / "sub") << "a file where the folder should be";
+    TQtSettingsStore store(std::make_unique<QSettings>(file, QSettings::IniFormat));
+    EXPECT_FALSE(store.WriteString(KSettingExportPackage, "MyDecos"));
 }
 
 } // namespace

@@ -151,25 +151,25 @@ TEST(FindEntryIgnoringCase, ExactSpellingFirstThenAnyCaseThatIsAccepted) {
 }
 
 TEST(ResolveGamePath, ComponentsWithoutRegardToCase) {
-    testkit::TempDir Game;
-    fs::create_directories(Game.Path() / "Textures");
-    Touch(Game.Path() / "Textures" / "Ancient.utx", "x");
-    fs::create_directories(Game.Path() / "system");
-    EXPECT_EQ(ResolveGamePath(Game.Path(), "textures\\ANCIENT.UTX"),
-              Game.Path() / "Textures" / "Ancient.utx");
-    EXPECT_EQ(ResolveGamePath(Game.Path() / "system", "../TEXTURES/"),
-              Game.Path() / "system" / ".." / "Textures");
+    testkit::TempDir game;
+    fs::create_directories(game.Path() / "Textures");
+    Touch(game.Path() / "Textures" / "Ancient.utx", "x");
+    fs::create_directories(game.Path() / "system");
+    EXPECT_EQ(ResolveGamePath(game.Path(), "textures\\ANCIENT.UTX"),
+              game.Path() / "Textures" / "Ancient.utx");
+    EXPECT_EQ(ResolveGamePath(game.Path() / "system", "../TEXTURES/"),
+              game.Path() / "system" / ".." / "Textures");
     // A component that does not exist keeps its spelling.
-    EXPECT_EQ(ResolveGamePath(Game.Path(), "Music\\Song.umx"), Game.Path() / "Music" / "Song.umx");
-    EXPECT_EQ(ResolveGamePath(Game.Path(), "/tmp"), fs::path("/tmp"));
+    EXPECT_EQ(ResolveGamePath(game.Path(), "Music\\Song.umx"), game.Path() / "Music" / "Song.umx");
+    EXPECT_EQ(ResolveGamePath(game.Path(), "/tmp"), fs::path("/tmp"));
 }
 
 TEST(ResolveGamePath, PackageClassesFolderSpelledAsOnDisk) {
-    testkit::TempDir Game;
-    fs::create_directories(Game.Path() / "MyDecos" / "classes");
-    EXPECT_EQ(PackageClassesFolder(Game.Path(), "mydecos"), Game.Path() / "MyDecos" / "classes");
+    testkit::TempDir game;
+    fs::create_directories(game.Path() / "MyDecos" / "classes");
+    EXPECT_EQ(PackageClassesFolder(game.Path(), "mydecos"), game.Path() / "MyDecos" / "classes");
     // Not there yet: as the compiler will look for it.
-    EXPECT_EQ(PackageClassesFolder(Game.Path(), "Other"), Game.Path() / "Other" / "Classes");
+    EXPECT_EQ(PackageClassesFolder(game.Path(), "Other"), game.Path() / "Other" / "Classes");
 }
 
 TEST(MatchesMask, Wildcards) {

@@ -9,14 +9,14 @@ namespace polyforge::testkit {
 TTextureRecipe SampleRockRecipe() {
     TTextureRecipe s;
     s.Width = s.Height = 16;
-    s.Palette = Sample::Pal;
+    s.Palette = Sample::KPal;
     s.Seed = 11;
     return s;
 }
 
 TTextureRecipe SampleIceRecipe() {
     TTextureRecipe s;
-    s.Format = FormatDXT1;
+    s.Format = KFormatDxT1;
     s.Width = 10;
     s.Height = 6;
     s.Seed = 21;
@@ -27,7 +27,7 @@ TTextureRecipe SampleLavaRecipe() {
     TTextureRecipe s;
     s.ClassName = "FireTexture";
     s.Width = s.Height = 8;
-    s.Palette = Sample::Pal;
+    s.Palette = Sample::KPal;
     s.Seed = 31;
     s.Sparks = {
         {{1, 200, 3, 4, 5, 6, 7, 8}}, {{2, 100, 9, 9, 0, 0, 1, 1}}, {{20, 50, 0, 0, 0, 0, 0, 0}}};
@@ -37,9 +37,9 @@ TTextureRecipe SampleLavaRecipe() {
 TTextureRecipe SampleCompRecipe() {
     TTextureRecipe s;
     s.Width = s.Height = 16;
-    s.Palette = Sample::Pal;
+    s.Palette = Sample::KPal;
     s.HasComp = true;
-    s.CompFormat = FormatDXT1;
+    s.CompFormat = KFormatDxT1;
     s.Seed = 41;
     return s;
 }
@@ -47,7 +47,7 @@ TTextureRecipe SampleCompRecipe() {
 namespace {
 
 // A count no object of the sample can hold.
-constexpr int32_t CountTooLarge = 0x10000000;
+constexpr int32_t KCountTooLarge = 0x10000000;
 
 TObjectData InfoData(PackageWriter& w,
                      const std::function<void(PropertyListBuilder&)>& extra = {}) {
@@ -62,8 +62,8 @@ TObjectData InfoData(PackageWriter& w,
 }
 
 std::vector<TFontPage> SmallPages() {
-    return {{Sample::Rock, {{{0, 0, 4, 6}}, {{4, 0, 4, 6}}, {{8, 0, 3, 6}}}},
-            {Sample::Ice, {{{0, 0, 5, 5}}, {{5, 0, 5, 5}}}}};
+    return {{Sample::KRock, {{{0, 0, 4, 6}}, {{4, 0, 4, 6}}, {{8, 0, 3, 6}}}},
+            {Sample::KIce, {{{0, 0, 5, 5}}, {{5, 0, 5, 5}}}}};
 }
 
 std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, std::size_t size) {
@@ -77,7 +77,7 @@ std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, std::size_t at, int32_t
 }
 
 // A texture of Rock's kind with other mips.
-TObjectData RockWithMips(PackageWriter& w, std::vector<TMip> mips, uint8_t format = FormatP8) {
+TObjectData RockWithMips(PackageWriter& w, std::vector<TMip> mips, uint8_t format = KFormatP8) {
     auto recipe = SampleRockRecipe();
     recipe.Format = format;
     recipe.Mips = std::move(mips);
@@ -107,11 +107,11 @@ std::vector<uint8_t> Changed(const std::function<void(PackageWriter&)>& change,
 }
 
 std::vector<uint8_t> InfoWith(const std::function<void(PropertyListBuilder&)>& extra) {
-    return Changed([&](PackageWriter& w) { w.Export(Sample::Info).Data = InfoData(w, extra); });
+    return Changed([&](PackageWriter& w) { w.Export(Sample::KInfo).Data = InfoData(w, extra); });
 }
 
 std::vector<uint8_t> InfoBytes(std::vector<uint8_t> bytes) {
-    return Changed([&](PackageWriter& w) { w.Export(Sample::Info).Data = TObjectData{bytes, {}}; });
+    return Changed([&](PackageWriter& w) { w.Export(Sample::KInfo).Data = TObjectData{bytes, {}}; });
 }
 
 std::vector<TCase> Cases() {
@@ -121,30 +121,30 @@ std::vector<TCase> Cases() {
         // ---- tables
         {"empty_file", 0, [] { return std::vector<uint8_t>{}; }},
         {"not_a_package", 0,
-         [=] { return Patched(sample().Bytes, HeaderOffset::Tag, 0x12345678); }},
+         [=] { return Patched(sample().Bytes, HeaderOffset::KTag, 0x12345678); }},
         {"truncated_header", 0, [=] { return Cut(sample().Bytes, 30); }},
         {"name_count_too_large", 0,
-         [=] { return Patched(sample().Bytes, HeaderOffset::NameCount, 0x7FFFFFFF); }},
+         [=] { return Patched(sample().Bytes, HeaderOffset::KNameCount, 0x7FFFFFFF); }},
         {"name_count_negative", 0,
-         [=] { return Patched(sample().Bytes, HeaderOffset::NameCount, -1); }},
+         [=] { return Patched(sample().Bytes, HeaderOffset::KNameCount, -1); }},
         {"export_count_too_large", 0,
-         [=] { return Patched(sample().Bytes, HeaderOffset::ExportCount, CountTooLarge); }},
+         [=] { return Patched(sample().Bytes, HeaderOffset::KExportCount, KCountTooLarge); }},
         {"export_count_negative", 0,
-         [=] { return Patched(sample().Bytes, HeaderOffset::ExportCount, -2); }},
+         [=] { return Patched(sample().Bytes, HeaderOffset::KExportCount, -2); }},
         {"import_count_too_large", 0,
-         [=] { return Patched(sample().Bytes, HeaderOffset::ImportCount, CountTooLarge); }},
+         [=] { return Patched(sample().Bytes, HeaderOffset::KImportCount, KCountTooLarge); }},
         {"name_table_offset_past_end", 0,
          [=] {
              auto b = sample();
-             return Patched(b.Bytes, HeaderOffset::NameOffset,
+             return Patched(b.Bytes, HeaderOffset::KNameOffset,
                             static_cast<int32_t>(b.Layout.FileSize + 16));
          }},
         {"export_table_offset_negative", 0,
-         [=] { return Patched(sample().Bytes, HeaderOffset::ExportOffset, -8); }},
+         [=] { return Patched(sample().Bytes, HeaderOffset::KExportOffset, -8); }},
         {"import_table_past_end", 0,
          [=] {
              auto b = sample();
-             return Patched(b.Bytes, HeaderOffset::ImportOffset,
+             return Patched(b.Bytes, HeaderOffset::KImportOffset,
                             static_cast<int32_t>(b.Layout.FileSize - 3));
          }},
         {"truncated_name_table", 0,
@@ -160,55 +160,55 @@ std::vector<TCase> Cases() {
              return Cut(b.Bytes, b.Layout.ExportRowOffsets.back() + 2);
          }},
         {"generation_count_too_large", 0,
-         [=] { return Patched(sample().Bytes, HeaderOffset::GenerationCount, 0x7FFFFFFF); }},
+         [=] { return Patched(sample().Bytes, HeaderOffset::KGenerationCount, 0x7FFFFFFF); }},
         {"heritage_count_too_large", 0,
-         [=] { return Patched(sample(67).Bytes, HeaderOffset::HeritageCount, 0x7FFFFFFF); }},
+         [=] { return Patched(sample(67).Bytes, HeaderOffset::KHeritageCount, 0x7FFFFFFF); }},
         {"heritage_table_past_end", 0,
          [=] {
              auto b = sample(67);
-             return Patched(b.Bytes, HeaderOffset::HeritageOffset,
+             return Patched(b.Bytes, HeaderOffset::KHeritageOffset,
                             static_cast<int32_t>(b.Layout.FileSize - 4));
          }},
 
         // ---- object data
-        {"export_offset_past_end", Rock,
+        {"export_offset_past_end", KRock,
          [] {
              return Changed(
-                 [](PackageWriter& w) { w.Export(Rock).SerialOffsetOverride = 0x7FFFFF00; });
+                 [](PackageWriter& w) { w.Export(KRock).SerialOffsetOverride = 0x7FFFFF00; });
          }},
-        {"export_data_runs_past_end", Rock,
+        {"export_data_runs_past_end", KRock,
          [] {
              return Changed([](PackageWriter& w) {
-                 auto& row = w.Export(Rock);
+                 auto& row = w.Export(KRock);
                  row.SerialSizeOverride = static_cast<int32_t>(row.Data.Bytes.size()) + 100000;
              });
          }},
-        {"serial_size_too_large", Rock,
+        {"serial_size_too_large", KRock,
          [] {
              return Changed(
-                 [](PackageWriter& w) { w.Export(Rock).SerialSizeOverride = 0x7FFFFFF0; });
+                 [](PackageWriter& w) { w.Export(KRock).SerialSizeOverride = 0x7FFFFFF0; });
          }},
-        {"state_frame_past_object", Info,
+        {"state_frame_past_object", KInfo,
          [] {
              return InfoBytes({0x05, 0x00, 0x01});
          }},
 
         // ---- properties
-        {"property_size_past_object", Info,
+        {"property_size_past_object", KInfo,
          [] {
              return InfoWith([](PropertyListBuilder& p) {
                  const uint8_t value[] = {1, 2, 3, 4};
                  p.Raw("Big", 10, 5000, value, {}, TSizeForm::Word, "Mystery");
              });
          }},
-        {"string_size_past_object", Info,
+        {"string_size_past_object", KInfo,
          [] {
              return InfoWith([](PropertyListBuilder& p) {
                  const uint8_t value[] = {'a', 'b', 0};
                  p.Raw("Title", 7, 4000, value, {}, TSizeForm::Word);
              });
          }},
-        {"str_length_past_object", Info,
+        {"str_length_past_object", KInfo,
          [] {
              return InfoWith([](PropertyListBuilder& p) {
                  ByteWriter v;
@@ -217,7 +217,7 @@ std::vector<TCase> Cases() {
                  p.Raw("Title", 13, static_cast<uint32_t>(v.Size()), v.Data());
              });
          }},
-        {"property_name_index_out_of_range", Info,
+        {"property_name_index_out_of_range", KInfo,
          [] {
              return InfoWith([](PropertyListBuilder& p) {
                  ByteWriter t;
@@ -227,10 +227,10 @@ std::vector<TCase> Cases() {
                  p.Bytes(t.Data());
              });
          }},
-        {"struct_name_index_out_of_range", Info,
+        {"struct_name_index_out_of_range", KInfo,
          [] {
              return Changed([](PackageWriter& w) {
-                 w.Export(Info).Data = InfoData(w, [&w](PropertyListBuilder& p) {
+                 w.Export(KInfo).Data = InfoData(w, [&w](PropertyListBuilder& p) {
                      ByteWriter t;
                      t.Compact(w.Name("Where"));
                      t.Byte(0x3A); // StructProperty, 12 bytes
@@ -240,22 +240,22 @@ std::vector<TCase> Cases() {
                  });
              });
          }},
-        {"compact_index_too_long", Info,
+        {"compact_index_too_long", KInfo,
          [] {
              return InfoWith([](PropertyListBuilder& p) {
                  const uint8_t bytes[] = {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01};
                  p.Bytes(bytes);
              });
          }},
-        {"compact_index_past_object", Info,
+        {"compact_index_past_object", KInfo,
          [] {
              return Changed([](PackageWriter& w) {
                  auto data = InfoData(w);
                  data.Bytes.back() |= 0x40; // the terminator's name index now wants more bytes
-                 w.Export(Info).Data = std::move(data);
+                 w.Export(KInfo).Data = std::move(data);
              });
          }},
-        {"array_index_past_object", Info,
+        {"array_index_past_object", KInfo,
          [] {
              return Changed([](PackageWriter& w) {
                  ObjectWriter out;
@@ -263,132 +263,132 @@ std::vector<TCase> Cases() {
                  out.Compact(w.Name("AmbientBrightness"));
                  out.Byte(0x81); // ByteProperty, 1 byte, with an array index
                  out.Byte(0xC0); // four-byte index, cut after its first byte
-                 w.Export(Info).Data = std::move(out).Finish();
+                 w.Export(KInfo).Data = std::move(out).Finish();
              });
          }},
-        {"truncated_property_list", Info,
+        {"truncated_property_list", KInfo,
          [] {
              return Changed([](PackageWriter& w) {
                  auto data = InfoData(w, [](PropertyListBuilder& p) { p.Int("Gravity", 950); });
                  data.Bytes.resize(data.Bytes.size() - 4); // the int's last bytes and "None"
-                 w.Export(Info).Data = std::move(data);
+                 w.Export(KInfo).Data = std::move(data);
              });
          }},
 
         // ---- textures
-        {"mip_larger_than_data", Rock,
+        {"mip_larger_than_data", KRock,
          [] {
              return Changed([](PackageWriter& w) {
                  auto mips = RecipeMips(SampleRockRecipe());
                  mips[0].StoredDataSize = 100000;
-                 w.Export(Rock).Data = RockWithMips(w, mips);
+                 w.Export(KRock).Data = RockWithMips(w, mips);
              });
          }},
-        {"mip_side_too_large", Rock,
+        {"mip_side_too_large", KRock,
          [] {
              return Changed([](PackageWriter& w) {
-                 w.Export(Rock).Data = RockWithMips(w, {Mip(9000, 9000, 0)});
+                 w.Export(KRock).Data = RockWithMips(w, {Mip(9000, 9000, 0)});
              });
          }},
-        {"blank_mip_side_too_large", Rock,
+        {"blank_mip_side_too_large", KRock,
          [] {
              return Changed([](PackageWriter& w) {
-                 w.Export(Rock).Data = RockWithMips(w, {Mip(9000, 4, 0)}, FormatRGBA8);
+                 w.Export(KRock).Data = RockWithMips(w, {Mip(9000, 4, 0)}, KFormatRgbA8);
              });
          }},
-        {"mip_dimensions_exceed_data", Rock,
+        {"mip_dimensions_exceed_data", KRock,
          [] {
              return Changed([](PackageWriter& w) {
-                 w.Export(Rock).Data = RockWithMips(w, {Mip(4096, 4096, 16)});
+                 w.Export(KRock).Data = RockWithMips(w, {Mip(4096, 4096, 16)});
              });
          }},
-        {"mips_without_data_too_large", Rock,
+        {"mips_without_data_too_large", KRock,
          [] {
              return Changed([](PackageWriter& w) {
                  std::vector<TMip> mips(200, Mip(4096, 4096, 0));
-                 w.Export(Rock).Data = RockWithMips(w, mips);
+                 w.Export(KRock).Data = RockWithMips(w, mips);
              });
          }},
-        {"mip_negative_side", Rock,
+        {"mip_negative_side", KRock,
          [] {
              return Changed([](PackageWriter& w) {
-                 w.Export(Rock).Data = RockWithMips(w, {Mip(-16, 16, 256)});
+                 w.Export(KRock).Data = RockWithMips(w, {Mip(-16, 16, 256)});
              });
          }},
-        {"dxt1_data_too_short", Ice,
+        {"dxt1_data_too_short", KIce,
          [] {
              return Changed([](PackageWriter& w) {
                  auto recipe = SampleIceRecipe();
                  recipe.Mips = {Mip(16, 16, 8)};
-                 w.Export(Ice).Data = TextureData(w, recipe);
+                 w.Export(KIce).Data = TextureData(w, recipe);
              });
          }},
-        {"mip_position_outside_object", Rock,
+        {"mip_position_outside_object", KRock,
          [] {
              return Changed([](PackageWriter& w) {
                  auto mips = RecipeMips(SampleRockRecipe());
                  mips[0].StoredPositionAfterData = 0x7FFFFFF0;
-                 w.Export(Rock).Data = RockWithMips(w, mips);
+                 w.Export(KRock).Data = RockWithMips(w, mips);
              });
          }},
-        {"mip_position_before_object", Rock,
+        {"mip_position_before_object", KRock,
          [] {
              return Changed([](PackageWriter& w) {
                  auto mips = RecipeMips(SampleRockRecipe());
                  mips[0].StoredPositionAfterData = 4;
-                 w.Export(Rock).Data = RockWithMips(w, mips);
+                 w.Export(KRock).Data = RockWithMips(w, mips);
              });
          }},
-        {"mip_count_past_object", Rock,
+        {"mip_count_past_object", KRock,
          [] {
              return Changed([](PackageWriter& w) {
                  TTextureLayout layout;
                  auto data = TextureData(w, SampleRockRecipe(), &layout);
                  data.Bytes[layout.MipCountAt] = 200;
-                 w.Export(Rock).Data = std::move(data);
+                 w.Export(KRock).Data = std::move(data);
              });
          }},
-        {"palette_count_too_large", Pal,
+        {"palette_count_too_large", KPal,
          [] {
              return Changed([](PackageWriter& w) {
                  ObjectWriter out;
                  out.Bytes(EmptyPropertyList(w));
-                 out.Compact(CountTooLarge);
+                 out.Compact(KCountTooLarge);
                  out.Zeros(16);
-                 w.Export(Pal).Data = std::move(out).Finish();
+                 w.Export(KPal).Data = std::move(out).Finish();
              });
          }},
-        {"palette_count_negative", Pal,
+        {"palette_count_negative", KPal,
          [] {
              return Changed([](PackageWriter& w) {
                  ObjectWriter out;
                  out.Bytes(EmptyPropertyList(w));
                  out.Compact(-1);
                  out.Zeros(16);
-                 w.Export(Pal).Data = std::move(out).Finish();
+                 w.Export(KPal).Data = std::move(out).Finish();
              });
          }},
-        {"font_character_count_too_large", Small,
+        {"font_character_count_too_large", KSmall,
          [] {
              return Changed([](PackageWriter& w) {
                  ObjectWriter out;
                  out.Bytes(EmptyPropertyList(w));
                  out.Byte(1);
-                 out.Compact(Rock);
+                 out.Compact(KRock);
                  out.Compact(0x01000000);
                  out.Zeros(32);
-                 w.Export(Small).Data = std::move(out).Finish();
+                 w.Export(KSmall).Data = std::move(out).Finish();
              });
          }},
-        {"font_pages_past_object", Small,
+        {"font_pages_past_object", KSmall,
          [] {
              return Changed([](PackageWriter& w) {
                  auto data = FontData(w, SmallPages());
                  data.Bytes[EmptyPropertyList(w).size()] = 200; // page count
-                 w.Export(Small).Data = std::move(data);
+                 w.Export(KSmall).Data = std::move(data);
              });
          }},
-        {"spark_count_too_large", Lava,
+        {"spark_count_too_large", KLava,
          [] {
              return Changed([](PackageWriter& w) {
                  auto recipe = SampleLavaRecipe();
@@ -399,51 +399,51 @@ std::vector<TCase> Cases() {
                  count.Compact(0x07FFFFFF);
                  data.Bytes.insert(data.Bytes.end(), count.Data().begin(), count.Data().end());
                  data.Bytes.insert(data.Bytes.end(), 16, 0);
-                 w.Export(Lava).Data = std::move(data);
+                 w.Export(KLava).Data = std::move(data);
              });
          }},
-        {"palette_self_reference", Rock,
+        {"palette_self_reference", KRock,
          [] {
              return Changed([](PackageWriter& w) {
                  auto recipe = SampleRockRecipe();
-                 recipe.Palette = Rock;
-                 w.Export(Rock).Data = TextureData(w, recipe);
+                 recipe.Palette = KRock;
+                 w.Export(KRock).Data = TextureData(w, recipe);
              });
          }},
-        {"palette_loop", Rock,
+        {"palette_loop", KRock,
          [] {
              return Changed([](PackageWriter& w) {
                  auto rock = SampleRockRecipe();
-                 rock.Palette = Lava;
-                 w.Export(Rock).Data = TextureData(w, rock);
+                 rock.Palette = KLava;
+                 w.Export(KRock).Data = TextureData(w, rock);
                  auto lava = SampleLavaRecipe();
-                 lava.Palette = Rock;
-                 w.Export(Lava).Data = TextureData(w, lava);
+                 lava.Palette = KRock;
+                 w.Export(KLava).Data = TextureData(w, lava);
              });
          }},
-        {"palette_reference_out_of_range", Rock,
+        {"palette_reference_out_of_range", KRock,
          [] {
              return Changed([](PackageWriter& w) {
                  auto recipe = SampleRockRecipe();
                  recipe.Palette = 500;
-                 w.Export(Rock).Data = TextureData(w, recipe);
+                 w.Export(KRock).Data = TextureData(w, recipe);
              });
          }},
 
         // ---- references
-        {"outer_self_reference", Rock,
-         [] { return Changed([](PackageWriter& w) { w.Export(Base).Outer = Base; }); }},
-        {"outer_chain_loop", Rock,
-         [] { return Changed([](PackageWriter& w) { w.Export(Base).Outer = Rock; }); }},
-        {"import_outer_loop", Pal,
+        {"outer_self_reference", KRock,
+         [] { return Changed([](PackageWriter& w) { w.Export(KBase).Outer = KBase; }); }},
+        {"outer_chain_loop", KRock,
+         [] { return Changed([](PackageWriter& w) { w.Export(KBase).Outer = KRock; }); }},
+        {"import_outer_loop", KPal,
          [] {
              return Changed([](PackageWriter& w) {
                  // Engine's outer becomes its own class import Engine.Palette.
                  w.Import(w.ImportPackage("Engine")).Outer = w.ImportClass("Engine", "Palette");
              });
          }},
-        {"class_reference_out_of_range", Info,
-         [] { return Changed([](PackageWriter& w) { w.Export(Info).Class = 1000; }); }},
+        {"class_reference_out_of_range", KInfo,
+         [] { return Changed([](PackageWriter& w) { w.Export(KInfo).Class = 1000; }); }},
     };
 }
 
@@ -452,17 +452,17 @@ std::vector<TCase> Cases() {
 PackageWriter SampleWriter(uint16_t fileVersion) {
     PackageWriter w(fileVersion);
     const int32_t base = w.AddGroup("Base");
-    const int32_t pal = AddPalette(w, "Pal", ProceduralPalette(Sample::PaletteSeed), base);
+    const int32_t pal = AddPalette(w, "Pal", ProceduralPalette(Sample::KPaletteSeed), base);
     const int32_t rock = AddTexture(w, "Rock", SampleRockRecipe(), base);
     const int32_t ice = AddTexture(w, "Ice", SampleIceRecipe(), base);
     const int32_t lava = AddTexture(w, "Lava", SampleLavaRecipe());
     const int32_t small = AddFont(w, "Small", SmallPages());
     const int32_t info =
-        w.AddExport("ZoneInfo", "Info", 0, InfoData(w), DefaultObjectFlags | StateFrameFlag);
+        w.AddExport("ZoneInfo", "Info", 0, InfoData(w), KDefaultObjectFlags | KStateFrameFlag);
     const int32_t comp = AddTexture(w, "Comp", SampleCompRecipe(), base);
-    if (base != Sample::Base || pal != Sample::Pal || rock != Sample::Rock || ice != Sample::Ice ||
-        lava != Sample::Lava || small != Sample::Small || info != Sample::Info ||
-        comp != Sample::Comp)
+    if (base != Sample::KBase || pal != Sample::KPal || rock != Sample::KRock || ice != Sample::KIce ||
+        lava != Sample::KLava || small != Sample::KSmall || info != Sample::KInfo ||
+        comp != Sample::KComp)
         throw std::logic_error("sample package references moved");
     return w;
 }

@@ -14,15 +14,15 @@ namespace polyforge::testkit {
 
 // Export references of the sample package.
 namespace Sample {
-inline constexpr int32_t Base = 1;  // group "Base"
-inline constexpr int32_t Pal = 2;   // "Base.Pal": palette of ProceduralPalette(PaletteSeed)
-inline constexpr int32_t Rock = 3;  // "Base.Rock": 8-bit 16 x 16, full chain, palette Pal
-inline constexpr int32_t Ice = 4;   // "Base.Ice": DXT1 10 x 6, full chain
-inline constexpr int32_t Lava = 5;  // "Lava": fire texture 8 x 8, palette Pal, three sparks
-inline constexpr int32_t Small = 6; // "Small": font of two pages on Rock and Ice
-inline constexpr int32_t Info = 7;  // "Info": ZoneInfo with a state frame and properties
-inline constexpr int32_t Comp = 8;  // "Base.Comp": 8-bit 16 x 16 with DXT1 compressed mips
-inline constexpr uint32_t PaletteSeed = 7;
+inline constexpr int32_t KBase = 1;  // group "Base"
+inline constexpr int32_t KPal = 2;   // "Base.Pal": palette of ProceduralPalette(PaletteSeed)
+inline constexpr int32_t KRock = 3;  // "Base.Rock": 8-bit 16 x 16, full chain, palette Pal
+inline constexpr int32_t KIce = 4;   // "Base.Ice": DXT1 10 x 6, full chain
+inline constexpr int32_t KLava = 5;  // "Lava": fire texture 8 x 8, palette Pal, three sparks
+inline constexpr int32_t KSmall = 6; // "Small": font of two pages on Rock and Ice
+inline constexpr int32_t KInfo = 7;  // "Info": ZoneInfo with a state frame and properties
+inline constexpr int32_t KComp = 8;  // "Base.Comp": 8-bit 16 x 16 with DXT1 compressed mips
+inline constexpr uint32_t KPaletteSeed = 7;
 } // namespace Sample
 
 // The writer of the sample package, for tests that change one object before building.

@@ -49,7 +49,7 @@ TObjectData FieldData(PackageWriter& package, const TFieldRecipe& field, int32_t
         out.Int(field.ArrayDim);
         out.UInt(field.Flags);
         out.Compact(package.Name("None")); // category
-        if (field.Flags & PropertyFlagNet)
+        if (field.Flags & KPropertyFlagNet)
             out.Word(0x0123);
         if (c == "ByteProperty" || c == "ObjectProperty" || c == "StructProperty" ||
             c == "ArrayProperty")
@@ -105,7 +105,7 @@ PackageWriter DefinitionSampleWriter(uint16_t fileVersion) {
     const int32_t mode = thing + 1;
     AddClass(w, "Thing", w.ImportClass("Core", "Object"),
              {TFieldRecipe::Enum("EMode", {"M_Off", "M_On"}),
-              {"ByteProperty", "Mode", mode, 1, PropertyFlagNet}});
+              {"ByteProperty", "Mode", mode, 1, KPropertyFlagNet}});
     const int32_t base = AddStruct(w, "Base", thing, {{"IntProperty", "Id"}});
     AddStruct(w, "Pair", thing,
               {{"ByteProperty", "Mode", mode},

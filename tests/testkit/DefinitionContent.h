@@ -13,7 +13,7 @@
 
 namespace polyforge::testkit {
 
-inline constexpr uint32_t PropertyFlagNet = 0x20; // a 16-bit replication offset follows
+inline constexpr uint32_t KPropertyFlagNet = 0x20; // a 16-bit replication offset follows
 
 // One field of a struct or class, in declaration order.
 struct TFieldRecipe {

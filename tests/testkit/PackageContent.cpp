@@ -119,9 +119,9 @@ std::vector<uint8_t> ProceduralDxt1(int32_t width, int32_t height, uint32_t seed
 
 std::vector<uint8_t> ProceduralMipData(uint8_t format, int32_t width, int32_t height,
                                        uint32_t seed) {
-    if (format == FormatP8)
+    if (format == KFormatP8)
         return ProceduralPixels8(width, height, seed);
-    if (format == FormatDXT1)
+    if (format == KFormatDxT1)
         return ProceduralDxt1(width, height, seed);
     std::vector<uint8_t> data(static_cast<std::size_t>(std::max(width, 0)) *
                               static_cast<std::size_t>(std::max(height, 0)) * 4);

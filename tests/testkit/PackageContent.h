@@ -19,10 +19,10 @@ struct TRgba {
     bool operator==(const TRgba&) const = default;
 };
 
-inline constexpr uint8_t FormatP8 = 0;
-inline constexpr uint8_t FormatRGBA7 = 1;
-inline constexpr uint8_t FormatDXT1 = 3;
-inline constexpr uint8_t FormatRGBA8 = 5;
+inline constexpr uint8_t KFormatP8 = 0;
+inline constexpr uint8_t KFormatRgbA7 = 1;
+inline constexpr uint8_t KFormatDxT1 = 3;
+inline constexpr uint8_t KFormatRgbA8 = 5;
 
 // 256 colours that differ from entry to entry and from seed to seed.
 std::vector<TRgba> ProceduralPalette(uint32_t seed);
@@ -57,12 +57,12 @@ std::vector<TMip> MipChain(uint8_t format, int32_t width, int32_t height, int co
 
 struct TTextureRecipe {
     std::string ClassName = "Texture";
-    uint8_t Format = FormatP8;
+    uint8_t Format = KFormatP8;
     int32_t Width = 64, Height = 64;
     int MipCount = 0;     // 0: the full chain
     int32_t Palette = 0;  // object reference written as the "Palette" property; 0 writes none
     bool HasComp = false; // writes bHasComp, CompFormat and a second mip list
-    uint8_t CompFormat = FormatDXT1;
+    uint8_t CompFormat = KFormatDxT1;
     int CompMipCount = 0;
     std::vector<TMip> Mips; // when not empty, written instead of the generated chain
     std::vector<TMip> CompMips;

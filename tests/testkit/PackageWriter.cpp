@@ -121,8 +121,8 @@ TObjectData ObjectWriter::Finish() && {
 
 namespace {
 
-constexpr uint8_t TypeByte = 1, TypeInt = 2, TypeBool = 3, TypeFloat = 4, TypeObject = 5,
-                  TypeName = 6, TypeString = 7, TypeStruct = 10, TypeStr = 13;
+constexpr uint8_t KTypeByte = 1, KTypeInt = 2, KTypeBool = 3, KTypeFloat = 4, KTypeObject = 5,
+                  KTypeName = 6, KTypeString = 7, KTypeStruct = 10, KTypeStr = 13;
 
 uint8_t FixedSizeCode(uint32_t size) {
     switch (size) {
@@ -190,7 +190,7 @@ void PropertyListBuilder::Tag(std::string_view name, uint8_t type, uint32_t size
     if (arrayFlag || hasIndex)
         info |= 0x80;
     FOut.Byte(info);
-    if (type == TypeStruct)
+    if (type == KTypeStruct)
         FOut.Compact(FPackage.Name(structName));
     if (code == 5)
         FOut.Byte(static_cast<uint8_t>(size));
@@ -198,32 +198,32 @@ void PropertyListBuilder::Tag(std::string_view name, uint8_t type, uint32_t size
         FOut.Word(static_cast<uint16_t>(size));
     else if (code == 7)
         FOut.UInt(size);
-    if (hasIndex && type != TypeBool)
+    if (hasIndex && type != KTypeBool)
         FOut.Bytes(EncodeArrayIndex(index.Value, index.Form));
 }
 
 PropertyListBuilder& PropertyListBuilder::Byte(std::string_view name, uint8_t value,
                                                TArrayIndex index, TSizeForm form) {
-    Tag(name, TypeByte, 1, false, index, form, {});
+    Tag(name, KTypeByte, 1, false, index, form, {});
     FOut.Byte(value);
     return *this;
 }
 
 PropertyListBuilder& PropertyListBuilder::Int(std::string_view name, int32_t value,
                                               TArrayIndex index, TSizeForm form) {
-    Tag(name, TypeInt, 4, false, index, form, {});
+    Tag(name, KTypeInt, 4, false, index, form, {});
     FOut.Int(value);
     return *this;
 }
 
 PropertyListBuilder& PropertyListBuilder::Bool(std::string_view name, bool value) {
-    Tag(name, TypeBool, 1, value, {}, TSizeForm::Fixed, {});
+    Tag(name, KTypeBool, 1, value, {}, TSizeForm::Fixed, {});
     return *this;
 }
 
 PropertyListBuilder& PropertyListBuilder::Float(std::string_view name, float value,
                                                 TArrayIndex index, TSizeForm form) {
-    Tag(name, TypeFloat, 4, false, index, form, {});
+    Tag(name, KTypeFloat, 4, false, index, form, {});
     FOut.Float(value);
     return *this;
 }
@@ -231,7 +231,7 @@ PropertyListBuilder& PropertyListBuilder::Float(std::string_view name, float val
 PropertyListBuilder& PropertyListBuilder::Object(std::string_view name, int32_t reference,
                                                  TArrayIndex index, TSizeForm form) {
     const auto bytes = EncodeCompactIndex(reference);
-    Tag(name, TypeObject, static_cast<uint32_t>(bytes.size()), false, index, form, {});
+    Tag(name, KTypeObject, static_cast<uint32_t>(bytes.size()), false, index, form, {});
     FOut.Bytes(bytes);
     return *this;
 }
@@ -239,14 +239,14 @@ PropertyListBuilder& PropertyListBuilder::Object(std::string_view name, int32_t 
 PropertyListBuilder& PropertyListBuilder::NameValue(std::string_view name, std::string_view value,
                                                     TArrayIndex index, TSizeForm form) {
     const auto bytes = EncodeCompactIndex(FPackage.Name(value));
-    Tag(name, TypeName, static_cast<uint32_t>(bytes.size()), false, index, form, {});
+    Tag(name, KTypeName, static_cast<uint32_t>(bytes.size()), false, index, form, {});
     FOut.Bytes(bytes);
     return *this;
 }
 
 PropertyListBuilder& PropertyListBuilder::String(std::string_view name, std::string_view text,
                                                  TArrayIndex index, TSizeForm form) {
-    Tag(name, TypeString, static_cast<uint32_t>(text.size() + 1), false, index, form, {});
+    Tag(name, KTypeString, static_cast<uint32_t>(text.size() + 1), false, index, form, {});
     FOut.Text(text);
     FOut.Byte(0);
     return *this;
@@ -255,7 +255,7 @@ PropertyListBuilder& PropertyListBuilder::String(std::string_view name, std::str
 PropertyListBuilder& PropertyListBuilder::Str(std::string_view name, std::string_view text,
                                               TArrayIndex index, TSizeForm form) {
     const auto length = EncodeCompactIndex(static_cast<int32_t>(text.size() + 1));
-    Tag(name, TypeStr, static_cast<uint32_t>(length.size() + text.size() + 1), false, index, form,
+    Tag(name, KTypeStr, static_cast<uint32_t>(length.size() + text.size() + 1), false, index, form,
         {});
     FOut.Bytes(length);
     FOut.Text(text);
@@ -266,7 +266,7 @@ PropertyListBuilder& PropertyListBuilder::Str(std::string_view name, std::string
 PropertyListBuilder& PropertyListBuilder::Struct(std::string_view name, std::string_view structName,
                                                  std::span<const uint8_t> value, TArrayIndex index,
                                                  TSizeForm form) {
-    Tag(name, TypeStruct, static_cast<uint32_t>(value.size()), false, index, form, structName);
+    Tag(name, KTypeStruct, static_cast<uint32_t>(value.size()), false, index, form, structName);
     FOut.Bytes(value);
     return *this;
 }
@@ -404,17 +404,17 @@ int32_t PackageWriter::ImportClass(std::string_view package, std::string_view cl
 }
 
 int32_t PackageWriter::ClassReference(std::string_view className) {
-    static constexpr std::string_view CoreClasses[] = {"Package",  "Class", "Enum",      "Struct",
+    static constexpr std::string_view KCoreClasses[] = {"Package",  "Class", "Enum",      "Struct",
                                                        "Function", "State", "TextBuffer", "Const"};
-    static constexpr std::string_view FireClasses[] = {
+    static constexpr std::string_view KFireClasses[] = {
         "FireTexture", "IceTexture", "WaterTexture", "WaveTexture", "WetTexture", "FractalTexture"};
     std::string_view package = "Engine";
-    if (std::find(std::begin(CoreClasses), std::end(CoreClasses), className) !=
-            std::end(CoreClasses) ||
+    if (std::find(std::begin(KCoreClasses), std::end(KCoreClasses), className) !=
+            std::end(KCoreClasses) ||
         className.ends_with("Property"))
         package = "Core";
-    else if (std::find(std::begin(FireClasses), std::end(FireClasses), className) !=
-             std::end(FireClasses))
+    else if (std::find(std::begin(KFireClasses), std::end(KFireClasses), className) !=
+             std::end(KFireClasses))
         package = "Fire";
     return ImportClass(package, className);
 }
@@ -468,7 +468,7 @@ TBuiltPackage PackageWriter::BuildWithLayout() const {
     const auto generations = FGenerations.value_or(std::vector<std::pair<int32_t, int32_t>>{
         {static_cast<int32_t>(FExports.size()), static_cast<int32_t>(FNames.size())}});
 
-    out.UInt(PackageTag);
+    out.UInt(KPackageTag);
     out.Word(FFileVersion);
     out.Word(FLicenseeVersion);
     out.UInt(FPackageFlags);
@@ -541,18 +541,18 @@ TBuiltPackage PackageWriter::BuildWithLayout() const {
         layout.HeritageTableOffset = out.Size();
         for (const auto& guid : FHeritage)
             out.Bytes(guid);
-        out.PatchInt(HeaderOffset::HeritageOffset,
+        out.PatchInt(HeaderOffset::KHeritageOffset,
                      static_cast<int32_t>(layout.HeritageTableOffset));
     }
     if (FNameTableLast)
         writeNames();
 
-    out.PatchInt(HeaderOffset::NameCount, static_cast<int32_t>(FNames.size()));
-    out.PatchInt(HeaderOffset::NameOffset, static_cast<int32_t>(layout.NameTableOffset));
-    out.PatchInt(HeaderOffset::ExportCount, static_cast<int32_t>(FExports.size()));
-    out.PatchInt(HeaderOffset::ExportOffset, static_cast<int32_t>(layout.ExportTableOffset));
-    out.PatchInt(HeaderOffset::ImportCount, static_cast<int32_t>(FImports.size()));
-    out.PatchInt(HeaderOffset::ImportOffset, static_cast<int32_t>(layout.ImportTableOffset));
+    out.PatchInt(HeaderOffset::KNameCount, static_cast<int32_t>(FNames.size()));
+    out.PatchInt(HeaderOffset::KNameOffset, static_cast<int32_t>(layout.NameTableOffset));
+    out.PatchInt(HeaderOffset::KExportCount, static_cast<int32_t>(FExports.size()));
+    out.PatchInt(HeaderOffset::KExportOffset, static_cast<int32_t>(layout.ExportTableOffset));
+    out.PatchInt(HeaderOffset::KImportCount, static_cast<int32_t>(FImports.size()));
+    out.PatchInt(HeaderOffset::KImportOffset, static_cast<int32_t>(layout.ImportTableOffset));
 
     layout.FileSize = out.Size();
     built.Bytes = std::move(out.Data());

@@ -16,11 +16,11 @@
 
 namespace polyforge::testkit {
 
-inline constexpr uint32_t PackageTag = 0x9E2A83C1u;
-inline constexpr uint32_t StateFrameFlag = 0x02000000u;
+inline constexpr uint32_t KPackageTag = 0x9E2A83C1u;
+inline constexpr uint32_t KStateFrameFlag = 0x02000000u;
 // Object flags the game gives ordinary exports (public, standalone, load for client/server/edit).
-inline constexpr uint32_t DefaultObjectFlags = 0x00070004u;
-inline constexpr uint32_t DefaultNameFlags = 0x00070010u;
+inline constexpr uint32_t KDefaultObjectFlags = 0x00070004u;
+inline constexpr uint32_t KDefaultNameFlags = 0x00070010u;
 
 // The shortest compact index for a value (1 to 5 bytes).
 std::vector<uint8_t> EncodeCompactIndex(int32_t value);
@@ -156,7 +156,7 @@ struct TExportRow {
     int32_t Super = 0;
     int32_t Outer = 0;
     int32_t Name = 0; // name index
-    uint32_t Flags = DefaultObjectFlags;
+    uint32_t Flags = KDefaultObjectFlags;
     TObjectData Data;
     // Values written instead of the real ones, for damaged tables.
     std::optional<int32_t> SerialSizeOverride;
@@ -190,10 +190,10 @@ struct TBuiltPackage {
 
 // Header field offsets, for patching.
 namespace HeaderOffset {
-inline constexpr std::size_t Tag = 0, FileVersion = 4, LicenseeVersion = 6, PackageFlags = 8,
-                             NameCount = 12, NameOffset = 16, ExportCount = 20, ExportOffset = 24,
-                             ImportCount = 28, ImportOffset = 32, HeritageCount = 36,
-                             HeritageOffset = 40, Guid = 36, GenerationCount = 52, Generations = 56;
+inline constexpr std::size_t KTag = 0, KFileVersion = 4, KLicenseeVersion = 6, KPackageFlags = 8,
+                             KNameCount = 12, KNameOffset = 16, KExportCount = 20, KExportOffset = 24,
+                             KImportCount = 28, KImportOffset = 32, KHeritageCount = 36,
+                             KHeritageOffset = 40, KGuid = 36, KGenerationCount = 52, KGenerations = 56;
 }
 
 // One package file being built. The file holds, in this order: header, name table, export
@@ -207,9 +207,9 @@ public:
     void SetPackageFlags(uint32_t flags) { FPackageFlags = flags; }
 
     // The index of the name, added when no entry is spelled exactly so.
-    int32_t Name(std::string_view name, uint32_t flags = DefaultNameFlags);
+    int32_t Name(std::string_view name, uint32_t flags = KDefaultNameFlags);
     // Always a new entry, also for a name already present.
-    int32_t AddName(std::string_view name, uint32_t flags = DefaultNameFlags);
+    int32_t AddName(std::string_view name, uint32_t flags = KDefaultNameFlags);
     // An entry of pre-encoded bytes (name and flags), for lengths no real name has.
     int32_t AddRawName(std::vector<uint8_t> entry);
     std::size_t NameCount() const { return FNames.size(); }
@@ -230,7 +230,7 @@ public:
     // The reference of a new export row.
     int32_t AddExport(TExportRow row);
     int32_t AddExport(std::string_view className, std::string_view name, int32_t outer,
-                      TObjectData data, uint32_t flags = DefaultObjectFlags);
+                      TObjectData data, uint32_t flags = KDefaultObjectFlags);
     // A group (an export of class Package) holding only an empty property list.
     int32_t AddGroup(std::string_view name, int32_t outer = 0);
     TExportRow& Export(int32_t reference);

@@ -12,7 +12,7 @@ namespace polyforge::testkit {
 namespace {
 
 // Sides of real texture packages: mostly 64 to 256, some narrow.
-const std::pair<int32_t, int32_t> Sizes[] = {{256, 256}, {256, 256}, {128, 128}, {128, 128},
+const std::pair<int32_t, int32_t> KSizes[] = {{256, 256}, {256, 256}, {128, 128}, {128, 128},
                                              {128, 128}, {128, 64},  {64, 64},   {64, 64},
                                              {64, 64},   {256, 128}, {32, 32},   {64, 32}};
 
@@ -46,15 +46,15 @@ TTextureCorpus WriteTextureCorpus(const std::filesystem::path& Folder,
                                           groups.front()));
         const int textures = pick(Options.MinTextures, Options.MaxTextures);
         for (int t = 0; t < textures; ++t) {
-            const auto [w, h] = Sizes[pick(0, static_cast<int>(std::size(Sizes)) - 1)];
+            const auto [w, h] = KSizes[pick(0, static_cast<int>(std::size(KSizes)) - 1)];
             TTextureRecipe recipe;
             recipe.Width = w;
             recipe.Height = h;
             recipe.Seed = static_cast<uint32_t>(random());
             if (pick(0, 99) < Options.Dxt1Percent) {
-                recipe.Format = FormatDXT1;
+                recipe.Format = KFormatDxT1;
             } else {
-                recipe.Format = FormatP8;
+                recipe.Format = KFormatP8;
                 recipe.Palette = palettes[static_cast<std::size_t>(
                     pick(0, static_cast<int>(palettes.size()) - 1))];
             }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -23,41 +24,50 @@ namespace fs = std::filesystem;
 // Typing a name in the open dialog shows its completion list; Return opens the file and the
 // list goes with the dialog instead of floating over the window.
 TEST(Desktop, OpenDialogTakesItsCompletionListAlong) {
-    testkit::TempDir Dir;
-    for (const char* Name : {"Crate.t3d", "Cratered.t3d", "Column.t3d"})
-        testkit::WriteTextFile(Dir.Path() / Name, "");
-    QWidget Owner;
-    testkit::ShowActive(&Owner);
-    QFileDialog Dialog(&Owner);
-    Dialog.setOption(QFileDialog::DontUseNativeDialog);
-    Dialog.setFileMode(QFileDialog::ExistingFile);
-    Dialog.setDirectory(QString::fromStdString(Dir.Path().string()));
-    QWidget* Popup = nullptr;
-    bool PopupShown = false;
-    QTimer::singleShot(0, &Dialog, [&] {
-        (void)QTest::qWaitForWindowExposed(&Dialog);
-        auto* Edit = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!Edit) {
-            Dialog.reject();
+    testkit::TempDir dir;
+    for (const char* name : {"Crate.t3d", "Cratered.t3d", "Column.t3d"})
+        testkit::WriteTextFile(dir.Path() / name, "");
+    QWidget owner;
+    testkit::ShowActive(&owner);
+    QFileDialog dialog(&owner);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(QString::fromStdString(dir.Path().string()));
+    QWidget* popup = nullptr;
+    bool popupShown = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        (void)QTest::qWaitForWindowExposed(&dialog);
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!edit) {
+            dialog.reject();
             return;
         }
-        Edit->setFocus();
-        QTest::keyClicks(Edit, QStringLiteral("Cra"));
-        PopupShown = QTest::qWaitFor(
-            [&] { return Edit->completer() && Edit->completer()->popup()->isVisible(); }, 10000);
-        if (Edit->completer())
-            Popup = Edit->completer()->popup();
-        QTest::keyClicks(Edit, QStringLiteral("te.t3d"));
-        QTest::keyClick(Edit, Qt::Key_Return);
+        // The completion list is made from the dialog's folder listing, which fills in the
+        // background: typing before it is there completes nothing.
+        const QString folder = dialog.directory().absolutePath();
+        (void)QTest::qWaitFor(
+            [&] {
+                auto* model = dialog.findChild<QFileSystemModel*>();
+                return model && model->rowCount(model->index(folder)) >= 3;
+            },
+            10000);
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("Cra"));
+        popupShown = QTest::qWaitFor(
+            [&] { return edit->completer() && edit->completer()->popup()->isVisible(); }, 10000);
+        if (edit->completer())
+            popup = edit->completer()->popup();
+        QTest::keyClicks(edit, QStringLiteral("te.t3d"));
+        QTest::keyClick(edit, Qt::Key_Return);
     });
-    TQtDesktop Desktop;
-    const auto File = Desktop.OpenFile(Dialog);
-    ASSERT_TRUE(PopupShown) << "the completion list showed";
-    ASSERT_TRUE(File);
-    EXPECT_EQ(fs::path(File->toStdString()).filename(), "Crate.t3d");
+    TQtDesktop desktop;
+    const auto file = desktop.OpenFile(dialog);
+    ASSERT_TRUE(popupShown) << "the completion list showed";
+    ASSERT_TRUE(file);
+    EXPECT_EQ(fs::path(file->toStdString()).filename(), "Crate.t3d");
     QApplication::processEvents();
-    ASSERT_NE(Popup, nullptr);
-    EXPECT_FALSE(Popup->isVisible());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->isVisible());
 }
 
 } // namespace

@@ -35,9 +35,9 @@ using testkit::TWizardFixture;
 
 // Every control of the window's design, by the name language files know it by.
 TEST(FormMain, HasEveryControlByName) {
-    TWizardFixture Fixture;
-    auto Form = Fixture.Create();
-    for (const char* Name :
+    TWizardFixture fixture;
+    auto form = fixture.Create();
+    for (const char* name :
          {"PageControl", "TabSheetPrefab", "LabelWelcome", "LabelDescriptionWelcome1",
           "LabelDescriptionWelcome2", "PanelPrefab", "LabelPrefab", "BevelPrefab",
           "LabelDescriptionPrefab", "EditPrefab", "PanelEnterPrefab", "SpeedButtonEnterPrefab",
@@ -60,18 +60,18 @@ TEST(FormMain, HasEveryControlByName) {
           "PanelDoneFocus", "ButtonBack", "ButtonNext", "ButtonCancel", "ImageListPackage",
           "OpenDialogPrefab", "PopupMenuTextures", "MenuItemTexturesSeparator",
           "MenuItemTexturesBrowse", "OpenDialogTexture", "TimerEmail"}) {
-        SCOPED_TRACE(Name);
-        EXPECT_NE(Form->findChild<QObject*>(QLatin1String(Name)), nullptr);
+        SCOPED_TRACE(name);
+        EXPECT_NE(form->findChild<QObject*>(QLatin1String(name)), nullptr);
     }
-    EXPECT_EQ(Form->objectName(), "FormMain");
-    EXPECT_EQ(Form->windowTitle(), "Polyforge");
-    EXPECT_EQ(Form->size(), QSize(404, 436));
-    EXPECT_EQ(Form->minimumSize(), QSize(404, 436)) << "it only grows";
-    EXPECT_GT(Form->maximumSize().width(), 404);
-    EXPECT_EQ(Form->ButtonBack->text(), QString::fromUtf8("\u2039\u2039 &Back"));
-    EXPECT_EQ(Form->ButtonNext->text(), QString::fromUtf8("&Next \u203A\u203A"));
-    EXPECT_EQ(Form->ImageListPackage().Count(), 3);
-    EXPECT_EQ(Form->LabelEmail_NoLoc->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(form->objectName(), "FormMain");
+    EXPECT_EQ(form->windowTitle(), "Polyforge");
+    EXPECT_EQ(form->size(), QSize(404, 436));
+    EXPECT_EQ(form->minimumSize(), QSize(404, 436)) << "it only grows";
+    EXPECT_GT(form->maximumSize().width(), 404);
+    EXPECT_EQ(form->ButtonBack->text(), QString::fromUtf8("\u2039\u2039 &Back"));
+    EXPECT_EQ(form->ButtonNext->text(), QString::fromUtf8("&Next \u203A\u203A"));
+    EXPECT_EQ(form->ImageListPackage().Count(), 3);
+    EXPECT_EQ(form->LabelEmail_NoLoc->cursor().shape(), Qt::PointingHandCursor);
 }
 
 // Every control of the layout table sits at its place. A width of 0 sizes the control to
@@ -144,311 +144,311 @@ TEST(FormMain, ALargerWindowGrowsTheTextureTable) {
 }
 
 TEST(FormMain, PageRules) {
-    TWizardFixture Fixture;
-    auto Form = Fixture.Create();
-    testkit::ShowActive(Form.get());
+    TWizardFixture fixture;
+    auto form = fixture.Create();
+    testkit::ShowActive(form.get());
     const struct {
         int Page;
         bool Tabs[3];
         bool Back;
         const char* Cancel;
         bool Drops;
-    } Cases[] = {{0, {true, false, false}, false, "&Cancel", true},
+    } cases[] = {{0, {true, false, false}, false, "&Cancel", true},
                  {1, {true, true, false}, true, "&Cancel", false},
                  {2, {true, true, true}, true, "&Close", false}};
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Page);
-        Form->SetPageIndex(Case.Page);
-        for (int Tab = 0; Tab < 3; ++Tab)
-            EXPECT_EQ(Form->PageControl->isTabVisible(Tab), Case.Tabs[Tab]) << Tab;
-        EXPECT_EQ(Form->ButtonBack->isVisible(), Case.Back);
-        EXPECT_EQ(Form->ButtonCancel->text(), Case.Cancel);
-        EXPECT_EQ(Form->acceptDrops(), Case.Drops);
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.Page);
+        form->SetPageIndex(testCase.Page);
+        for (int tab = 0; tab < 3; ++tab)
+            EXPECT_EQ(form->PageControl->isTabVisible(tab), testCase.Tabs[tab]) << tab;
+        EXPECT_EQ(form->ButtonBack->isVisible(), testCase.Back);
+        EXPECT_EQ(form->ButtonCancel->text(), testCase.Cancel);
+        EXPECT_EQ(form->acceptDrops(), testCase.Drops);
     }
     // Page three: Next never; the focus rests where no control shows it.
-    EXPECT_FALSE(Form->ButtonNext->isEnabled());
-    EXPECT_EQ(QApplication::focusWidget(), Form->PanelDoneFocus);
+    EXPECT_FALSE(form->ButtonNext->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), form->PanelDoneFocus);
     // Back, and a click on an earlier tab, go back.
-    QTest::mouseClick(Form->ButtonBack, Qt::LeftButton);
-    EXPECT_EQ(Form->PageIndex(), 1);
-    EXPECT_EQ(QApplication::focusWidget(), Form->EditExportClass);
-    EXPECT_FALSE(Form->PageControl->isTabVisible(2));
-    Form->PageControl->setCurrentIndex(0);
-    EXPECT_EQ(Form->PageIndex(), 0);
-    EXPECT_FALSE(Form->ButtonBack->isVisible());
-    EXPECT_FALSE(Form->PageControl->isTabVisible(1));
-    EXPECT_EQ(QApplication::focusWidget(), Form->EditPrefab);
+    QTest::mouseClick(form->ButtonBack, Qt::LeftButton);
+    EXPECT_EQ(form->PageIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), form->EditExportClass);
+    EXPECT_FALSE(form->PageControl->isTabVisible(2));
+    form->PageControl->setCurrentIndex(0);
+    EXPECT_EQ(form->PageIndex(), 0);
+    EXPECT_FALSE(form->ButtonBack->isVisible());
+    EXPECT_FALSE(form->PageControl->isTabVisible(1));
+    EXPECT_EQ(QApplication::focusWidget(), form->EditPrefab);
     // Page one: Next only with the texture table showing and no problem in it.
-    EXPECT_FALSE(Form->ButtonNext->isEnabled());
-    Form->PanelTextures->show();
-    Form->PageControlChange();
-    EXPECT_TRUE(Form->ButtonNext->isEnabled());
-    Form->LabelStatusTextures->show();
-    Form->PageControlChange();
-    EXPECT_FALSE(Form->ButtonNext->isEnabled());
+    EXPECT_FALSE(form->ButtonNext->isEnabled());
+    form->PanelTextures->show();
+    form->PageControlChange();
+    EXPECT_TRUE(form->ButtonNext->isEnabled());
+    form->LabelStatusTextures->show();
+    form->PageControlChange();
+    EXPECT_FALSE(form->ButtonNext->isEnabled());
 }
 
 TEST(FormMain, CancelAndCloseEndTheProgramOnEveryPage) {
-    for (int Page = 0; Page < 3; ++Page) {
-        SCOPED_TRACE(Page);
-        TWizardFixture Fixture;
-        auto Form = Fixture.Create();
-        testkit::ShowActive(Form.get());
-        Form->SetPageIndex(Page);
-        QTest::mouseClick(Form->ButtonCancel, Qt::LeftButton);
-        EXPECT_FALSE(Form->isVisible());
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        TWizardFixture fixture;
+        auto form = fixture.Create();
+        testkit::ShowActive(form.get());
+        form->SetPageIndex(page);
+        QTest::mouseClick(form->ButtonCancel, Qt::LeftButton);
+        EXPECT_FALSE(form->isVisible());
     }
-    TWizardFixture Fixture;
-    auto Form = Fixture.Create();
-    testkit::ShowActive(Form.get());
-    QTest::keyClick(Form.get(), Qt::Key_Escape);
-    EXPECT_FALSE(Form->isVisible());
+    TWizardFixture fixture;
+    auto form = fixture.Create();
+    testkit::ShowActive(form.get());
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST(FormMain, PageTwoNamesDecideNext) {
-    TWizardFixture Fixture;
-    auto Form = Fixture.Create();
-    Form->SetPageIndex(1);
+    TWizardFixture fixture;
+    auto form = fixture.Create();
+    form->SetPageIndex(1);
     const struct {
         const char* Class;
         const char* Package;
         bool Next;
-    } Cases[] = {{"Lamp", "MyDecos", true}, {"", "MyDecos", false},   {"Lamp", "", false},
+    } cases[] = {{"Lamp", "MyDecos", true}, {"", "MyDecos", false},   {"Lamp", "", false},
                  {"My Lamp", "MyDecos", false}, {"3Lamp", "MyDecos", false}, {"_Lamp", "My_2", true}};
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(std::string(Case.Class) + "/" + Case.Package);
-        Form->EditExportClass->setText(Case.Class);
-        Form->EditExportPackage->setText(Case.Package);
-        EXPECT_EQ(Form->ButtonNext->isEnabled(), Case.Next);
-        EXPECT_EQ(Form->LabelHintExport->isVisibleTo(Form->PanelMesh), !Case.Next);
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(testCase.Class) + "/" + testCase.Package);
+        form->EditExportClass->setText(testCase.Class);
+        form->EditExportPackage->setText(testCase.Package);
+        EXPECT_EQ(form->ButtonNext->isEnabled(), testCase.Next);
+        EXPECT_EQ(form->LabelHintExport->isVisibleTo(form->PanelMesh), !testCase.Next);
     }
     // The hint says what the compiler would not take, as the command line refuses it.
-    const std::string Long(64, 'L');
+    const std::string longName(64, 'L');
     const struct {
         std::string Class;
         const char* Package;
         const char* Hint;
-    } Hints[] = {{"3 Tall", "MyDecos", "Class: only letters, digits and _, no digit first."},
+    } hints[] = {{"3 Tall", "MyDecos", "Class: only letters, digits and _, no digit first."},
                  {"default", "MyDecos", "Class: 'default' is a reserved word of UnrealScript."},
                  {"Decoration", "MyDecos",
                   "Class: Decoration is its parent class; choose another name."},
-                 {Long, "MyDecos", "Class: at most 63 characters."},
+                 {longName, "MyDecos", "Class: at most 63 characters."},
                  {"Lamp", "", "Package: enter a name."},
                  {"Lamp", "Class", "Package: 'Class' is a reserved word of UnrealScript."}};
-    for (const auto& Case : Hints) {
-        SCOPED_TRACE(Case.Class + "/" + Case.Package);
-        Form->EditExportClass->setText(QString::fromStdString(Case.Class));
-        Form->EditExportPackage->setText(Case.Package);
-        EXPECT_FALSE(Form->ButtonNext->isEnabled());
-        EXPECT_EQ(Form->LabelHintExport->text(), QString::fromUtf8(Case.Hint));
+    for (const auto& testCase : hints) {
+        SCOPED_TRACE(testCase.Class + "/" + testCase.Package);
+        form->EditExportClass->setText(QString::fromStdString(testCase.Class));
+        form->EditExportPackage->setText(testCase.Package);
+        EXPECT_FALSE(form->ButtonNext->isEnabled());
+        EXPECT_EQ(form->LabelHintExport->text(), QString::fromUtf8(testCase.Hint));
     }
     // The package text fills the two descriptions; the class text alone does not.
-    Form->EditExportClass->setText("Lamp");
-    Form->EditExportPackage->setText("MyDecos");
-    EXPECT_EQ(Form->LabelDescriptionModel2->text(),
+    form->EditExportClass->setText("Lamp");
+    form->EditExportPackage->setText("MyDecos");
+    EXPECT_EQ(form->LabelDescriptionModel2->text(),
               "UnrealScript source files in a subdirectory named 'MyDecos'");
-    EXPECT_EQ(Form->LabelDescriptionDecoration1->text(),
+    EXPECT_EQ(form->LabelDescriptionDecoration1->text(),
               "With this option, Polyforge will automatically create MyDecos.u");
-    Form->EditExportClass->setText("Other");
-    EXPECT_EQ(Form->LabelDescriptionDecoration1->text(),
+    form->EditExportClass->setText("Other");
+    EXPECT_EQ(form->LabelDescriptionDecoration1->text(),
               "With this option, Polyforge will automatically create MyDecos.u");
-    Form->EditExportPackage->setText("1Bad");
-    EXPECT_EQ(Form->LabelDescriptionDecoration1->text(),
+    form->EditExportPackage->setText("1Bad");
+    EXPECT_EQ(form->LabelDescriptionDecoration1->text(),
               "With this option, Polyforge will automatically create MyDecos.u");
     // The label grew with its text.
-    EXPECT_GE(Form->LabelDescriptionDecoration1->width(),
-              Form->LabelDescriptionDecoration1->sizeHint().width());
+    EXPECT_GE(form->LabelDescriptionDecoration1->width(),
+              form->LabelDescriptionDecoration1->sizeHint().width());
 }
 
 TEST(FormMain, OptionsAreRestoredAndSavedOnTheWayOut) {
-    TWizardFixture Fixture;
+    TWizardFixture fixture;
     {
-        auto Form = Fixture.Create();
-        EXPECT_TRUE(Form->CheckBoxExportCollision->isChecked());
-        EXPECT_TRUE(Form->RadioButtonExportDecoration->isChecked());
-        Form->CheckBoxExportCollision->setChecked(false);
-        Form->RadioButtonExportModel->setChecked(true);
-        Form->EditExportClass->setText("Lamp");
-        Form->EditExportPackage->setText("MyDecos");
+        auto form = fixture.Create();
+        EXPECT_TRUE(form->CheckBoxExportCollision->isChecked());
+        EXPECT_TRUE(form->RadioButtonExportDecoration->isChecked());
+        form->CheckBoxExportCollision->setChecked(false);
+        form->RadioButtonExportModel->setChecked(true);
+        form->EditExportClass->setText("Lamp");
+        form->EditExportPackage->setText("MyDecos");
     }
-    EXPECT_EQ(Fixture.User.ReadInteger("ExportCollision"), 0);
-    EXPECT_EQ(Fixture.User.ReadString("ExportType"), "Model");
-    EXPECT_EQ(Fixture.User.ReadString("ExportPackage"), "MyDecos");
-    Fixture.User.Values["ExportType"] = std::string("mODEL");
-    auto Form = Fixture.Create();
-    EXPECT_FALSE(Form->CheckBoxExportCollision->isChecked());
-    EXPECT_TRUE(Form->RadioButtonExportModel->isChecked());
-    EXPECT_EQ(Form->Options().DefaultPackage, "MyDecos");
+    EXPECT_EQ(fixture.User.ReadInteger("ExportCollision"), 0);
+    EXPECT_EQ(fixture.User.ReadString("ExportType"), "Model");
+    EXPECT_EQ(fixture.User.ReadString("ExportPackage"), "MyDecos");
+    fixture.User.Values["ExportType"] = std::string("mODEL");
+    auto form = fixture.Create();
+    EXPECT_FALSE(form->CheckBoxExportCollision->isChecked());
+    EXPECT_TRUE(form->RadioButtonExportModel->isChecked());
+    EXPECT_EQ(form->Options().DefaultPackage, "MyDecos");
 }
 
 TEST(FormMain, GameFolderFromTheProgramsFolderWithoutAsking) {
-    TWizardFixture Fixture;
-    testkit::MakeGameFolder(Fixture.ProgramFolder().parent_path());
-    auto Form = Fixture.Create(false);
-    EXPECT_TRUE(Fixture.Desktop.FolderTitles.isEmpty());
-    EXPECT_EQ(Form->UnrealDirectory(), Fixture.Root().string() + KSeparator);
-    EXPECT_EQ(Form->PackagePaths().size(), 5u);
+    TWizardFixture fixture;
+    testkit::MakeGameFolder(fixture.ProgramFolder().parent_path());
+    auto form = fixture.Create(false);
+    EXPECT_TRUE(fixture.Desktop.FolderTitles.isEmpty());
+    EXPECT_EQ(form->UnrealDirectory(), fixture.Root().string() + KSeparator);
+    EXPECT_EQ(form->PackagePaths().size(), 5u);
 }
 
 TEST(FormMain, AskedForTheGameFolderUntilARightOneIsPicked) {
-    TWizardFixture Fixture;
-    Fixture.Desktop.FolderPicks = {FromPath(Fixture.ProgramFolder()),
-                                   FromPath(Fixture.Game())};
+    TWizardFixture fixture;
+    fixture.Desktop.FolderPicks = {FromPath(fixture.ProgramFolder()),
+                                   FromPath(fixture.Game())};
     {
-        auto Form = Fixture.Create(false);
-        ASSERT_TRUE(Form->HasGameFolder());
-        EXPECT_EQ(Form->UnrealDirectory(), Fixture.Game().string() + KSeparator);
+        auto form = fixture.Create(false);
+        ASSERT_TRUE(form->HasGameFolder());
+        EXPECT_EQ(form->UnrealDirectory(), fixture.Game().string() + KSeparator);
     }
     // One box explains what to pick, the dialog itself has a short title; a wrong folder
     // is named with what was looked for, in a box centred where the window will show.
-    ASSERT_EQ(Fixture.Desktop.FolderTitles.size(), 2);
-    EXPECT_EQ(Fixture.Desktop.Messages,
+    ASSERT_EQ(fixture.Desktop.FolderTitles.size(), 2);
+    EXPECT_EQ(fixture.Desktop.Messages,
               QStringList{"Unable to determine your Unreal Tournament directory.\r\nPlease "
                           "specify your Unreal Tournament base directory in the next dialog: the "
                           "folder that holds the game's System folder."});
-    EXPECT_EQ(Fixture.Desktop.FolderTitles[0], "Select your Unreal Tournament base directory");
-    EXPECT_EQ(Fixture.Desktop.FolderTitles[1], Fixture.Desktop.FolderTitles[0]);
-    const QString Wrong =
-        QDir::toNativeSeparators(FromPath(Fixture.ProgramFolder()));
-    EXPECT_EQ(Fixture.Desktop.Errors,
+    EXPECT_EQ(fixture.Desktop.FolderTitles[0], "Select your Unreal Tournament base directory");
+    EXPECT_EQ(fixture.Desktop.FolderTitles[1], fixture.Desktop.FolderTitles[0]);
+    const QString wrong =
+        QDir::toNativeSeparators(FromPath(fixture.ProgramFolder()));
+    EXPECT_EQ(fixture.Desktop.Errors,
               QStringList{"The selected directory doesn't appear to be your Unreal Tournament "
-                          "base directory:\r\n" + Wrong +
+                          "base directory:\r\n" + wrong +
                           "\r\n\r\nPolyforge looks in it for a System folder with the game's "
                           "core files (Core.u, Core.dll or Core.so)."});
-    ASSERT_EQ(Fixture.Desktop.ErrorCentres.size(), 1u);
-    EXPECT_EQ(Fixture.Desktop.ErrorCentres[0],
+    ASSERT_EQ(fixture.Desktop.ErrorCentres.size(), 1u);
+    EXPECT_EQ(fixture.Desktop.ErrorCentres[0],
               QGuiApplication::primaryScreen()->availableGeometry().center());
-    EXPECT_EQ(Fixture.GameKey.ReadString("GameFolder"), Fixture.Game().string());
+    EXPECT_EQ(fixture.GameKey.ReadString("GameFolder"), fixture.Game().string());
     // The next start finds it without asking.
-    auto Again = Fixture.Create(false);
-    EXPECT_EQ(Again->UnrealDirectory(), Fixture.Game().string() + KSeparator);
-    EXPECT_EQ(Fixture.Desktop.FolderTitles.size(), 2);
+    auto again = fixture.Create(false);
+    EXPECT_EQ(again->UnrealDirectory(), fixture.Game().string() + KSeparator);
+    EXPECT_EQ(fixture.Desktop.FolderTitles.size(), 2);
 }
 
 TEST(FormMain, NoGameFolderNamedStillSavesTheOptions) {
-    TWizardFixture Fixture;
-    Fixture.User.Values["ExportPackage"] = std::string("MyDecos");
-    Fixture.User.Values["ExportType"] = std::string("Model");
+    TWizardFixture fixture;
+    fixture.User.Values["ExportPackage"] = std::string("MyDecos");
+    fixture.User.Values["ExportType"] = std::string("Model");
     {
-        auto Form = Fixture.Create(false);
-        EXPECT_FALSE(Form->HasGameFolder());
-        EXPECT_EQ(Fixture.Desktop.FolderTitles.size(), 1);
+        auto form = fixture.Create(false);
+        EXPECT_FALSE(form->HasGameFolder());
+        EXPECT_EQ(fixture.Desktop.FolderTitles.size(), 1);
         // Cancel: the wizard says why it quits.
-        ASSERT_EQ(Fixture.Desktop.Messages.size(), 2);
-        EXPECT_TRUE(Fixture.Desktop.Messages[1].startsWith(
+        ASSERT_EQ(fixture.Desktop.Messages.size(), 2);
+        EXPECT_TRUE(fixture.Desktop.Messages[1].startsWith(
             "Polyforge needs your Unreal Tournament base directory to work and will quit now."))
-            << Fixture.Desktop.Messages[1].toStdString();
-        EXPECT_TRUE(Fixture.Desktop.Messages[1].endsWith("polyforge --game DIR"));
+            << fixture.Desktop.Messages[1].toStdString();
+        EXPECT_TRUE(fixture.Desktop.Messages[1].endsWith("polyforge --game DIR"));
     }
-    EXPECT_EQ(Fixture.User.ReadString("ExportPackage"), "MyDecos");
-    EXPECT_EQ(Fixture.User.ReadString("ExportType"), "Model");
-    EXPECT_EQ(Fixture.User.ReadInteger("ExportCollision"), 1);
-    EXPECT_FALSE(Fixture.GameKey.ReadString("GameFolder"));
+    EXPECT_EQ(fixture.User.ReadString("ExportPackage"), "MyDecos");
+    EXPECT_EQ(fixture.User.ReadString("ExportType"), "Model");
+    EXPECT_EQ(fixture.User.ReadInteger("ExportCollision"), 1);
+    EXPECT_FALSE(fixture.GameKey.ReadString("GameFolder"));
 }
 
 TEST(FormMain, AGivenFolderThatIsNoGameIsSaidAndPassedOver) {
-    TWizardFixture Fixture;
-    Fixture.GameKey.Values["GameFolder"] = Fixture.Game().string();
-    TFormMainContext Context{Fixture.User, TGameFolderSetting{Fixture.GameKey, "GameFolder"},
-                             Fixture.Desktop, Fixture.ProgramFile(), Fixture.ProgramFolder(),
-                             Fixture.Credits};
-    TFormMain Form(std::move(Context));
-    ASSERT_EQ(Fixture.Desktop.Errors.size(), 1);
-    EXPECT_TRUE(Fixture.Desktop.Errors[0].contains(
-        QDir::toNativeSeparators(FromPath(Fixture.ProgramFolder()))))
-        << Fixture.Desktop.Errors[0].toStdString();
-    EXPECT_TRUE(Fixture.Desktop.Messages.isEmpty()) << "the stored folder is taken without asking";
-    EXPECT_EQ(Form.UnrealDirectory(), Fixture.Game().string() + KSeparator);
+    TWizardFixture fixture;
+    fixture.GameKey.Values["GameFolder"] = fixture.Game().string();
+    TFormMainContext context{fixture.User, TGameFolderSetting{fixture.GameKey, "GameFolder"},
+                             fixture.Desktop, fixture.ProgramFile(), fixture.ProgramFolder(),
+                             fixture.Credits};
+    TFormMain form(std::move(context));
+    ASSERT_EQ(fixture.Desktop.Errors.size(), 1);
+    EXPECT_TRUE(fixture.Desktop.Errors[0].contains(
+        QDir::toNativeSeparators(FromPath(fixture.ProgramFolder()))))
+        << fixture.Desktop.Errors[0].toStdString();
+    EXPECT_TRUE(fixture.Desktop.Messages.isEmpty()) << "the stored folder is taken without asking";
+    EXPECT_EQ(form.UnrealDirectory(), fixture.Game().string() + KSeparator);
 }
 
 TEST(FormMain, DeusExFoldersWriteThatGamesFormat) {
-    TWizardFixture Fixture;
-    std::ofstream(Fixture.Game() / "System" / "DeusEx.dll") << "";
-    EXPECT_EQ(Fixture.Create()->Mesh().Format, mfDeusEx);
-    std::filesystem::remove(Fixture.Game() / "System" / "DeusEx.dll");
-    EXPECT_EQ(Fixture.Create()->Mesh().Format, mfUnreal);
+    TWizardFixture fixture;
+    std::ofstream(fixture.Game() / "System" / "DeusEx.dll") << "";
+    EXPECT_EQ(fixture.Create()->Mesh().Format, mfDeusEx);
+    std::filesystem::remove(fixture.Game() / "System" / "DeusEx.dll");
+    EXPECT_EQ(fixture.Create()->Mesh().Format, mfUnreal);
 }
 
 void SendMouse(QWidget* Widget, QEvent::Type Type, QPoint Position) {
-    QMouseEvent Event(Type, Position, Widget->mapToGlobal(Position),
+    QMouseEvent event(Type, Position, Widget->mapToGlobal(Position),
                       Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                       Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
                       Qt::NoModifier);
-    QApplication::sendEvent(Widget, &Event);
+    QApplication::sendEvent(Widget, &event);
 }
 
 TEST(FormMain, EmailLabelFollowsTheMouseAndOpensTheLink) {
-    TWizardFixture Fixture;
-    Fixture.Credits.Email = "team@example.org";
-    auto Form = Fixture.Create();
-    testkit::ShowActive(Form.get());
-    Form->SetPageIndex(2);
-    QLabel* Label = Form->LabelEmail_NoLoc;
-    ASSERT_TRUE(Label->isVisible());
-    EXPECT_EQ(Label->text(), "team@example.org");
+    TWizardFixture fixture;
+    fixture.Credits.Email = "team@example.org";
+    auto form = fixture.Create();
+    testkit::ShowActive(form.get());
+    form->SetPageIndex(2);
+    QLabel* label = form->LabelEmail_NoLoc;
+    ASSERT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), "team@example.org");
     // It lies over the address of the first credit line.
-    EXPECT_TRUE(Form->LabelCredit1_NoLoc->text().endsWith("team@example.org"));
-    EXPECT_EQ(Label->y(), 340);
-    EXPECT_GT(Label->x(), 12);
+    EXPECT_TRUE(form->LabelCredit1_NoLoc->text().endsWith("team@example.org"));
+    EXPECT_EQ(label->y(), 340);
+    EXPECT_GT(label->x(), 12);
 
-    SendMouse(Label, QEvent::MouseMove, {2, 2});
-    EXPECT_TRUE(Label->font().underline());
-    EXPECT_EQ(Label->palette().color(QPalette::WindowText), QColor(Qt::blue));
-    EXPECT_TRUE(Form->TimerEmail->isActive());
-    Fixture.Desktop.Cursor = Label->mapToGlobal(QPoint(3, 3));
-    Form->TimerEmailTimer();
-    EXPECT_TRUE(Form->TimerEmail->isActive());
-    Fixture.Desktop.Cursor = Label->mapToGlobal(QPoint(-20, 3));
+    SendMouse(label, QEvent::MouseMove, {2, 2});
+    EXPECT_TRUE(label->font().underline());
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_TRUE(form->TimerEmail->isActive());
+    fixture.Desktop.Cursor = label->mapToGlobal(QPoint(3, 3));
+    form->TimerEmailTimer();
+    EXPECT_TRUE(form->TimerEmail->isActive());
+    fixture.Desktop.Cursor = label->mapToGlobal(QPoint(-20, 3));
     QTest::qWait(250); // the timer itself notices
-    EXPECT_FALSE(Label->font().underline());
-    EXPECT_EQ(Label->palette().color(QPalette::WindowText),
-              Form->palette().color(QPalette::WindowText));
-    EXPECT_FALSE(Form->TimerEmail->isActive());
+    EXPECT_FALSE(label->font().underline());
+    EXPECT_EQ(label->palette().color(QPalette::WindowText),
+              form->palette().color(QPalette::WindowText));
+    EXPECT_FALSE(form->TimerEmail->isActive());
 
-    SendMouse(Label, QEvent::MouseButtonRelease, {-5, 2});
-    EXPECT_TRUE(Fixture.Desktop.Urls.empty());
-    SendMouse(Label, QEvent::MouseButtonRelease, {2, 2});
-    ASSERT_EQ(Fixture.Desktop.Urls.size(), 1u);
-    EXPECT_EQ(Fixture.Desktop.Urls[0], QUrl("mailto:team@example.org"));
+    SendMouse(label, QEvent::MouseButtonRelease, {-5, 2});
+    EXPECT_TRUE(fixture.Desktop.Urls.empty());
+    SendMouse(label, QEvent::MouseButtonRelease, {2, 2});
+    ASSERT_EQ(fixture.Desktop.Urls.size(), 1u);
+    EXPECT_EQ(fixture.Desktop.Urls[0], QUrl("mailto:team@example.org"));
 }
 
 // Page three's pointer to the guide opens the guide the build lays beside the program;
 // without it the line is plain text.
 TEST(FormMain, TheGuideLineOpensTheGuideBesideTheProgram) {
-    const fs::path Built = fs::path(POLYFORGE_PROGRAM_DIR) / "placing-decorations.md";
-    ASSERT_TRUE(fs::exists(Built)) << "the build lays the guide beside the program";
-    EXPECT_EQ(testkit::ReadWholeFile(Built),
+    const fs::path built = fs::path(POLYFORGE_PROGRAM_DIR) / "placing-decorations.md";
+    ASSERT_TRUE(fs::exists(built)) << "the build lays the guide beside the program";
+    EXPECT_EQ(testkit::ReadWholeFile(built),
               testkit::ReadWholeFile(testkit::SourceDir() / "docs" / "placing-decorations.md"));
-    TWizardFixture Fixture;
-    const auto Click = [](TFormMain& Form) {
+    TWizardFixture fixture;
+    const auto click = [](TFormMain& Form) {
         Form.SetPageIndex(2);
         SendMouse(Form.LabelDescriptionPackage2, QEvent::MouseButtonRelease, QPoint(5, 5));
     };
     {
-        auto Form = Fixture.Create();
-        Click(*Form);
-        EXPECT_TRUE(Fixture.Desktop.Urls.empty());
-        EXPECT_FALSE(Form->LabelDescriptionPackage2->font().underline());
+        auto form = fixture.Create();
+        click(*form);
+        EXPECT_TRUE(fixture.Desktop.Urls.empty());
+        EXPECT_FALSE(form->LabelDescriptionPackage2->font().underline());
     }
-    const fs::path Guide = Fixture.ProgramFolder() / "placing-decorations.md";
-    fs::copy_file(Built, Guide);
-    auto Form = Fixture.Create();
-    EXPECT_TRUE(Form->LabelDescriptionPackage2->font().underline());
-    EXPECT_EQ(Form->LabelDescriptionPackage2->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_EQ(Form->LabelDescriptionPackage2->width(),
-              Form->LabelDescriptionPackage2->sizeHint().width());
-    Click(*Form);
-    ASSERT_EQ(Fixture.Desktop.Urls.size(), 1u);
-    EXPECT_EQ(Fixture.Desktop.Urls[0], QUrl::fromLocalFile(FromPath(Guide)));
+    const fs::path guide = fixture.ProgramFolder() / "placing-decorations.md";
+    fs::copy_file(built, guide);
+    auto form = fixture.Create();
+    EXPECT_TRUE(form->LabelDescriptionPackage2->font().underline());
+    EXPECT_EQ(form->LabelDescriptionPackage2->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(form->LabelDescriptionPackage2->width(),
+              form->LabelDescriptionPackage2->sizeHint().width());
+    click(*form);
+    ASSERT_EQ(fixture.Desktop.Urls.size(), 1u);
+    EXPECT_EQ(fixture.Desktop.Urls[0], QUrl::fromLocalFile(FromPath(guide)));
 }
 
 TEST(FormMain, WithoutAnAddressTheEmailLabelIsHidden) {
-    TWizardFixture Fixture;
-    auto Form = Fixture.Create();
-    testkit::ShowActive(Form.get());
-    Form->SetPageIndex(2);
-    EXPECT_FALSE(Form->LabelEmail_NoLoc->isVisible());
-    EXPECT_EQ(Form->LabelCredit1_NoLoc->text(), "Polyforge test build");
+    TWizardFixture fixture;
+    auto form = fixture.Create();
+    testkit::ShowActive(form.get());
+    form->SetPageIndex(2);
+    EXPECT_FALSE(form->LabelEmail_NoLoc->isVisible());
+    EXPECT_EQ(form->LabelCredit1_NoLoc->text(), "Polyforge test build");
 }
 
 } // namespace

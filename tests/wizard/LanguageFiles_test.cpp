@@ -32,51 +32,51 @@ namespace fs = std::filesystem;
 const fs::path KLanguageDir = POLYFORGE_LANGUAGE_DIR;
 
 std::string ReadFile(const fs::path& File) {
-    std::ifstream In(File, std::ios::binary);
-    std::ostringstream Text;
-    Text << In.rdbuf();
-    return Text.str();
+    std::ifstream in(File, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // Section name to key to value, as written.
 using TEntries = std::map<std::string, std::map<std::string, std::string>>;
 
 TEntries ParseEntries(const std::string& Text) {
-    TEntries Entries;
-    std::istringstream In(Text);
-    std::string Line, Section;
-    while (std::getline(In, Line)) {
-        if (!Line.empty() && Line.back() == '\r')
-            Line.pop_back();
-        if (Line.empty() || Line[0] == ';')
+    TEntries entries;
+    std::istringstream in(Text);
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == ';')
             continue;
-        if (Line[0] == '[') {
-            Section = Line.substr(1, Line.size() - 2);
+        if (line[0] == '[') {
+            section = line.substr(1, line.size() - 2);
             continue;
         }
-        const auto Equals = Line.find('=');
-        Entries[Section][Line.substr(0, Equals)] = Line.substr(Equals + 1);
+        const auto equals = line.find('=');
+        entries[section][line.substr(0, equals)] = line.substr(equals + 1);
     }
-    return Entries;
+    return entries;
 }
 
 std::size_t Count(const std::string& Text, const std::string& What) {
-    std::size_t N = 0;
-    for (auto At = Text.find(What); At != std::string::npos; At = Text.find(What, At + 1))
-        ++N;
-    return N;
+    std::size_t n = 0;
+    for (auto at = Text.find(What); at != std::string::npos; at = Text.find(What, at + 1))
+        ++n;
+    return n;
 }
 
 TEST(LanguageFiles, TheInternationalFileIsTheTemplateOfTheCode) {
-    testkit::TWizardFixture Fixture;
-    auto Form = Fixture.Create();
-    const std::string Expected = LanguageTemplate(*Form);
-    const fs::path Committed = KLanguageDir / "polyforge-int.lang";
-    if (ReadFile(Committed) != Expected) {
-        const fs::path Fresh = fs::current_path() / "polyforge-int.lang.expected";
-        std::ofstream(Fresh, std::ios::binary) << Expected;
+    testkit::TWizardFixture fixture;
+    auto form = fixture.Create();
+    const std::string expected = LanguageTemplate(*form);
+    const fs::path committed = KLanguageDir / "polyforge-int.lang";
+    if (ReadFile(committed) != expected) {
+        const fs::path fresh = fs::current_path() / "polyforge-int.lang.expected";
+        std::ofstream(fresh, std::ios::binary) << expected;
         FAIL() << "The language template changed with the code; check and take it over:\n  cp "
-               << Fresh << " " << Committed;
+               << fresh << " " << committed;
     }
 }
 
@@ -89,124 +89,124 @@ bool HasLetters(const std::string& Text) {
 }
 
 TEST(LanguageFiles, EveryTranslationHasEveryKeyWithItsPlaceholdersAndLineBreaks) {
-    const TEntries International = ParseEntries(ReadFile(KLanguageDir / "polyforge-int.lang"));
-    ASSERT_EQ(International.size(), 3u);
-    std::set<std::string> Files;
-    for (const auto& Entry : fs::directory_iterator(KLanguageDir))
-        Files.insert(Entry.path().filename().string());
-    std::set<std::string> Shipped;
-    for (const char* Code : KLanguages)
-        Shipped.insert(std::string("polyforge-") + Code + ".lang");
-    EXPECT_EQ(Files, Shipped) << "a language file this test does not know";
-    for (const char* Code : KLanguages) {
-        if (std::string(Code) == "int")
+    const TEntries international = ParseEntries(ReadFile(KLanguageDir / "polyforge-int.lang"));
+    ASSERT_EQ(international.size(), 3u);
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(KLanguageDir))
+        files.insert(entry.path().filename().string());
+    std::set<std::string> shipped;
+    for (const char* code : KLanguages)
+        shipped.insert(std::string("polyforge-") + code + ".lang");
+    EXPECT_EQ(files, shipped) << "a language file this test does not know";
+    for (const char* code : KLanguages) {
+        if (std::string(code) == "int")
             continue;
-        SCOPED_TRACE(Code);
-        const std::string Text =
-            ReadFile(KLanguageDir / (std::string("polyforge-") + Code + ".lang"));
-        ASSERT_FALSE(Text.empty());
-        QStringDecoder Decoder(QStringDecoder::Utf8);
-        const QString Decoded = Decoder(QByteArray::fromStdString(Text));
-        EXPECT_FALSE(Decoder.hasError()) << "not UTF-8";
-        const TEntries Translation = ParseEntries(Text);
-        EXPECT_EQ(Translation.size(), International.size());
-        std::size_t Worded = 0, Translated = 0;
-        for (const auto& [Section, Keys] : International) {
+        SCOPED_TRACE(code);
+        const std::string text =
+            ReadFile(KLanguageDir / (std::string("polyforge-") + code + ".lang"));
+        ASSERT_FALSE(text.empty());
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString decoded = decoder(QByteArray::fromStdString(text));
+        EXPECT_FALSE(decoder.hasError()) << "not UTF-8";
+        const TEntries translation = ParseEntries(text);
+        EXPECT_EQ(translation.size(), international.size());
+        std::size_t worded = 0, translated = 0;
+        for (const auto& [Section, Keys] : international) {
             SCOPED_TRACE(Section);
-            ASSERT_TRUE(Translation.count(Section));
-            const auto& Values = Translation.at(Section);
-            EXPECT_EQ(Values.size(), Keys.size());
+            ASSERT_TRUE(translation.count(Section));
+            const auto& values = translation.at(Section);
+            EXPECT_EQ(values.size(), Keys.size());
             for (const auto& [Key, Value] : Keys) {
                 SCOPED_TRACE(Key);
-                ASSERT_TRUE(Values.count(Key));
-                const std::string& Own = Values.at(Key);
-                EXPECT_FALSE(Own.empty());
-                EXPECT_EQ(Count(Own, "%s"), Count(Value, "%s"));
-                EXPECT_EQ(Count(Own, "\\n"), Count(Value, "\\n"));
-                EXPECT_EQ(Count(Own, "|"), Count(Value, "|"));
+                ASSERT_TRUE(values.count(Key));
+                const std::string& own = values.at(Key);
+                EXPECT_FALSE(own.empty());
+                EXPECT_EQ(Count(own, "%s"), Count(Value, "%s"));
+                EXPECT_EQ(Count(own, "\\n"), Count(Value, "\\n"));
+                EXPECT_EQ(Count(own, "|"), Count(Value, "|"));
                 if (HasLetters(Value)) {
-                    ++Worded;
-                    Translated += Own != Value;
+                    ++worded;
+                    translated += own != Value;
                 }
             }
         }
-        EXPECT_GE(Translated * 10, Worded * 9) << Translated << " of " << Worded << " translated";
+        EXPECT_GE(translated * 10, worded * 9) << translated << " of " << worded << " translated";
     }
 }
 
 // Every label keeps a margin inside its parent, and every button, check box, radio button
 // and column title is wide enough for its text: no text is cut off at the window's font.
 void ExpectTextsInside(QWidget& Form) {
-    for (TLabel* Label : Form.findChildren<TLabel*>()) {
-        if (Label->text().isEmpty() || !Label->isVisible())
+    for (TLabel* label : Form.findChildren<TLabel*>()) {
+        if (label->text().isEmpty() || !label->isVisible())
             continue;
-        SCOPED_TRACE(Label->objectName().toStdString() + ": " + Label->text().toStdString());
-        EXPECT_LE(Label->geometry().right(), Label->parentWidget()->width() - 4);
-        EXPECT_GE(Label->width(), Label->sizeHint().width());
+        SCOPED_TRACE(label->objectName().toStdString() + ": " + label->text().toStdString());
+        EXPECT_LE(label->geometry().right(), label->parentWidget()->width() - 4);
+        EXPECT_GE(label->width(), label->sizeHint().width());
     }
-    for (QAbstractButton* Button : Form.findChildren<QAbstractButton*>()) {
-        if (Button->text().isEmpty() || !Button->isVisible())
+    for (QAbstractButton* button : Form.findChildren<QAbstractButton*>()) {
+        if (button->text().isEmpty() || !button->isVisible())
             continue;
-        SCOPED_TRACE(Button->objectName().toStdString() + ": " + Button->text().toStdString());
-        if (qobject_cast<QCheckBox*>(Button) || qobject_cast<QRadioButton*>(Button)) {
-            EXPECT_GE(Button->width(), Button->sizeHint().width());
+        SCOPED_TRACE(button->objectName().toStdString() + ": " + button->text().toStdString());
+        if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) {
+            EXPECT_GE(button->width(), button->sizeHint().width());
         } else {
             // A push button's hint adds the style's spacing; the text needs its frame only.
-            const QString Text = QString(Button->text()).remove('&');
-            EXPECT_LE(Button->fontMetrics().horizontalAdvance(Text) + 6, Button->width());
+            const QString text = QString(button->text()).remove('&');
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + 6, button->width());
         }
         // A button that fills a panel of its own (the Enter button in the prefab field).
-        if (Button->parentWidget()->size() != Button->size()) {
-            EXPECT_LE(Button->geometry().right(), Button->parentWidget()->width() - 4);
+        if (button->parentWidget()->size() != button->size()) {
+            EXPECT_LE(button->geometry().right(), button->parentWidget()->width() - 4);
         }
     }
-    for (QHeaderView* Header : Form.findChildren<QHeaderView*>()) {
-        if (!Header->isVisible() || !Header->model())
+    for (QHeaderView* header : Form.findChildren<QHeaderView*>()) {
+        if (!header->isVisible() || !header->model())
             continue;
-        for (int Section = 0; Section < Header->count(); ++Section) {
-            SCOPED_TRACE(Header->model()->headerData(Section, Header->orientation())
+        for (int section = 0; section < header->count(); ++section) {
+            SCOPED_TRACE(header->model()->headerData(section, header->orientation())
                              .toString()
                              .toStdString());
-            EXPECT_GE(Header->sectionSize(Section), Header->sectionSizeHint(Section));
+            EXPECT_GE(header->sectionSize(section), header->sectionSizeHint(section));
         }
     }
 }
 
 // The letter after a single "&", lower case; empty when the text has no mnemonic.
 QString Mnemonic(const QString& Text) {
-    for (qsizetype At = 0; At + 1 < Text.size(); ++At) {
-        if (Text[At] != '&')
+    for (qsizetype at = 0; at + 1 < Text.size(); ++at) {
+        if (Text[at] != '&')
             continue;
-        if (Text[At + 1] != '&')
-            return Text.mid(At + 1, 1).toLower();
-        ++At;
+        if (Text[at + 1] != '&')
+            return Text.mid(at + 1, 1).toLower();
+        ++at;
     }
     return QString();
 }
 
 // Back, Next and Cancel have a mnemonic, and no two buttons shown together share one.
 void ExpectMnemonicsDistinct(TFormMain& Form) {
-    for (QAbstractButton* Button : {Form.ButtonNext, Form.ButtonCancel, Form.ButtonBack}) {
-        SCOPED_TRACE(Button->objectName().toStdString());
-        EXPECT_FALSE(Mnemonic(Button->text()).isEmpty()) << Button->text().toStdString();
+    for (QAbstractButton* button : {Form.ButtonNext, Form.ButtonCancel, Form.ButtonBack}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_FALSE(Mnemonic(button->text()).isEmpty()) << button->text().toStdString();
     }
-    std::map<QString, QString> Owners;
-    for (QAbstractButton* Button : Form.findChildren<QAbstractButton*>()) {
-        const QString Letter = Mnemonic(Button->text());
-        if (Letter.isEmpty() || !Button->isVisible())
+    std::map<QString, QString> owners;
+    for (QAbstractButton* button : Form.findChildren<QAbstractButton*>()) {
+        const QString letter = Mnemonic(button->text());
+        if (letter.isEmpty() || !button->isVisible())
             continue;
-        const auto [Owner, New] = Owners.emplace(Letter, Button->objectName());
-        EXPECT_TRUE(New) << "Alt+" << Letter.toStdString() << " is both "
+        const auto [Owner, New] = owners.emplace(letter, button->objectName());
+        EXPECT_TRUE(New) << "Alt+" << letter.toStdString() << " is both "
                          << Owner->second.toStdString() << " and "
-                         << Button->objectName().toStdString();
+                         << button->objectName().toStdString();
     }
 }
 
 void ShowStatus(TFormMain& Form, const char* Label, const char* Key) {
-    auto* Status = Form.findChild<TLabel*>(Label);
-    ASSERT_TRUE(Status);
-    Status->SetCaption(QString::fromStdString(Localize("FormMain", Key, "")));
-    Status->show();
+    auto* status = Form.findChild<TLabel*>(Label);
+    ASSERT_TRUE(status);
+    status->SetCaption(QString::fromStdString(Localize("FormMain", Key, "")));
+    status->show();
     QApplication::processEvents();
 }
 
@@ -214,12 +214,12 @@ class LanguageFit : public ::testing::TestWithParam<const char*> {
 protected:
     void TearDown() override {
         // Back to the built-in texts for whatever runs next in this process.
-        testkit::TWizardFixture Fixture;
+        testkit::TWizardFixture fixture;
         fs::copy_file(KLanguageDir / "polyforge-int.lang",
-                      Fixture.ProgramFolder() / "polyforge-int.lang");
+                      fixture.ProgramFolder() / "polyforge-int.lang");
         SetLanguage("");
-        auto Form = Fixture.Create();
-        TFormCompile Compile(Form.get(), Fixture.Desktop, Fixture.ProgramFile());
+        auto form = fixture.Create();
+        TFormCompile compile(form.get(), fixture.Desktop, fixture.ProgramFile());
     }
 };
 
@@ -228,56 +228,56 @@ TEST_P(LanguageFit, EveryTextFitsItsControl) {
     GTEST_SKIP() << "under wine the labels measure about twice the width the window draws them with "
                     "(see build/windows/screenshots)";
 #endif
-    const std::string Code = GetParam();
-    testkit::TWizardFixture Fixture;
-    fs::copy_file(KLanguageDir / ("polyforge-" + Code + ".lang"),
-                  Fixture.ProgramFolder() / ("polyforge-" + Code + ".lang"));
-    SetLanguage(Code);
-    auto Form = Fixture.Create();
-    testkit::ShowActive(Form.get());
-    for (int Page = 0; Page < 3; ++Page) {
-        SCOPED_TRACE("page " + std::to_string(Page + 1));
-        Form->SetPageIndex(Page);
+    const std::string code = GetParam();
+    testkit::TWizardFixture fixture;
+    fs::copy_file(KLanguageDir / ("polyforge-" + code + ".lang"),
+                  fixture.ProgramFolder() / ("polyforge-" + code + ".lang"));
+    SetLanguage(code);
+    auto form = fixture.Create();
+    testkit::ShowActive(form.get());
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        form->SetPageIndex(page);
         QApplication::processEvents();
-        ExpectTextsInside(*Form);
-        ExpectMnemonicsDistinct(*Form);
+        ExpectTextsInside(*form);
+        ExpectMnemonicsDistinct(*form);
     }
-    if (Code == "de") {
-        EXPECT_EQ(Form->ButtonNext->text(), QString::fromUtf8("&Weiter \u203A\u203A"));
-        EXPECT_EQ(Form->ButtonCancel->text(), QString::fromUtf8("&Schlie\u00DFen"));
+    if (code == "de") {
+        EXPECT_EQ(form->ButtonNext->text(), QString::fromUtf8("&Weiter \u203A\u203A"));
+        EXPECT_EQ(form->ButtonCancel->text(), QString::fromUtf8("&Schlie\u00DFen"));
     }
     // Page one's texts that show only at times: the table with its search, the status lines.
-    Form->SetPageIndex(0);
-    for (const char* Panel : {"PanelTextures", "PanelEnterPrefab", "PanelTexturesProgress"})
-        if (auto* Shown = Form->findChild<QWidget*>(Panel))
-            Shown->show();
-    for (const char* Key : {"LabelStatusPrefab(Open)", "LabelStatusPrefab(Invalid)"}) {
-        SCOPED_TRACE(Key);
-        ShowStatus(*Form, "LabelStatusPrefab", Key);
-        ExpectTextsInside(*Form);
+    form->SetPageIndex(0);
+    for (const char* panel : {"PanelTextures", "PanelEnterPrefab", "PanelTexturesProgress"})
+        if (auto* shown = form->findChild<QWidget*>(panel))
+            shown->show();
+    for (const char* key : {"LabelStatusPrefab(Open)", "LabelStatusPrefab(Invalid)"}) {
+        SCOPED_TRACE(key);
+        ShowStatus(*form, "LabelStatusPrefab", key);
+        ExpectTextsInside(*form);
     }
-    for (const char* Key : {"LabelStatusTextures(Number)", "LabelStatusTextures(Unresolved)"}) {
-        SCOPED_TRACE(Key);
-        ShowStatus(*Form, "LabelStatusTextures", Key);
-        ExpectTextsInside(*Form);
+    for (const char* key : {"LabelStatusTextures(Number)", "LabelStatusTextures(Unresolved)"}) {
+        SCOPED_TRACE(key);
+        ShowStatus(*form, "LabelStatusTextures", key);
+        ExpectTextsInside(*form);
     }
     // Page two's hints, each fault of the class name, and the compiler button.
-    Form->SetPageIndex(1);
-    Form->RadioButtonExportDecoration->setChecked(true);
-    for (const char* Class : {"", "3 Tall", "defaultproperties", "Decoration",
+    form->SetPageIndex(1);
+    form->RadioButtonExportDecoration->setChecked(true);
+    for (const char* className : {"", "3 Tall", "defaultproperties", "Decoration",
                               "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL"}) {
-        SCOPED_TRACE(Class);
-        Form->EditExportClass->setText(QString::fromUtf8(Class));
-        Form->EditExportPackage->setText(QStringLiteral("MyDecos"));
+        SCOPED_TRACE(className);
+        form->EditExportClass->setText(QString::fromUtf8(className));
+        form->EditExportPackage->setText(QStringLiteral("MyDecos"));
         QApplication::processEvents();
-        EXPECT_TRUE(Form->LabelHintExport->isVisible());
-        ExpectTextsInside(*Form);
+        EXPECT_TRUE(form->LabelHintExport->isVisible());
+        ExpectTextsInside(*form);
     }
-    EXPECT_TRUE(Form->ButtonCompiler->isVisible());
-    TFormCompile Compile(Form.get(), Fixture.Desktop, Fixture.ProgramFile());
-    Compile.show();
+    EXPECT_TRUE(form->ButtonCompiler->isVisible());
+    TFormCompile compile(form.get(), fixture.Desktop, fixture.ProgramFile());
+    compile.show();
     QApplication::processEvents();
-    ExpectTextsInside(Compile);
+    ExpectTextsInside(compile);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLanguages, LanguageFit,
@@ -288,20 +288,20 @@ TEST(LanguageFiles, ValuesSurviveTheirEscapes) {
     const struct {
         const char* Text;
         const char* Value;
-    } Cases[] = {{"plain", "plain"},
+    } cases[] = {{"plain", "plain"},
                  {"two\r\nlines", "two\\nlines"},
                  {"tab\there", "tab\\there"},
                  {"Maps\\Box", "Maps\\\\Box"},
                  {" padded ", "\" padded \""},
                  {"\"quoted\"", "\"\"quoted\"\""}};
-    testkit::TempDir Dir;
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Text);
-        EXPECT_EQ(LanguageFileValue(Case.Text), Case.Value);
-        const fs::path File = Dir.Path() / "values.lang";
-        std::ofstream(File, std::ios::binary) << "[FormValues]\r\nKey=" << Case.Value << "\r\n";
-        ReadLanguageSection(File, "FormValues");
-        EXPECT_EQ(Localize("FormValues", "Key", ""), Case.Text);
+    testkit::TempDir dir;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.Text);
+        EXPECT_EQ(LanguageFileValue(testCase.Text), testCase.Value);
+        const fs::path file = dir.Path() / "values.lang";
+        std::ofstream(file, std::ios::binary) << "[FormValues]\r\nKey=" << testCase.Value << "\r\n";
+        ReadLanguageSection(file, "FormValues");
+        EXPECT_EQ(Localize("FormValues", "Key", ""), testCase.Text);
     }
 }
 

@@ -53,9 +53,9 @@ TMeshFile StackedSquares(int Count) {
 
 void Drag(TPreviewPane* Pane, QPoint From, QPoint To) {
     QTest::mousePress(Pane, Qt::LeftButton, {}, From);
-    QMouseEvent Move(QEvent::MouseMove, QPointF(To), Pane->mapToGlobal(QPointF(To)), Qt::NoButton,
+    QMouseEvent move(QEvent::MouseMove, QPointF(To), Pane->mapToGlobal(QPointF(To)), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Pane, &Move);
+    QCoreApplication::sendEvent(Pane, &move);
     QTest::mouseRelease(Pane, Qt::LeftButton, {}, To);
 }
 
@@ -71,8 +71,8 @@ protected:
     // sections read last.
     void TearDown() override {
         SetLanguage("");
-        for (const char* Section : {"FormMain", "FormPreview"})
-            ReadLanguageSection(KLanguageDir / "polyforge-int.lang", Section);
+        for (const char* section : {"FormMain", "FormPreview"})
+            ReadLanguageSection(KLanguageDir / "polyforge-int.lang", section);
     }
     testkit::TWizardFixture Fixture;
 };
@@ -80,96 +80,96 @@ protected:
 // A paint never waits for a frame: it shows the last one and asks for the new; views asked
 // for while a frame is drawn drop it, and the window ends on the picture of the last view.
 TEST_F(Preview, FramesAreDrawnOffTheWindowThreadAndTheLatestIsShown) {
-    TFormPreview Form(nullptr, Fixture.ProgramFile());
-    Form.resize(520, 440);
-    TPreviewPane* Pane = Form.ViewPreview;
-    const TMeshFile Mesh = StackedSquares(1000);
-    Pane->ChangeRenderer([&](TPreviewRenderer& Renderer) { Renderer.SetMesh(Mesh); });
-    Form.show();
-    ASSERT_TRUE(WaitForFrame(Pane));
-    const QImage First = Pane->Picture();
+    TFormPreview form(nullptr, Fixture.ProgramFile());
+    form.resize(520, 440);
+    TPreviewPane* pane = form.ViewPreview;
+    const TMeshFile mesh = StackedSquares(1000);
+    pane->ChangeRenderer([&](TPreviewRenderer& Renderer) { Renderer.SetMesh(mesh); });
+    form.show();
+    ASSERT_TRUE(WaitForFrame(pane));
+    const QImage first = pane->Picture();
 
     // Three views in a row, each while the one before is being drawn.
-    for (const double Yaw : {10.0, 20.0, 30.0}) {
-        Pane->Camera.Yaw = Yaw;
-        (void)Pane->grab();
-        EXPECT_FALSE(Pane->Current()) << "the paint returned before the frame was drawn";
-        EXPECT_EQ(Pane->Picture(), First) << "the last finished frame stays shown meanwhile";
+    for (const double yaw : {10.0, 20.0, 30.0}) {
+        pane->Camera.Yaw = yaw;
+        (void)pane->grab();
+        EXPECT_FALSE(pane->Current()) << "the paint returned before the frame was drawn";
+        EXPECT_EQ(pane->Picture(), first) << "the last finished frame stays shown meanwhile";
     }
-    ASSERT_TRUE(QTest::qWaitFor([Pane] { return Pane->Current(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->Current(); }, 20000));
 
     // What is shown is the frame of the last view, as the renderer draws it alone.
-    TPreviewRenderer Alone;
-    Alone.SetMesh(Mesh);
-    TPreviewCamera Camera = PreviewViewCamera(pvThreeQuarter);
-    Camera.Yaw = 30.0;
-    const QImage& Shown = Pane->Picture();
-    QImage Expected(Shown.width(), Shown.height(), QImage::Format_RGBA8888);
-    ASSERT_TRUE(Alone.Render(Camera, Pane->Options, Expected.width(), Expected.height(),
-                             Expected.bits(), static_cast<std::size_t>(Expected.bytesPerLine())));
-    EXPECT_EQ(Shown, Expected);
-    Form.hide();
+    TPreviewRenderer alone;
+    alone.SetMesh(mesh);
+    TPreviewCamera camera = PreviewViewCamera(pvThreeQuarter);
+    camera.Yaw = 30.0;
+    const QImage& shown = pane->Picture();
+    QImage expected(shown.width(), shown.height(), QImage::Format_RGBA8888);
+    ASSERT_TRUE(alone.Render(camera, pane->Options, expected.width(), expected.height(),
+                             expected.bits(), static_cast<std::size_t>(expected.bytesPerLine())));
+    EXPECT_EQ(shown, expected);
+    form.hide();
 }
 
 // The view box: the named views, the sheet with its four labels, "Custom" after a drag and
 // gone again with a chosen view; Reset gives the view chosen last.
 TEST_F(Preview, ViewBoxShowsSheetAndCustom) {
-    TFormPreview Form(nullptr, Fixture.ProgramFile());
-    TPreviewPane* Pane = Form.ViewPreview;
-    const TMeshFile Mesh = StackedSquares(4);
-    Pane->ChangeRenderer([&](TPreviewRenderer& Renderer) { Renderer.SetMesh(Mesh); });
-    Form.show();
-    EXPECT_EQ(Form.windowTitle(), "Polyforge Preview");
-    ASSERT_EQ(Form.ComboBoxView->count(), 5);
-    EXPECT_EQ(Form.ComboBoxView->currentText(), "Three-quarter");
-    EXPECT_EQ(Form.ComboBoxView->itemText(TFormPreview::KSheetIndex), "All four");
-    EXPECT_EQ(Pane->SheetLabels, QStringList({"Front", "Side", "Top", "Three-quarter"}));
+    TFormPreview form(nullptr, Fixture.ProgramFile());
+    TPreviewPane* pane = form.ViewPreview;
+    const TMeshFile mesh = StackedSquares(4);
+    pane->ChangeRenderer([&](TPreviewRenderer& Renderer) { Renderer.SetMesh(mesh); });
+    form.show();
+    EXPECT_EQ(form.windowTitle(), "Polyforge Preview");
+    ASSERT_EQ(form.ComboBoxView->count(), 5);
+    EXPECT_EQ(form.ComboBoxView->currentText(), "Three-quarter");
+    EXPECT_EQ(form.ComboBoxView->itemText(TFormPreview::KSheetIndex), "All four");
+    EXPECT_EQ(pane->SheetLabels, QStringList({"Front", "Side", "Top", "Three-quarter"}));
 
-    Form.ComboBoxView->setCurrentIndex(TFormPreview::KSheetIndex);
-    Form.ComboBoxViewChange();
-    EXPECT_TRUE(Pane->Sheet);
-    ASSERT_TRUE(WaitForFrame(Pane));
+    form.ComboBoxView->setCurrentIndex(TFormPreview::KSheetIndex);
+    form.ComboBoxViewChange();
+    EXPECT_TRUE(pane->Sheet);
+    ASSERT_TRUE(WaitForFrame(pane));
     // The sheet as the command line's sheet draws it.
-    TPreviewRenderer Alone;
-    Alone.SetMesh(Mesh);
-    const QImage& Shown = Pane->Picture();
-    QImage Expected(Shown.width(), Shown.height(), QImage::Format_RGBA8888);
-    ASSERT_TRUE(RenderPreviewSheet(Alone, Pane->Options, 1.0, Expected.width(), Expected.height(),
-                                   Expected.bits(),
-                                   static_cast<std::size_t>(Expected.bytesPerLine())));
-    EXPECT_EQ(Shown, Expected);
+    TPreviewRenderer alone;
+    alone.SetMesh(mesh);
+    const QImage& shown = pane->Picture();
+    QImage expected(shown.width(), shown.height(), QImage::Format_RGBA8888);
+    ASSERT_TRUE(RenderPreviewSheet(alone, pane->Options, 1.0, expected.width(), expected.height(),
+                                   expected.bits(),
+                                   static_cast<std::size_t>(expected.bytesPerLine())));
+    EXPECT_EQ(shown, expected);
     // The labels are painted over it, near white, in each quarter's corner (the mesh and the
     // background are darker).
-    const QImage Painted = Pane->grab().toImage();
+    const QImage painted = pane->grab().toImage();
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        const TSheetCell Cell = PreviewSheetCell(i, Pane->width(), Pane->height());
-        bool Label = false;
-        for (int Y = Cell.Y; Y < Cell.Y + 24 && !Label; ++Y)
-            for (int X = Cell.X; X < Cell.X + 60 && !Label; ++X)
-                Label = qRed(Painted.pixel(X, Y)) > 200 && qGreen(Painted.pixel(X, Y)) > 200 &&
-                        qBlue(Painted.pixel(X, Y)) > 200;
-        EXPECT_TRUE(Label);
+        const TSheetCell cell = PreviewSheetCell(i, pane->width(), pane->height());
+        bool label = false;
+        for (int y = cell.Y; y < cell.Y + 24 && !label; ++y)
+            for (int x = cell.X; x < cell.X + 60 && !label; ++x)
+                label = qRed(painted.pixel(x, y)) > 200 && qGreen(painted.pixel(x, y)) > 200 &&
+                        qBlue(painted.pixel(x, y)) > 200;
+        EXPECT_TRUE(label);
     }
 
-    Drag(Pane, QPoint(100, 100), QPoint(130, 100));
-    EXPECT_FALSE(Pane->Sheet) << "a drag over the sheet turns the three-quarter view";
-    EXPECT_EQ(Form.ComboBoxView->count(), 6);
-    EXPECT_EQ(Form.ComboBoxView->currentText(), "Custom");
-    EXPECT_NE(Pane->Camera, PreviewViewCamera(pvThreeQuarter));
-    Form.ButtonResetClick();
-    EXPECT_TRUE(Pane->Sheet) << "reset: the sheet chosen last";
-    EXPECT_EQ(Form.ComboBoxView->count(), 5);
+    Drag(pane, QPoint(100, 100), QPoint(130, 100));
+    EXPECT_FALSE(pane->Sheet) << "a drag over the sheet turns the three-quarter view";
+    EXPECT_EQ(form.ComboBoxView->count(), 6);
+    EXPECT_EQ(form.ComboBoxView->currentText(), "Custom");
+    EXPECT_NE(pane->Camera, PreviewViewCamera(pvThreeQuarter));
+    form.ButtonResetClick();
+    EXPECT_TRUE(pane->Sheet) << "reset: the sheet chosen last";
+    EXPECT_EQ(form.ComboBoxView->count(), 5);
 
-    Form.ComboBoxView->setCurrentIndex(2);
-    Form.ComboBoxViewChange();
-    Drag(Pane, QPoint(100, 100), QPoint(100, 120));
-    EXPECT_EQ(Form.ComboBoxView->currentText(), "Custom");
-    Form.ComboBoxView->setCurrentIndex(0);
-    Form.ComboBoxViewChange();
-    EXPECT_EQ(Form.ComboBoxView->count(), 5);
-    EXPECT_EQ(Pane->Camera, PreviewViewCamera(pvFront));
-    Form.hide();
+    form.ComboBoxView->setCurrentIndex(2);
+    form.ComboBoxViewChange();
+    Drag(pane, QPoint(100, 100), QPoint(100, 120));
+    EXPECT_EQ(form.ComboBoxView->currentText(), "Custom");
+    form.ComboBoxView->setCurrentIndex(0);
+    form.ComboBoxViewChange();
+    EXPECT_EQ(form.ComboBoxView->count(), 5);
+    EXPECT_EQ(pane->Camera, PreviewViewCamera(pvFront));
+    form.hide();
 }
 
 // In German the title, the views, the sheet's labels and the credits are German; credits a
@@ -179,29 +179,29 @@ TEST_F(Preview, GermanViewsLabelsAndCredits) {
                   Fixture.ProgramFolder() / "polyforge-de.lang");
     fs::copy_file(KLanguageDir / "polyforge-int.lang",
                   Fixture.ProgramFolder() / "polyforge-int.lang");
-    const TCredits Stock = StockCredits();
-    EXPECT_EQ(LocalizeCredits(Stock, Fixture.ProgramFile()).Line1, Stock.Line1)
+    const TCredits stock = StockCredits();
+    EXPECT_EQ(LocalizeCredits(stock, Fixture.ProgramFile()).Line1, stock.Line1)
         << "the built-in text is the stock line";
-    EXPECT_EQ(LocalizeCredits(Stock, Fixture.ProgramFile()).Line2, Stock.Line2);
+    EXPECT_EQ(LocalizeCredits(stock, Fixture.ProgramFile()).Line2, stock.Line2);
 
     SetLanguage("de");
-    TFormPreview Form(nullptr, Fixture.ProgramFile());
-    EXPECT_EQ(Form.windowTitle(), QString::fromUtf8("Polyforge-Vorschau"));
-    EXPECT_EQ(Form.ViewPreview->SheetLabels,
+    TFormPreview form(nullptr, Fixture.ProgramFile());
+    EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Polyforge-Vorschau"));
+    EXPECT_EQ(form.ViewPreview->SheetLabels,
               QStringList({"Vorne", "Seite", "Oben", "Dreiviertel"}));
-    EXPECT_EQ(Form.ComboBoxView->itemText(TFormPreview::KSheetIndex), "Alle vier");
-    Form.ViewDragged();
-    EXPECT_EQ(Form.ComboBoxView->currentText(), "Eigene");
+    EXPECT_EQ(form.ComboBoxView->itemText(TFormPreview::KSheetIndex), "Alle vier");
+    form.ViewDragged();
+    EXPECT_EQ(form.ComboBoxView->currentText(), "Eigene");
 
-    const TCredits German = LocalizeCredits(Stock, Fixture.ProgramFile());
-    EXPECT_EQ(German.Line1.find("Polyforge " POLYFORGE_VERSION ": UnrealEd-Prefabs"), 0u)
-        << German.Line1;
-    EXPECT_EQ(German.Line2.rfind("Von den Polyforge-Entwicklern", 0), 0u) << German.Line2;
-    const TCredits Own{"Lamps by Ann", "Free to use", "ann@example.org"};
-    const TCredits Kept = LocalizeCredits(Own, Fixture.ProgramFile());
-    EXPECT_EQ(Kept.Line1, Own.Line1);
-    EXPECT_EQ(Kept.Line2, Own.Line2);
-    EXPECT_EQ(Kept.Email, Own.Email);
+    const TCredits german = LocalizeCredits(stock, Fixture.ProgramFile());
+    EXPECT_EQ(german.Line1.find("Polyforge " POLYFORGE_VERSION ": UnrealEd-Prefabs"), 0u)
+        << german.Line1;
+    EXPECT_EQ(german.Line2.rfind("Von den Polyforge-Entwicklern", 0), 0u) << german.Line2;
+    const TCredits own{"Lamps by Ann", "Free to use", "ann@example.org"};
+    const TCredits kept = LocalizeCredits(own, Fixture.ProgramFile());
+    EXPECT_EQ(kept.Line1, own.Line1);
+    EXPECT_EQ(kept.Line2, own.Line2);
+    EXPECT_EQ(kept.Email, own.Email);
 }
 
 } // namespace

@@ -13,33 +13,33 @@ struct TRun {
 
 // The real program, with its display taken away unless Display names one.
 TRun RunWizard(const QStringList& Arguments, const QString& Display = QString()) {
-    QProcess Process;
-    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-    Environment.remove("DISPLAY");
-    Environment.remove("WAYLAND_DISPLAY");
-    Environment.remove("QT_QPA_PLATFORM");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
     if (!Display.isEmpty())
-        Environment.insert("DISPLAY", Display);
-    Process.setProcessEnvironment(Environment);
-    Process.start(POLYFORGE_WIZARD, Arguments);
-    Process.waitForFinished(30000);
-    return {Process.exitStatus() == QProcess::NormalExit ? Process.exitCode() : -1,
-            QString::fromLocal8Bit(Process.readAllStandardOutput()),
-            QString::fromLocal8Bit(Process.readAllStandardError())};
+        environment.insert("DISPLAY", Display);
+    process.setProcessEnvironment(environment);
+    process.start(POLYFORGE_WIZARD, Arguments);
+    process.waitForFinished(30000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
 TEST(ProgramEntry, HelpAndVersionNeedNoDisplay) {
-    for (const char* Option : {"--help", "-h"}) {
-        const TRun Run = RunWizard({Option});
-        EXPECT_EQ(Run.Status, 0);
-        EXPECT_TRUE(Run.Out.startsWith("Usage: polyforge [PREFAB] [--game DIR]")) << Run.Out.toStdString();
-        EXPECT_TRUE(Run.Out.contains("CompilerPath") && Run.Out.contains("--compiler"))
-            << Run.Out.toStdString();
+    for (const char* option : {"--help", "-h"}) {
+        const TRun run = RunWizard({option});
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_TRUE(run.Out.startsWith("Usage: polyforge [PREFAB] [--game DIR]")) << run.Out.toStdString();
+        EXPECT_TRUE(run.Out.contains("CompilerPath") && run.Out.contains("--compiler"))
+            << run.Out.toStdString();
     }
-    for (const char* Option : {"--version", "-V"}) {
-        const TRun Run = RunWizard({Option});
-        EXPECT_EQ(Run.Status, 0);
-        EXPECT_TRUE(Run.Out.startsWith("polyforge ")) << Run.Out.toStdString();
+    for (const char* option : {"--version", "-V"}) {
+        const TRun run = RunWizard({option});
+        EXPECT_EQ(run.Status, 0);
+        EXPECT_TRUE(run.Out.startsWith("polyforge ")) << run.Out.toStdString();
     }
 }
 
@@ -47,22 +47,22 @@ TEST(ProgramEntry, WithoutADisplayItSaysSoAndEnds) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows always has a desktop";
 #endif
-    const TRun Run = RunWizard({});
-    EXPECT_EQ(Run.Status, 1);
-    EXPECT_TRUE(Run.Err.contains("no display found")) << Run.Err.toStdString();
+    const TRun run = RunWizard({});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Err.contains("no display found")) << run.Err.toStdString();
     // A display that is named but cannot be opened ends the same way, without an abort.
-    const TRun Named = RunWizard({}, ":98765");
-    EXPECT_EQ(Named.Status, 1) << Named.Err.toStdString();
-    EXPECT_TRUE(Named.Err.contains("polyforge: cannot open the display")) << Named.Err.toStdString();
+    const TRun named = RunWizard({}, ":98765");
+    EXPECT_EQ(named.Status, 1) << named.Err.toStdString();
+    EXPECT_TRUE(named.Err.contains("polyforge: cannot open the display")) << named.Err.toStdString();
 }
 
 TEST(ProgramEntry, WrongUsage) {
-    for (const QStringList& Arguments :
+    for (const QStringList& arguments :
          {QStringList{"--frobnicate"}, QStringList{"--game"}, QStringList{"a.t3d", "b.t3d"}}) {
-        SCOPED_TRACE(Arguments.join(' ').toStdString());
-        const TRun Run = RunWizard(Arguments);
-        EXPECT_EQ(Run.Status, 2);
-        EXPECT_TRUE(Run.Err.startsWith("polyforge: ")) << Run.Err.toStdString();
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const TRun run = RunWizard(arguments);
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_TRUE(run.Err.startsWith("polyforge: ")) << run.Err.toStdString();
     }
 }
 

@@ -30,47 +30,47 @@ const struct {
 
 // A program folder holding the given files from the build's program folder.
 void CopyBeside(const testkit::TempDir& Dir, std::initializer_list<std::string> Names) {
-    for (const std::string& Name : Names)
-        fs::copy_file(KProgramDir / Name, Dir.Path() / Name);
+    for (const std::string& name : Names)
+        fs::copy_file(KProgramDir / name, Dir.Path() / name);
 }
 
 QString CancelText() {
-    QMessageBox Box(QMessageBox::Critical, "Polyforge", "text", QMessageBox::Cancel);
-    return Box.button(QMessageBox::Cancel)->text().remove('&');
+    QMessageBox box(QMessageBox::Critical, "Polyforge", "text", QMessageBox::Cancel);
+    return box.button(QMessageBox::Cancel)->text().remove('&');
 }
 
 TEST(QtTranslation, EveryLanguageGivesQtsDialogsItsWords) {
-    for (const auto& Language : KLanguages) {
-        SCOPED_TRACE(Language.Code);
-        testkit::TempDir Dir;
-        const std::string Code = Language.Code;
-        ASSERT_TRUE(fs::exists(KProgramDir / Language.QtFile)) << "the build lays it beside the program";
-        CopyBeside(Dir, {"polyforge-int.lang", "polyforge-" + Code + ".lang", Language.QtFile});
-        QTranslator Translator;
-        ASSERT_TRUE(LoadQtTranslation(Translator, Dir.Path() / "polyforge", Code));
-        EXPECT_EQ(QDir::cleanPath(Translator.filePath()),
-                  QDir::cleanPath(QString::fromStdString((Dir.Path() / Language.QtFile).string())));
-        QApplication::installTranslator(&Translator);
-        EXPECT_EQ(CancelText(), QString::fromUtf8(Language.Cancel));
-        QApplication::removeTranslator(&Translator);
+    for (const auto& language : KLanguages) {
+        SCOPED_TRACE(language.Code);
+        testkit::TempDir dir;
+        const std::string code = language.Code;
+        ASSERT_TRUE(fs::exists(KProgramDir / language.QtFile)) << "the build lays it beside the program";
+        CopyBeside(dir, {"polyforge-int.lang", "polyforge-" + code + ".lang", language.QtFile});
+        QTranslator translator;
+        ASSERT_TRUE(LoadQtTranslation(translator, dir.Path() / "polyforge", code));
+        EXPECT_EQ(QDir::cleanPath(translator.filePath()),
+                  QDir::cleanPath(QString::fromStdString((dir.Path() / language.QtFile).string())));
+        QApplication::installTranslator(&translator);
+        EXPECT_EQ(CancelText(), QString::fromUtf8(language.Cancel));
+        QApplication::removeTranslator(&translator);
     }
     EXPECT_EQ(CancelText(), "Cancel");
 }
 
 TEST(QtTranslation, OnlyALanguageWithItsOwnFileIsLoaded) {
-    testkit::TempDir Dir;
-    CopyBeside(Dir, {"polyforge-int.lang", "qtbase_de.qm", "qtbase_fr.qm"});
-    const fs::path Program = Dir.Path() / "polyforge";
-    QTranslator Translator;
+    testkit::TempDir dir;
+    CopyBeside(dir, {"polyforge-int.lang", "qtbase_de.qm", "qtbase_fr.qm"});
+    const fs::path program = dir.Path() / "polyforge";
+    QTranslator translator;
     // German falls back to the English file: the wizard is English, so are Qt's dialogs.
-    EXPECT_FALSE(LoadQtTranslation(Translator, Program, "de"));
-    EXPECT_FALSE(LoadQtTranslation(Translator, Program, "int"));
-    EXPECT_FALSE(LoadQtTranslation(Translator, Program, ""));
-    CopyBeside(Dir, {"polyforge-de.lang"});
-    EXPECT_TRUE(LoadQtTranslation(Translator, Program, "de"));
+    EXPECT_FALSE(LoadQtTranslation(translator, program, "de"));
+    EXPECT_FALSE(LoadQtTranslation(translator, program, "int"));
+    EXPECT_FALSE(LoadQtTranslation(translator, program, ""));
+    CopyBeside(dir, {"polyforge-de.lang"});
+    EXPECT_TRUE(LoadQtTranslation(translator, program, "de"));
     // A code Qt knows no language of.
-    std::ofstream(Dir.Path() / "polyforge-zz.lang") << "[FormMain]\n";
-    EXPECT_FALSE(LoadQtTranslation(Translator, Program, "zz"));
+    std::ofstream(dir.Path() / "polyforge-zz.lang") << "[FormMain]\n";
+    EXPECT_FALSE(LoadQtTranslation(translator, program, "zz"));
 }
 
 } // namespace

@@ -64,19 +64,19 @@ double Luminance(QColor Colour) {
 // The contrast of a row's status text against the cell (the darkest pixel of the drawn
 // text against the background), as the accessibility guidelines reckon it.
 double StatusContrast(TFormMain& Form, int Row) {
-    const QRect Cell = Form.StringGridTextures->CellRect(Row, 2);
-    QImage Image(Cell.size(), QImage::Format_RGB32);
-    QPainter Painter(&Image);
-    Painter.setFont(Form.StringGridTextures->font());
-    Painter.translate(-Cell.topLeft());
-    Form.StringGridTexturesDrawCell(Painter, Cell, Row, 2, false);
-    Painter.end();
-    const QColor Background = Image.pixelColor(0, 0);
-    double Darkest = Luminance(Background);
-    for (int Y = 0; Y < Image.height(); ++Y)
-        for (int X = 0; X < Image.width(); ++X)
-            Darkest = std::min(Darkest, Luminance(Image.pixelColor(X, Y)));
-    return (Luminance(Background) + 0.05) / (Darkest + 0.05);
+    const QRect cell = Form.StringGridTextures->CellRect(Row, 2);
+    QImage image(cell.size(), QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setFont(Form.StringGridTextures->font());
+    painter.translate(-cell.topLeft());
+    Form.StringGridTexturesDrawCell(painter, cell, Row, 2, false);
+    painter.end();
+    const QColor background = image.pixelColor(0, 0);
+    double darkest = Luminance(background);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, Luminance(image.pixelColor(x, y)));
+    return (Luminance(background) + 0.05) / (darkest + 0.05);
 }
 
 class Road : public ::testing::Test, public testkit::TWizardFixture {
@@ -112,16 +112,16 @@ protected:
     }
 
     QString Cell(int Row, int Column) const {
-        const QTableWidgetItem* Item = Form->StringGridTextures->item(Row, Column);
-        return Item ? Item->text() : QStringLiteral("<none>");
+        const QTableWidgetItem* item = Form->StringGridTextures->item(Row, Column);
+        return item ? item->text() : QStringLiteral("<none>");
     }
 
     std::vector<QAction*> Candidates() const {
-        std::vector<QAction*> Items;
-        for (QAction* Item : Form->PopupMenuTextures->actions())
-            if (TPackageMenu::Tag(Item) >= 0)
-                Items.push_back(Item);
-        return Items;
+        std::vector<QAction*> items;
+        for (QAction* item : Form->PopupMenuTextures->actions())
+            if (TPackageMenu::Tag(item) >= 0)
+                items.push_back(item);
+        return items;
     }
 
     fs::path PackageFile(const std::string& Name) const { return Game() / "System" / (Name + ".u"); }
@@ -139,40 +139,40 @@ TEST_F(Road, TypedPrefabToModelExport) {
     EXPECT_FALSE(Form->PanelEnterPrefab->isVisible());
     EXPECT_EQ(Form->ProgressBarTextures->value(), 100);
     ASSERT_EQ(Form->StringGridTextures->rowCount(), 5);
-    const char* Rows[][3] = {{"PlanksDark", "CrateTex", "multiple"},
+    const char* rows[][3] = {{"PlanksDark", "CrateTex", "multiple"},
                              {"PlanksLight", "CrateTex", "found"},
                              {"EndGrain", "CrateTex", "found"},
                              {"BandRust", "CrateTex", "found"},
                              {"Stencil", "CrateTex", "found"}};
-    for (int Row = 0; Row < 5; ++Row)
-        for (int Column = 0; Column < 3; ++Column)
-            EXPECT_EQ(Cell(Row, Column), QString::fromUtf8(Rows[Row][Column])) << Row << "," << Column;
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(Cell(row, column), QString::fromUtf8(rows[row][column])) << row << "," << column;
     EXPECT_TRUE(Form->ButtonNext->isEnabled());
     EXPECT_FALSE(Form->LabelStatusTextures->isVisible());
     EXPECT_GE(StatusContrast(*Form, 1), 4.5) << "\"found\" reads well on the table's white";
 
     // A click on the texture name opens that row's menu: both packages, the first checked.
     Form->StringGridTextures->setFocus();
-    const QRect NameCell = Form->StringGridTextures->CellRect(0, 0);
-    QTest::mouseClick(Form->StringGridTextures->viewport(), Qt::LeftButton, {}, NameCell.center());
+    const QRect nameCell = Form->StringGridTextures->CellRect(0, 0);
+    QTest::mouseClick(Form->StringGridTextures->viewport(), Qt::LeftButton, {}, nameCell.center());
     EXPECT_EQ(Form->StringGridTextures->currentColumn(), 1);
     ASSERT_TRUE(Form->PopupMenuTextures->isVisible());
-    auto Items = Candidates();
-    ASSERT_EQ(Items.size(), 2u);
-    EXPECT_EQ(Items[0]->text(), QStringLiteral("CrateTex.PlanksDark"));
-    EXPECT_EQ(Items[1]->text(), QStringLiteral("OldCrates.PlanksDark"));
-    EXPECT_TRUE(Items[0]->isChecked());
-    EXPECT_FALSE(Items[1]->isChecked());
+    auto items = Candidates();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("CrateTex.PlanksDark"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("OldCrates.PlanksDark"));
+    EXPECT_TRUE(items[0]->isChecked());
+    EXPECT_FALSE(items[1]->isChecked());
     EXPECT_EQ(Form->PopupMenuTextures->actions().size(), 4) << "then the separator and Browse";
-    Items[1]->trigger();
+    items[1]->trigger();
     Form->PopupMenuTextures->hide();
     EXPECT_EQ(Cell(0, 1), QStringLiteral("OldCrates"));
     EXPECT_EQ(Cell(0, 2), QStringLiteral("multiple")) << "the status is the search's";
     // The menu built again has no leftovers and checks the new choice.
     Form->ShowPackageMenu();
-    Items = Candidates();
-    ASSERT_EQ(Items.size(), 2u);
-    EXPECT_TRUE(Items[1]->isChecked());
+    items = Candidates();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_TRUE(items[1]->isChecked());
     Form->PopupMenuTextures->hide();
 
     QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
@@ -185,8 +185,8 @@ TEST_F(Road, TypedPrefabToModelExport) {
     Form->RadioButtonExportModel->setChecked(true);
     QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
     ASSERT_EQ(Form->PageIndex(), 2) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
-    for (const char* File : {"Models/Crate_d.3d", "Models/Crate_a.3d", "Classes/Crate.uc"})
-        EXPECT_TRUE(fs::exists(Game() / "Boxes" / File)) << File;
+    for (const char* file : {"Models/Crate_d.3d", "Models/Crate_a.3d", "Classes/Crate.uc"})
+        EXPECT_TRUE(fs::exists(Game() / "Boxes" / file)) << file;
     EXPECT_NE(ReadWholeFile(Game() / "Boxes" / "Classes" / "Crate.uc").find("OldCrates"),
               std::string::npos)
         << "the chosen package is the one the class imports from";
@@ -203,15 +203,15 @@ TEST_F(Road, TypedPrefabToModelExport) {
 // Waits up to two seconds for a condition the event loop brings about (a mnemonic clicks
 // its button after a short animation).
 template <typename TCondition> bool WaitFor(TCondition Condition) {
-    for (int Round = 0; Round < 100 && !Condition(); ++Round)
+    for (int round = 0; round < 100 && !Condition(); ++round)
         QTest::qWait(20);
     return Condition();
 }
 
 void PressAlt(Qt::Key Key) {
-    QWidget* Focus = QApplication::focusWidget();
-    ASSERT_NE(Focus, nullptr);
-    QTest::keyClick(Focus, Key, Qt::AltModifier);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Key, Qt::AltModifier);
 }
 
 // The keyboard alone: Alt+N never types into the prefab field, Return enters the prefab, Tab
@@ -276,8 +276,8 @@ TEST_F(Road, DecorationBuiltByTheCompileWindow) {
     EXPECT_FALSE(Compile->MemoOutput->toPlainText().isEmpty());
 
     // Back and Next again builds again; a class that does not compile is offered for skipping.
-    const fs::path Broken = Game() / "Boxes" / "Classes" / "Broken.uc";
-    WriteTextFile(Broken, "// fakeucc: error 3 Unexpected end of file\r\nclass Broken extends Crate;\r\n");
+    const fs::path broken = Game() / "Boxes" / "Classes" / "Broken.uc";
+    WriteTextFile(broken, "// fakeucc: error 3 Unexpected end of file\r\nclass Broken extends Crate;\r\n");
     Form->ButtonBackClick();
     Desktop.Answers = {true};
     QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
@@ -285,38 +285,38 @@ TEST_F(Road, DecorationBuiltByTheCompileWindow) {
     ASSERT_EQ(Desktop.Questions.size(), 1);
     EXPECT_TRUE(Desktop.Questions[0].startsWith(QStringLiteral("Error compiling class Broken:")))
         << Desktop.Questions[0].toStdString();
-    EXPECT_TRUE(fs::exists(Broken.string() + ".error"));
+    EXPECT_TRUE(fs::exists(broken.string() + ".error"));
 
     // No: the build fails, the box says why, the page stays and the old package is back.
-    fs::rename(Broken.string() + ".error", Broken);
-    const std::string Before = ReadWholeFile(PackageFile("Boxes"));
+    fs::rename(broken.string() + ".error", broken);
+    const std::string before = ReadWholeFile(PackageFile("Boxes"));
     Form->ButtonBackClick();
     Desktop.Answers = {false};
     QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
     EXPECT_EQ(Form->PageIndex(), 1);
     ASSERT_EQ(Desktop.Errors.size(), 1);
     EXPECT_TRUE(Desktop.Errors[0].startsWith(QStringLiteral("Compiler error"))) << Desktop.Errors[0].toStdString();
-    EXPECT_EQ(ReadWholeFile(PackageFile("Boxes")), Before);
+    EXPECT_EQ(ReadWholeFile(PackageFile("Boxes")), before);
 
     // Cancel while the compiler hangs; Escape and the close box first.
 #ifdef _WIN32
     GTEST_SKIP() << "stopping a console compiler needs a stop path of the process layer for Windows; "
                     "QProcess::terminate only asks windows to close there";
 #endif
-    WriteTextFile(Broken, "// fakeucc: hang\r\nclass Broken extends Crate;\r\n");
+    WriteTextFile(broken, "// fakeucc: hang\r\nclass Broken extends Crate;\r\n");
     Desktop.Errors.clear();
-    bool RefusedClose = false;
+    bool refusedClose = false;
     QTimer::singleShot(300, Compile.get(), [&] {
         Compile->close();
-        RefusedClose = Compile->isVisible();
+        refusedClose = Compile->isVisible();
         QTest::keyClick(Compile.get(), Qt::Key_Escape);
     });
     QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
-    EXPECT_TRUE(RefusedClose);
+    EXPECT_TRUE(refusedClose);
     EXPECT_FALSE(Compile->ButtonCancel->isEnabled());
     EXPECT_EQ(Form->PageIndex(), 1);
     EXPECT_TRUE(Desktop.Errors.isEmpty()) << "a cancelled build says nothing";
-    EXPECT_EQ(ReadWholeFile(PackageFile("Boxes")), Before);
+    EXPECT_EQ(ReadWholeFile(PackageFile("Boxes")), before);
 }
 
 // What the compile window cannot start reports without showing it, and page two stays.
@@ -356,8 +356,8 @@ TEST_F(Road, MissingCompilerAndUnwritableFolderStayOnPageTwo) {
 // The Compiler... button shows with the decoration choice; the compiler it picks is kept and
 // builds the package.
 TEST_F(Road, TheCompilerButtonChoosesTheCompilerAndKeepsIt) {
-    const fs::path Chosen = Game() / "System" / "ucc-chosen";
-    fs::rename(Game() / "System" / "ucc-bin", Chosen);
+    const fs::path chosen = Game() / "System" / "ucc-chosen";
+    fs::rename(Game() / "System" / "ucc-bin", chosen);
     Enter(QStringLiteral("Maps/Crate.t3d"));
     QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
     ASSERT_EQ(Form->PageIndex(), 1);
@@ -366,10 +366,10 @@ TEST_F(Road, TheCompilerButtonChoosesTheCompilerAndKeepsIt) {
     EXPECT_FALSE(Form->ButtonCompiler->isVisible());
     Form->RadioButtonExportDecoration->setChecked(true);
     ASSERT_TRUE(Form->ButtonCompiler->isVisible());
-    Desktop.FilePicks = {QString::fromStdString(Chosen.string())};
+    Desktop.FilePicks = {QString::fromStdString(chosen.string())};
     QTest::mouseClick(Form->ButtonCompiler, Qt::LeftButton);
-    EXPECT_EQ(User.ReadString("CompilerPath"), Chosen.string());
-    EXPECT_EQ(Form->Options().CompilerPath, Chosen.string());
+    EXPECT_EQ(User.ReadString("CompilerPath"), chosen.string());
+    EXPECT_EQ(Form->Options().CompilerPath, chosen.string());
     Form->EditExportPackage->setText(QStringLiteral("Boxes"));
     QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
     EXPECT_EQ(Form->PageIndex(), 2) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
@@ -378,7 +378,7 @@ TEST_F(Road, TheCompilerButtonChoosesTheCompilerAndKeepsIt) {
     Form->ButtonBackClick();
     Desktop.FilePicks = {QString()};
     Form->ButtonCompilerClick();
-    EXPECT_EQ(User.ReadString("CompilerPath"), Chosen.string());
+    EXPECT_EQ(User.ReadString("CompilerPath"), chosen.string());
 }
 
 // The package built into is proposed for the next prefab of the run, and after a restart.
@@ -404,8 +404,8 @@ TEST_F(Road, TheLastPackageUsedIsProposed) {
     EXPECT_EQ(User.ReadString("ExportPackage"), "Lamp") << "stored at once";
     Compile.reset();
     Form.reset();
-    auto Again = Create();
-    EXPECT_EQ(Again->Options().DefaultPackage, "Lamp");
+    auto again = Create();
+    EXPECT_EQ(again->Options().DefaultPackage, "Lamp");
 }
 
 // What the conversion warned about is on page two, in the user's language and naming the
@@ -452,9 +452,9 @@ TEST_F(Road, TheConversionsWarningsAreShownAndLogged) {
 
 // The ways in besides typing, and the page's answers to files that are no prefabs.
 TEST_F(Road, BrowseDropCommandLineAndBadFiles) {
-    const QString Crate = QString::fromStdString((Game() / "Maps" / "Crate.t3d").string());
+    const QString crate = QString::fromStdString((Game() / "Maps" / "Crate.t3d").string());
     // Browse: the path is shown relative to the game folder.
-    Desktop.FilePicks = {Crate};
+    Desktop.FilePicks = {crate};
     Form->ButtonBrowsePrefabClick();
     Form->WaitForTextureSearch();
     EXPECT_EQ(Form->EditPrefab->text(), Native("Maps/Crate.t3d"));
@@ -469,24 +469,24 @@ TEST_F(Road, BrowseDropCommandLineAndBadFiles) {
     EXPECT_EQ(Form->EditPrefab->text(), Native("Maps/Crate.t3d"));
 
     // A drop on page one; a folder or a missing file is ignored; other pages refuse drops.
-    auto Drop = [this](const QString& File) {
-        QMimeData Data;
-        Data.setUrls({QUrl::fromLocalFile(File)});
-        QDropEvent Event(QPointF(10, 10), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    auto drop = [this](const QString& File) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(File)});
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         // As the window's own event handler gets it; the application routes drops only
         // within a drag of its own.
-        static_cast<QObject*>(Form.get())->event(&Event);
+        static_cast<QObject*>(Form.get())->event(&event);
         Form->WaitForTextureSearch();
-        return Event.isAccepted();
+        return event.isAccepted();
     };
     Form->EditPrefab->setText(QStringLiteral("typed"));
-    Drop(QString::fromStdString(Game().string()));
+    drop(QString::fromStdString(Game().string()));
     EXPECT_EQ(Form->EditPrefab->text(), QStringLiteral("typed"));
-    EXPECT_TRUE(Drop(Crate)) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(drop(crate)) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Form->EditPrefab->text(), Native("Maps/Crate.t3d"));
     EXPECT_TRUE(Form->PanelTexturesTable->isVisible());
     Form->SetPageIndex(1);
-    EXPECT_FALSE(Drop(Crate));
+    EXPECT_FALSE(drop(crate));
     Form->SetPageIndex(0);
 
     // Files that are no prefabs say so on the page.
@@ -501,7 +501,7 @@ TEST_F(Road, BrowseDropCommandLineAndBadFiles) {
     const struct {
         const char* Typed;
         const char* Status;
-    } Cases[] = {{"Maps/Missing.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
+    } cases[] = {{"Maps/Missing.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
                  {"Maps", "Unable to open file. Please specify an UnrealEd prefab file."},
 #ifndef _WIN32
                  {"Maps/Pipe.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
@@ -509,11 +509,11 @@ TEST_F(Road, BrowseDropCommandLineAndBadFiles) {
 #endif
                  {"Maps/Empty.t3d", "Invalid file format. Please specify an UnrealEd prefab file."},
                  {"Maps/Binary.t3d", "Invalid file format. Please specify an UnrealEd prefab file."}};
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Typed);
-        Enter(QString::fromUtf8(Case.Typed));
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.Typed);
+        Enter(QString::fromUtf8(testCase.Typed));
         EXPECT_TRUE(Form->LabelStatusPrefab->isVisible());
-        EXPECT_EQ(Form->LabelStatusPrefab->text(), QString::fromUtf8(Case.Status));
+        EXPECT_EQ(Form->LabelStatusPrefab->text(), QString::fromUtf8(testCase.Status));
         EXPECT_FALSE(Form->PanelTextures->isVisible());
         EXPECT_FALSE(Form->ButtonNext->isEnabled());
         EXPECT_FALSE(Form->PanelEnterPrefab->isVisible());
@@ -522,12 +522,12 @@ TEST_F(Road, BrowseDropCommandLineAndBadFiles) {
 }
 
 TEST_F(Road, CommandLinePrefabIsLoadedWhenTheWindowShows) {
-    auto Second = Create();
-    Second->CommandLinePrefab = QString::fromStdString((Game() / "Maps" / "Crate.t3d").string());
-    Second->show();
-    Second->WaitForTextureSearch();
-    EXPECT_EQ(Second->EditPrefab->text(), Native("Maps/Crate.t3d"));
-    EXPECT_EQ(Second->StringGridTextures->rowCount(), 5);
+    auto second = Create();
+    second->CommandLinePrefab = QString::fromStdString((Game() / "Maps" / "Crate.t3d").string());
+    second->show();
+    second->WaitForTextureSearch();
+    EXPECT_EQ(second->EditPrefab->text(), Native("Maps/Crate.t3d"));
+    EXPECT_EQ(second->StringGridTextures->rowCount(), 5);
 }
 
 // Typing shows the Enter button and clears the page at once; typing the old text back does
@@ -570,23 +570,23 @@ TEST_F(Road, MissingTextureFoundByBrowse) {
               QStringLiteral("Some texture/package mappings are still unresolved."));
 
     WriteTextFile(Game() / "Damaged.utx", "not a package");
-    std::vector<int> Missing;
-    for (int Row = 0; Row < 5; ++Row)
-        if (Form->SkinPackages()[static_cast<std::size_t>(Row)].Count() == 0)
-            Missing.push_back(Row);
-    ASSERT_EQ(Missing.size(), 4u) << "only the dark planks are in the old crates";
-    Form->StringGridTextures->setCurrentCell(Missing[0], 1);
+    std::vector<int> missing;
+    for (int row = 0; row < 5; ++row)
+        if (Form->SkinPackages()[static_cast<std::size_t>(row)].Count() == 0)
+            missing.push_back(row);
+    ASSERT_EQ(missing.size(), 4u) << "only the dark planks are in the old crates";
+    Form->StringGridTextures->setCurrentCell(missing[0], 1);
     Desktop.FilePicks = {QString::fromStdString((Game() / "Damaged.utx").string())};
     Form->MenuItemTexturesBrowseClick();
     ASSERT_EQ(Desktop.Errors.size(), 1);
     EXPECT_EQ(Desktop.Errors[0], QStringLiteral("The selected file doesn't contain this texture."));
-    EXPECT_EQ(Cell(Missing[0], 1), QString());
-    for (int Row : Missing) {
-        Form->StringGridTextures->setCurrentCell(Row, 1);
+    EXPECT_EQ(Cell(missing[0], 1), QString());
+    for (int row : missing) {
+        Form->StringGridTextures->setCurrentCell(row, 1);
         Desktop.FilePicks = {QString::fromStdString((Game() / "Elsewhere.utx").string())};
         Form->MenuItemTexturesBrowseClick();
-        EXPECT_EQ(Cell(Row, 1), QStringLiteral("Elsewhere"));
-        EXPECT_EQ(Cell(Row, 2), QStringLiteral("missing")) << "the status is the search's";
+        EXPECT_EQ(Cell(row, 1), QStringLiteral("Elsewhere"));
+        EXPECT_EQ(Cell(row, 2), QStringLiteral("missing")) << "the status is the search's";
     }
     EXPECT_EQ(Desktop.Errors.size(), 1);
     EXPECT_TRUE(Form->ButtonNext->isEnabled());
@@ -594,9 +594,9 @@ TEST_F(Road, MissingTextureFoundByBrowse) {
     // Browsing to a package already among the candidates only selects it.
     Desktop.FilePicks = {QString::fromStdString((Game() / "Elsewhere.utx").string())};
     Form->MenuItemTexturesBrowseClick();
-    EXPECT_EQ(Form->SkinPackages()[static_cast<std::size_t>(Missing.back())].Count(), 1);
+    EXPECT_EQ(Form->SkinPackages()[static_cast<std::size_t>(missing.back())].Count(), 1);
     // The package picked by Browse has a real thumbnail, not the placeholder.
-    EXPECT_TRUE(Form->SkinPackages()[static_cast<std::size_t>(Missing.back())].Thumbnails[0]);
+    EXPECT_TRUE(Form->SkinPackages()[static_cast<std::size_t>(missing.back())].Thumbnails[0]);
     QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
     EXPECT_EQ(Form->PageIndex(), 1) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
 }
@@ -648,55 +648,55 @@ TEST_F(Road, PreviewShowsTheMeshWithItsTextures) {
     QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
     ASSERT_EQ(Form->PageIndex(), 1);
     QTest::mouseClick(Form->ButtonPreview, Qt::LeftButton);
-    TFormPreview* Preview = Form->FormPreview();
-    ASSERT_TRUE(Preview && Preview->isVisible()) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(Preview->UntexturedSkins().empty());
-    TPreviewPane* Pane = Preview->ViewPreview;
-    auto Picture = [Pane] {
-        (void)Pane->grab(); // paints now, shown or not, and asks for the frame
-        EXPECT_TRUE(QTest::qWaitFor([Pane] { return Pane->Current(); }, 10000));
-        return Pane->Picture();
+    TFormPreview* preview = Form->FormPreview();
+    ASSERT_TRUE(preview && preview->isVisible()) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(preview->UntexturedSkins().empty());
+    TPreviewPane* pane = preview->ViewPreview;
+    auto picture = [pane] {
+        (void)pane->grab(); // paints now, shown or not, and asks for the frame
+        EXPECT_TRUE(QTest::qWaitFor([pane] { return pane->Current(); }, 10000));
+        return pane->Picture();
     };
-    const QImage First = Picture();
-    ASSERT_FALSE(First.isNull());
+    const QImage first = picture();
+    ASSERT_FALSE(first.isNull());
     // Wood and metal: many colours, not the background alone.
-    std::set<QRgb> Colours;
-    for (int Y = 0; Y < First.height(); Y += 4)
-        for (int X = 0; X < First.width(); X += 4)
-            Colours.insert(First.pixel(X, Y));
-    EXPECT_GT(Colours.size(), 50u);
+    std::set<QRgb> colours;
+    for (int y = 0; y < first.height(); y += 4)
+        for (int x = 0; x < first.width(); x += 4)
+            colours.insert(first.pixel(x, y));
+    EXPECT_GT(colours.size(), 50u);
 
-    const TPreviewCamera Start = Pane->Camera;
-    QTest::mousePress(Pane, Qt::LeftButton, {}, QPoint(100, 100));
-    QMouseEvent Move(QEvent::MouseMove, QPointF(140, 110), Pane->mapToGlobal(QPointF(140, 110)),
+    const TPreviewCamera start = pane->Camera;
+    QTest::mousePress(pane, Qt::LeftButton, {}, QPoint(100, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(140, 110), pane->mapToGlobal(QPointF(140, 110)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Pane, &Move);
-    QTest::mouseRelease(Pane, Qt::LeftButton, {}, QPoint(140, 110));
-    EXPECT_NE(Pane->Camera.Yaw, Start.Yaw);
-    EXPECT_NE(Picture(), First);
-    QWheelEvent Wheel(QPointF(50, 50), Pane->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+    QCoreApplication::sendEvent(pane, &move);
+    QTest::mouseRelease(pane, Qt::LeftButton, {}, QPoint(140, 110));
+    EXPECT_NE(pane->Camera.Yaw, start.Yaw);
+    EXPECT_NE(picture(), first);
+    QWheelEvent wheel(QPointF(50, 50), pane->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(Pane, &Wheel);
-    EXPECT_LT(Pane->Camera.Zoom, Start.Zoom);
-    Preview->ButtonResetClick();
-    EXPECT_EQ(Picture(), First) << "reset gives the chosen view back";
+    QCoreApplication::sendEvent(pane, &wheel);
+    EXPECT_LT(pane->Camera.Zoom, start.Zoom);
+    preview->ButtonResetClick();
+    EXPECT_EQ(picture(), first) << "reset gives the chosen view back";
 
-    Preview->ComboBoxView->setCurrentIndex(2);
-    Preview->ComboBoxViewChange();
-    EXPECT_EQ(Pane->Camera.Pitch, 90.0) << "top";
-    Preview->CheckBoxWireframe->setChecked(true);
-    EXPECT_TRUE(Pane->Options.Wireframe);
+    preview->ComboBoxView->setCurrentIndex(2);
+    preview->ComboBoxViewChange();
+    EXPECT_EQ(pane->Camera.Pitch, 90.0) << "top";
+    preview->CheckBoxWireframe->setChecked(true);
+    EXPECT_TRUE(pane->Options.Wireframe);
     Form->CheckBoxExportCollision->setChecked(false);
-    EXPECT_FALSE(Pane->Options.CollisionCylinder);
+    EXPECT_FALSE(pane->Options.CollisionCylinder);
     Form->CheckBoxExportCollision->setChecked(true);
-    EXPECT_TRUE(Pane->Options.CollisionCylinder);
-    EXPECT_GT(Pane->Options.CollisionRadius, 0.0);
+    EXPECT_TRUE(pane->Options.CollisionCylinder);
+    EXPECT_GT(pane->Options.CollisionRadius, 0.0);
 
     // Another package for the planks, Next again: the open preview shows the new choice.
-    Preview->CheckBoxWireframe->setChecked(false);
-    Preview->ComboBoxView->setCurrentIndex(3);
-    Preview->ComboBoxViewChange();
-    const QImage Before = Picture();
+    preview->CheckBoxWireframe->setChecked(false);
+    preview->ComboBoxView->setCurrentIndex(3);
+    preview->ComboBoxViewChange();
+    const QImage before = picture();
     Form->ButtonBackClick();
     Form->StringGridTextures->setCurrentCell(0, 1);
     Form->ShowPackageMenu();
@@ -704,12 +704,12 @@ TEST_F(Road, PreviewShowsTheMeshWithItsTextures) {
     Form->PopupMenuTextures->hide();
     QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
     ASSERT_EQ(Form->PageIndex(), 1);
-    EXPECT_TRUE(Preview->isVisible());
-    EXPECT_NE(Picture(), Before);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_NE(picture(), before);
     // A new prefab takes the preview away.
     Form->ButtonBackClick();
     Form->EditPrefab->setText(QStringLiteral("Maps/Other.t3d"));
-    EXPECT_FALSE(Preview->isVisible());
+    EXPECT_FALSE(preview->isVisible());
 }
 
 // Return, the context-menu key and Shift+F10 open the current row's menu.
@@ -718,16 +718,16 @@ TEST_F(Road, KeysOpenTheMenu) {
     Form->StringGridTextures->setFocus();
     Form->StringGridTextures->setCurrentCell(2, 0);
     EXPECT_EQ(Form->StringGridTextures->currentColumn(), 1) << "only the package column is current";
-    const std::pair<Qt::Key, Qt::KeyboardModifiers> Keys[] = {
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
         {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
-    for (const auto& [Key, Modifiers] : Keys) {
+    for (const auto& [Key, Modifiers] : keys) {
         SCOPED_TRACE(Key);
         Form->PopupMenuTextures->hide();
         QTest::keyClick(Form->StringGridTextures, Key, Modifiers);
         EXPECT_TRUE(Form->PopupMenuTextures->isVisible());
-        const auto Items = Candidates();
-        ASSERT_EQ(Items.size(), 1u);
-        EXPECT_EQ(Items[0]->text(), QStringLiteral("CrateTex.EndGrain"));
+        const auto items = Candidates();
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0]->text(), QStringLiteral("CrateTex.EndGrain"));
     }
     Form->PopupMenuTextures->hide();
 }
@@ -835,37 +835,37 @@ TEST_F(Road, AFailedSearchIsReportedAndEnterTriesAgain) {
 // The menu's measurements: pictures of 64, 32 and 32 pixels sit centred in one 64-pixel
 // column and every caption starts at the same x, right of the check mark's column.
 TEST(PackageMenu, PicturesCentredInOneColumnAndCaptionsAligned) {
-    const QSize Check(12, 12);
-    const int ThumbnailWidth = 64;
-    const QSize Pictures[] = {{64, 64}, {32, 32}, {32, 16}};
-    int Top = 0;
-    std::vector<TMenuItemLayout> Layouts;
-    for (const QSize& Picture : Pictures) {
-        const QSize Size =
-            MeasureMenuItem(100, 13, true, Picture, ThumbnailWidth, Check.width(), QSize(50, 20));
-        EXPECT_EQ(Size.width(), 100 + 64 + 12 + 16);
-        EXPECT_EQ(Size.height(), std::max(13 + 6, Picture.height() + 12));
-        Layouts.push_back(LayoutMenuItem(QRect(0, Top, Size.width(), Size.height()), 13, true,
-                                         Picture, ThumbnailWidth, Check));
-        Top += Size.height();
+    const QSize check(12, 12);
+    const int thumbnailWidth = 64;
+    const QSize pictures[] = {{64, 64}, {32, 32}, {32, 16}};
+    int top = 0;
+    std::vector<TMenuItemLayout> layouts;
+    for (const QSize& picture : pictures) {
+        const QSize size =
+            MeasureMenuItem(100, 13, true, picture, thumbnailWidth, check.width(), QSize(50, 20));
+        EXPECT_EQ(size.width(), 100 + 64 + 12 + 16);
+        EXPECT_EQ(size.height(), std::max(13 + 6, picture.height() + 12));
+        layouts.push_back(LayoutMenuItem(QRect(0, top, size.width(), size.height()), 13, true,
+                                         picture, thumbnailWidth, check));
+        top += size.height();
     }
-    for (std::size_t I = 0; I < Layouts.size(); ++I) {
-        SCOPED_TRACE(I);
-        const TMenuItemLayout& Layout = Layouts[I];
-        EXPECT_EQ(Layout.Caption.x(), 64 + 12 + 14);
-        EXPECT_EQ(Layout.Picture.size(), Pictures[I]);
-        EXPECT_EQ(Layout.Frame.adjusted(2, 2, -2, -2), Layout.Picture);
+    for (std::size_t i = 0; i < layouts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TMenuItemLayout& layout = layouts[i];
+        EXPECT_EQ(layout.Caption.x(), 64 + 12 + 14);
+        EXPECT_EQ(layout.Picture.size(), pictures[i]);
+        EXPECT_EQ(layout.Frame.adjusted(2, 2, -2, -2), layout.Picture);
         // Centred in the column that starts right of the check mark and the frame's edge.
-        EXPECT_EQ(Layout.Picture.left(), (64 - Pictures[I].width()) / 2 + 12 + 4 + 2);
-        EXPECT_EQ(Layout.Picture.left() + Layout.Picture.width() / 2, 12 + 4 + 2 + 32);
-        EXPECT_EQ(Layout.Check.x(), 2);
+        EXPECT_EQ(layout.Picture.left(), (64 - pictures[i].width()) / 2 + 12 + 4 + 2);
+        EXPECT_EQ(layout.Picture.left() + layout.Picture.width() / 2, 12 + 4 + 2 + 32);
+        EXPECT_EQ(layout.Check.x(), 2);
     }
-    EXPECT_EQ(Layouts[1].Picture.left() - Layouts[0].Picture.left(), 16);
+    EXPECT_EQ(layouts[1].Picture.left() - layouts[0].Picture.left(), 16);
     // A fixed item: its caption right of the check mark column, the proposed height kept.
-    EXPECT_EQ(MeasureMenuItem(40, 13, false, QSize(), ThumbnailWidth, 12, QSize(50, 22)),
+    EXPECT_EQ(MeasureMenuItem(40, 13, false, QSize(), thumbnailWidth, 12, QSize(50, 22)),
               QSize(52, 22));
     EXPECT_EQ(
-        LayoutMenuItem(QRect(0, 0, 52, 22), 13, false, QSize(), ThumbnailWidth, Check).Caption,
+        LayoutMenuItem(QRect(0, 0, 52, 22), 13, false, QSize(), thumbnailWidth, check).Caption,
         QPoint(16, 3));
 }
 

@@ -57,21 +57,21 @@ using namespace polyforge;
 bool IsOneColour(const QImage& Image) {
     if (Image.isNull())
         return true;
-    const QRgb First = Image.pixel(0, 0);
-    for (int Y = 0; Y < Image.height(); ++Y)
-        for (int X = 0; X < Image.width(); ++X)
-            if (Image.pixel(X, Y) != First)
+    const QRgb first = Image.pixel(0, 0);
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            if (Image.pixel(x, y) != first)
                 return false;
     return true;
 }
 
 bool Save(const QPixmap& Picture, const QString& File) {
-    const QImage Image = Picture.toImage();
-    if (IsOneColour(Image)) {
+    const QImage image = Picture.toImage();
+    if (IsOneColour(image)) {
         std::fprintf(stderr, "polyforge-screenshots: %s is all one colour\n", qPrintable(File));
         return false;
     }
-    if (!Image.save(File, "PNG")) {
+    if (!image.save(File, "PNG")) {
         std::fprintf(stderr, "polyforge-screenshots: cannot write %s\n", qPrintable(File));
         return false;
     }
@@ -86,63 +86,63 @@ public:
 
 // The window and the menu that lies over it, as one picture.
 QPixmap GrabWithMenu(QWidget* Form, QWidget* Menu) {
-    const QRect FormArea(Form->mapToGlobal(QPoint(0, 0)), Form->size());
-    const QRect MenuArea(Menu->mapToGlobal(QPoint(0, 0)), Menu->size());
-    const QRect Area = FormArea.united(MenuArea);
-    QPixmap Picture(Area.size());
-    Picture.fill(QColor(0x3a, 0x6e, 0xa5));
-    QPainter Painter(&Picture);
-    Painter.drawPixmap(FormArea.topLeft() - Area.topLeft(), Form->grab());
-    Painter.drawPixmap(MenuArea.topLeft() - Area.topLeft(), Menu->grab());
-    return Picture;
+    const QRect formArea(Form->mapToGlobal(QPoint(0, 0)), Form->size());
+    const QRect menuArea(Menu->mapToGlobal(QPoint(0, 0)), Menu->size());
+    const QRect area = formArea.united(menuArea);
+    QPixmap picture(area.size());
+    picture.fill(QColor(0x3a, 0x6e, 0xa5));
+    QPainter painter(&picture);
+    painter.drawPixmap(formArea.topLeft() - area.topLeft(), Form->grab());
+    painter.drawPixmap(menuArea.topLeft() - area.topLeft(), Menu->grab());
+    return picture;
 }
 
 // Qt's own dialogs as the wizard shows them: the prefab's file dialog and a question with
 // Qt's Yes and No buttons.
 bool ShootQtDialogs(TFormMain& Form, const QString& Prefix) {
-    bool Ok = true;
+    bool ok = true;
 #ifndef _WIN32
     // On Windows the file dialog is the system's own, which Qt cannot grab.
-    if (auto* Open = Form.findChild<QFileDialog*>(QStringLiteral("OpenDialogPrefab"))) {
-        Open->open();
-        if (!QTest::qWaitForWindowExposed(Open))
+    if (auto* open = Form.findChild<QFileDialog*>(QStringLiteral("OpenDialogPrefab"))) {
+        open->open();
+        if (!QTest::qWaitForWindowExposed(open))
             return false;
         QTest::qWait(100);
-        Ok &= Save(Open->grab(), Prefix + "open.png");
-        Open->reject();
+        ok &= Save(open->grab(), Prefix + "open.png");
+        open->reject();
     }
 #endif
-    const QString Question = QString::fromStdString(FormatText(
+    const QString question = QString::fromStdString(FormatText(
         Localize("FormCompile", "MessageErrorCompileClass", ""), {"Crate", "Unexpected 'end'", "12"}));
-    QMessageBox Box(QMessageBox::Critical, QStringLiteral("Polyforge"), Question,
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Polyforge"), question,
                     QMessageBox::Yes | QMessageBox::No, &Form);
-    Box.show();
-    if (!QTest::qWaitForWindowExposed(&Box))
+    box.show();
+    if (!QTest::qWaitForWindowExposed(&box))
         return false;
     QTest::qWait(50);
-    Ok &= Save(Box.grab(), Prefix + "question.png");
-    Box.hide();
-    return Ok;
+    ok &= Save(box.grab(), Prefix + "question.png");
+    box.hide();
+    return ok;
 }
 
 // A message box of the wizard, as Desktop shows one, saved without waiting for an answer.
 bool ShootMessage(QWidget* Owner, const std::string& Text, const QString& File) {
-    QString Shown = QString::fromStdString(Text);
-    Shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QMessageBox Box(QMessageBox::Critical, QStringLiteral("Polyforge"), Shown, QMessageBox::Ok,
+    QString shown = QString::fromStdString(Text);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Polyforge"), shown, QMessageBox::Ok,
                     Owner);
-    Box.show();
-    if (!QTest::qWaitForWindowExposed(&Box))
+    box.show();
+    if (!QTest::qWaitForWindowExposed(&box))
         return false;
     QTest::qWait(50);
-    const bool Ok = Save(Box.grab(), File);
-    Box.hide();
-    return Ok;
+    const bool ok = Save(box.grab(), File);
+    box.hide();
+    return ok;
 }
 
 // A long trim along a short texture and a second polygon list: the conversion warns twice.
 std::string WarningPrefab() {
-    const std::string List = "Begin PolyList\r\n"
+    const std::string list = "Begin PolyList\r\n"
                              "\tBegin Polygon Texture=Stencil\r\n"
                              "\t\tOrigin   +00000.000000,+00000.000000,+00000.000000\r\n"
                              "\t\tNormal   +00000.000000,+00000.000000,+00001.000000\r\n"
@@ -154,45 +154,45 @@ std::string WarningPrefab() {
                              "\t\tVertex   +00000.000000,+00016.000000,+00000.000000\r\n"
                              "\tEnd Polygon\r\n"
                              "End PolyList\r\n";
-    return List + List;
+    return list + list;
 }
 
 // Page two's hint for a refused class, the boxes of a compiler not found and of a failed
 // build, and the conversion's warnings.
 bool ShootPageTwoStates(TFormMain& Form, const QString& Game, const QString& Prefix) {
-    bool Ok = true;
-    const QString Class = Form.EditExportClass->text();
+    bool ok = true;
+    const QString className = Form.EditExportClass->text();
     Form.EditExportClass->setText(QStringLiteral("default"));
     QTest::qWait(50);
-    Ok &= Save(Form.grab(), Prefix + "page2-hint.png");
-    Form.EditExportClass->setText(Class);
+    ok &= Save(Form.grab(), Prefix + "page2-hint.png");
+    Form.EditExportClass->setText(className);
 
     try {
         FindCompiler(ToPath(Game), "");
-    } catch (const ECompilerNotFound& Error) {
-        Ok &= ShootMessage(&Form,
-                           std::string(Error.what()) + "\r\n\r\n" +
+    } catch (const ECompilerNotFound& error) {
+        ok &= ShootMessage(&Form,
+                           std::string(error.what()) + "\r\n\r\n" +
                                Localize("FormCompile", "MessageErrorCompilerChoose", ""),
                            Prefix + "compiler-missing.png");
     }
-    const std::string Failed = FormatText(
+    const std::string failed = FormatText(
         Localize("FormCompile", "MessageErrorCompileAt", ""),
         {"Crate", ToUtf8(QDir::toNativeSeparators(Game + "/SampleCrate/Classes/Crate.uc")), "12",
          "Bad or missing expression in '='", LogFile().string()});
-    Ok &= ShootMessage(&Form, Failed, Prefix + "compile-failed.png");
+    ok &= ShootMessage(&Form, failed, Prefix + "compile-failed.png");
 
-    QFile Trim(Game + "/Maps/Trim.t3d");
-    if (!Trim.open(QIODevice::WriteOnly))
+    QFile trim(Game + "/Maps/Trim.t3d");
+    if (!trim.open(QIODevice::WriteOnly))
         return false;
-    Trim.write(QByteArray::fromStdString(WarningPrefab()));
-    Trim.close();
+    trim.write(QByteArray::fromStdString(WarningPrefab()));
+    trim.close();
     Form.ButtonBackClick();
     Form.EditPrefab->setText(QDir::toNativeSeparators("Maps/Trim.t3d"));
     QTest::keyClick(Form.EditPrefab, Qt::Key_Return);
     Form.WaitForTextureSearch();
     Form.ButtonNextClick();
     QTest::qWait(50);
-    Ok &= Save(Form.grab(), Prefix + "page2-warnings.png");
+    ok &= Save(Form.grab(), Prefix + "page2-warnings.png");
     // Back to the crate for the pages that follow.
     Form.ButtonBackClick();
     Form.EditPrefab->setText(QDir::toNativeSeparators("Maps/Crate.t3d"));
@@ -200,7 +200,7 @@ bool ShootPageTwoStates(TFormMain& Form, const QString& Game, const QString& Pre
     Form.WaitForTextureSearch();
     Form.ButtonNextClick();
     Form.EditExportPackage->setText("SampleCrate");
-    return Ok && Form.PageIndex() == 1;
+    return ok && Form.PageIndex() == 1;
 }
 
 // The first start without a game folder: each box and the folder dialog as a picture of the
@@ -212,27 +212,27 @@ public:
         : FPrefix(std::move(Prefix)), FWrongFolder(std::move(WrongFolder)) {}
 
     std::optional<QString> BrowseForFolder(QWidget* Owner, const QString& Title) override {
-        QFileDialog Dialog(Owner, Title);
-        Dialog.setFileMode(QFileDialog::Directory);
-        Dialog.setOption(QFileDialog::ShowDirsOnly);
-        Dialog.setDirectory(FWrongFolder);
+        QFileDialog dialog(Owner, Title);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setDirectory(FWrongFolder);
 #ifndef _WIN32
         // On Windows the folder dialog is the system's own, which Qt cannot grab.
-        Ok &= Shoot(Dialog, "firstrun-folder");
+        Ok &= Shoot(dialog, "firstrun-folder");
 #endif
         if (FPicks++ > 0)
             return std::nullopt;
         return FWrongFolder;
     }
     void ShowError(QWidget* Owner, const QString& Text) override {
-        QMessageBox Box(QMessageBox::Critical, QStringLiteral("Polyforge"), Text, QMessageBox::Ok,
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Polyforge"), Text, QMessageBox::Ok,
                         Owner);
-        Ok &= Shoot(Box, "firstrun-wrong");
+        Ok &= Shoot(box, "firstrun-wrong");
     }
     void ShowMessage(QWidget* Owner, const QString& Text) override {
-        QMessageBox Box(QMessageBox::Information, QStringLiteral("Polyforge"), Text,
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Polyforge"), Text,
                         QMessageBox::Ok, Owner);
-        Ok &= Shoot(Box, FMessages++ == 0 ? "firstrun-explain" : "firstrun-cancel");
+        Ok &= Shoot(box, FMessages++ == 0 ? "firstrun-explain" : "firstrun-cancel");
     }
 
     bool Ok = true;
@@ -243,10 +243,10 @@ private:
         if (!QTest::qWaitForWindowExposed(&Dialog))
             return false;
         QTest::qWait(100);
-        const bool Saved = Save(QGuiApplication::primaryScreen()->grabWindow(0),
+        const bool saved = Save(QGuiApplication::primaryScreen()->grabWindow(0),
                                 FPrefix + QLatin1String(Name) + ".png");
         Dialog.reject();
-        return Saved;
+        return saved;
     }
 
     QString FPrefix;
@@ -256,19 +256,19 @@ private:
 };
 
 bool ShootFirstRun(const QString& Program, const QString& Prefix) {
-    QTemporaryDir Scratch;
-    if (!Scratch.isValid())
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
         return false;
-    TMemorySettingsStore User;
-    TMemorySettingsStore GameKey;
-    TFirstRunDesktop Desktop(Prefix, Scratch.path());
-    TFormMain Form(TFormMainContext{User, TGameFolderSetting{GameKey, "GameFolder"}, Desktop,
+    TMemorySettingsStore user;
+    TMemorySettingsStore gameKey;
+    TFirstRunDesktop desktop(Prefix, scratch.path());
+    TFormMain form(TFormMainContext{user, TGameFolderSetting{gameKey, "GameFolder"}, desktop,
                                     ToPath(Program), {}});
-    if (Form.HasGameFolder()) {
+    if (form.HasGameFolder()) {
         std::fputs("polyforge-screenshots: a game folder was found without asking\n", stderr);
         return false;
     }
-    return Desktop.Ok;
+    return desktop.Ok;
 }
 
 // A prefab name typed into the open dialog shows the completion list; after Return the
@@ -280,202 +280,202 @@ bool ShootOpenCompletion(TFormMain& Form, const QString& Prefix) {
     (void)Prefix;
     return true;
 #endif
-    auto* Open = Form.findChild<QFileDialog*>(QStringLiteral("OpenDialogPrefab"));
-    if (!Open)
+    auto* open = Form.findChild<QFileDialog*>(QStringLiteral("OpenDialogPrefab"));
+    if (!open)
         return false;
-    bool Ok = true;
-    QTimer::singleShot(0, Open, [&] {
-        auto* Edit = Open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!QTest::qWaitForWindowExposed(Open) || !Edit) {
-            Ok = false;
-            Open->reject();
+    bool ok = true;
+    QTimer::singleShot(0, open, [&] {
+        auto* edit = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!QTest::qWaitForWindowExposed(open) || !edit) {
+            ok = false;
+            open->reject();
             return;
         }
-        Edit->setFocus();
-        QTest::keyClicks(Edit, QStringLiteral("Cra"));
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("Cra"));
         (void)QTest::qWaitFor(
-            [&] { return Edit->completer() && Edit->completer()->popup()->isVisible(); }, 3000);
+            [&] { return edit->completer() && edit->completer()->popup()->isVisible(); }, 3000);
         QTest::qWait(100);
-        Ok &= Save(QGuiApplication::primaryScreen()->grabWindow(0), Prefix + "open-typed.png");
-        QTest::keyClicks(Edit, QStringLiteral("te.t3d"));
-        QTest::keyClick(Edit, Qt::Key_Return);
+        ok &= Save(QGuiApplication::primaryScreen()->grabWindow(0), Prefix + "open-typed.png");
+        QTest::keyClicks(edit, QStringLiteral("te.t3d"));
+        QTest::keyClick(edit, Qt::Key_Return);
     });
-    TQtDesktop Desktop;
-    Ok &= Desktop.OpenFile(*Open).has_value();
+    TQtDesktop desktop;
+    ok &= desktop.OpenFile(*open).has_value();
     QTest::qWait(100);
-    Ok &= Save(QGuiApplication::primaryScreen()->grabWindow(0), Prefix + "open-returned.png");
-    return Ok;
+    ok &= Save(QGuiApplication::primaryScreen()->grabWindow(0), Prefix + "open-returned.png");
+    return ok;
 }
 
 bool CopyFolder(const QString& From, const QString& To) {
-    std::error_code Error;
+    std::error_code error;
     std::filesystem::copy(ToPath(From), ToPath(To),
-                          std::filesystem::copy_options::recursive, Error);
-    return !Error;
+                          std::filesystem::copy_options::recursive, error);
+    return !error;
 }
 
 int ShootPages(const QString& Game, const QString& Program, const QString& Language,
                const QString& Prefab, const QString& Out, bool Brief) {
     SetLanguage(Language.toStdString());
-    QTranslator QtTexts;
-    if (LoadQtTranslation(QtTexts, ToPath(Program), GetLanguageCode(0)))
-        QApplication::installTranslator(&QtTexts);
+    QTranslator qtTexts;
+    if (LoadQtTranslation(qtTexts, ToPath(Program), GetLanguageCode(0)))
+        QApplication::installTranslator(&qtTexts);
     // A copy of the game folder: the pages write into it.
-    QTemporaryDir Scratch;
-    const QString Copy = Scratch.path() + "/Game";
-    if (!Scratch.isValid() || !CopyFolder(Game, Copy) || !QDir(Copy).mkpath("Maps") ||
-        !QFile::copy(Prefab, Copy + "/Maps/Crate.t3d")) {
+    QTemporaryDir scratch;
+    const QString copy = scratch.path() + "/Game";
+    if (!scratch.isValid() || !CopyFolder(Game, copy) || !QDir(copy).mkpath("Maps") ||
+        !QFile::copy(Prefab, copy + "/Maps/Crate.t3d")) {
         std::fprintf(stderr, "polyforge-screenshots: cannot copy %s with %s\n", qPrintable(Game),
                      qPrintable(Prefab));
         return 1;
     }
-    TMemorySettingsStore User;
-    TMemorySettingsStore GameKey;
-    TNoDesktop Desktop;
+    TMemorySettingsStore user;
+    TMemorySettingsStore gameKey;
+    TNoDesktop desktop;
     // The credits as the program shows them, in the chosen language.
-    TFormMain Form(TFormMainContext{User, TGameFolderSetting{GameKey, "GameFolder"}, Desktop,
-                                    ToPath(Program), ToPath(Copy),
+    TFormMain form(TFormMainContext{user, TGameFolderSetting{gameKey, "GameFolder"}, desktop,
+                                    ToPath(Program), ToPath(copy),
                                     LocalizeCredits(BuildCredits(), ToPath(Program))});
-    if (!Form.HasGameFolder()) {
+    if (!form.HasGameFolder()) {
         std::fprintf(stderr, "polyforge-screenshots: %s is no game folder\n", qPrintable(Game));
         return 1;
     }
-    TFormCompile Compile(&Form, Desktop, ToPath(Program));
-    Form.FormCompile = &Compile;
+    TFormCompile compile(&form, desktop, ToPath(Program));
+    form.FormCompile = &compile;
     QDir().mkpath(Out);
-    Form.show();
-    if (!QTest::qWaitForWindowExposed(&Form)) {
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) {
         std::fputs("polyforge-screenshots: the window did not show\n", stderr);
         return 1;
     }
-    bool Ok = true;
-    const QString Prefix = Out + "/" + Language + "-";
+    bool ok = true;
+    const QString prefix = Out + "/" + Language + "-";
     if (!Brief) {
-        Ok &= Save(Form.grab(), Prefix + "start.png");
-        Ok &= ShootFirstRun(Program, Prefix);
-        Ok &= ShootOpenCompletion(Form, Prefix);
+        ok &= Save(form.grab(), prefix + "start.png");
+        ok &= ShootFirstRun(Program, prefix);
+        ok &= ShootOpenCompletion(form, prefix);
     }
 
-    Form.EditPrefab->setFocus();
-    Form.EditPrefab->setText(QDir::toNativeSeparators("Maps/Crate.t3d"));
-    QTest::keyClick(Form.EditPrefab, Qt::Key_Return);
-    Form.WaitForTextureSearch();
+    form.EditPrefab->setFocus();
+    form.EditPrefab->setText(QDir::toNativeSeparators("Maps/Crate.t3d"));
+    QTest::keyClick(form.EditPrefab, Qt::Key_Return);
+    form.WaitForTextureSearch();
     // The table with the focus, as after a click: its current cell shows.
-    QApplication::setActiveWindow(&Form);
+    QApplication::setActiveWindow(&form);
     // Without a window manager the window is never made active: wait briefly, not the 5 s.
-    (void)QTest::qWaitForWindowActive(&Form, 300);
-    Form.StringGridTextures->setFocus();
-    Form.StringGridTextures->setCurrentCell(0, 1);
+    (void)QTest::qWaitForWindowActive(&form, 300);
+    form.StringGridTextures->setFocus();
+    form.StringGridTextures->setCurrentCell(0, 1);
     QTest::qWait(50);
-    Ok &= Save(Form.grab(), Prefix + "page1.png");
+    ok &= Save(form.grab(), prefix + "page1.png");
 
     if (!Brief) {
-        Form.ShowPackageMenu();
+        form.ShowPackageMenu();
         QTest::qWait(100);
-        Ok &= Save(GrabWithMenu(&Form, Form.PopupMenuTextures), Prefix + "menu.png");
-        Form.PopupMenuTextures->hide();
+        ok &= Save(GrabWithMenu(&form, form.PopupMenuTextures), prefix + "menu.png");
+        form.PopupMenuTextures->hide();
     }
 
-    Form.ButtonNextClick();
-    Form.EditExportPackage->setText("SampleCrate");
+    form.ButtonNextClick();
+    form.EditExportPackage->setText("SampleCrate");
     QTest::qWait(50);
-    Ok &= Save(Form.grab(), Prefix + "page2.png");
-    Ok &= ShootQtDialogs(Form, Prefix);
+    ok &= Save(form.grab(), prefix + "page2.png");
+    ok &= ShootQtDialogs(form, prefix);
     if (Brief)
-        return Ok ? 0 : 1;
-    Ok &= ShootPageTwoStates(Form, Copy, Prefix);
+        return ok ? 0 : 1;
+    ok &= ShootPageTwoStates(form, copy, prefix);
 
-    Form.ButtonPreviewClick();
-    if (!Form.FormPreview() || !QTest::qWaitForWindowExposed(Form.FormPreview())) {
+    form.ButtonPreviewClick();
+    if (!form.FormPreview() || !QTest::qWaitForWindowExposed(form.FormPreview())) {
         std::fputs("polyforge-screenshots: the preview did not show\n", stderr);
         return 1;
     }
     // Frames are drawn on the preview's own thread: wait for the one of the view shown.
-    TFormPreview* Preview = Form.FormPreview();
-    const auto WaitForFrame = [Preview] {
-        (void)Preview->grab();
-        return QTest::qWaitFor([Preview] { return Preview->ViewPreview->Current(); }, 10000);
+    TFormPreview* preview = form.FormPreview();
+    const auto waitForFrame = [preview] {
+        (void)preview->grab();
+        return QTest::qWaitFor([preview] { return preview->ViewPreview->Current(); }, 10000);
     };
-    Ok &= WaitForFrame();
-    Ok &= Save(Preview->grab(), Prefix + "preview.png");
+    ok &= waitForFrame();
+    ok &= Save(preview->grab(), prefix + "preview.png");
     // The sheet of the four views with their labels.
-    Preview->ComboBoxView->setCurrentIndex(TFormPreview::KSheetIndex);
-    Preview->ComboBoxViewChange();
-    Ok &= WaitForFrame();
-    Ok &= Save(Preview->grab(), Prefix + "preview-sheet.png");
+    preview->ComboBoxView->setCurrentIndex(TFormPreview::KSheetIndex);
+    preview->ComboBoxViewChange();
+    ok &= waitForFrame();
+    ok &= Save(preview->grab(), prefix + "preview-sheet.png");
     // After a drag the view box says "Custom".
-    Preview->ComboBoxView->setCurrentIndex(pvThreeQuarter);
-    Preview->ComboBoxViewChange();
-    Preview->ViewPreview->Camera.Yaw += 40;
-    Preview->ViewPreview->Camera.Pitch -= 15;
-    Preview->ViewDragged();
-    Ok &= WaitForFrame();
-    Ok &= Save(Preview->grab(), Prefix + "preview-custom.png");
-    Preview->ButtonResetClick();
-    Preview->hide();
+    preview->ComboBoxView->setCurrentIndex(pvThreeQuarter);
+    preview->ComboBoxViewChange();
+    preview->ViewPreview->Camera.Yaw += 40;
+    preview->ViewPreview->Camera.Pitch -= 15;
+    preview->ViewDragged();
+    ok &= waitForFrame();
+    ok &= Save(preview->grab(), prefix + "preview-custom.png");
+    preview->ButtonResetClick();
+    preview->hide();
 
-    Form.RadioButtonExportModel->setChecked(true);
-    Form.ButtonNextClick();
+    form.RadioButtonExportModel->setChecked(true);
+    form.ButtonNextClick();
     QTest::qWait(50);
-    if (Form.PageIndex() != 2) {
+    if (form.PageIndex() != 2) {
         std::fputs("polyforge-screenshots: the model export did not reach page three\n", stderr);
         return 1;
     }
-    Ok &= Save(Form.grab(), Prefix + "page3.png");
+    ok &= Save(form.grab(), prefix + "page3.png");
     // Page three of a decoration, with the line that links to the guide; built here without
     // a compiler, the page is shown as a build leaves it.
-    Form.PanelDoneModel->hide();
-    for (QWidget* Control : std::initializer_list<QWidget*>{
-             Form.PanelDoneDecoration, Form.LabelCaptionFilePackage, Form.EditFilePackage,
-             Form.LabelDescriptionPackage1, Form.LabelDescriptionPackage2})
-        Control->show();
+    form.PanelDoneModel->hide();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             form.PanelDoneDecoration, form.LabelCaptionFilePackage, form.EditFilePackage,
+             form.LabelDescriptionPackage1, form.LabelDescriptionPackage2})
+        control->show();
     QTest::qWait(50);
-    Ok &= Save(Form.grab(), Prefix + "page3-decoration.png");
+    ok &= Save(form.grab(), prefix + "page3-decoration.png");
 
     // Made larger, the texture table grows.
-    Form.SetPageIndex(0);
-    Form.resize(Form.width() + 120, Form.height() + 110);
+    form.SetPageIndex(0);
+    form.resize(form.width() + 120, form.height() + 110);
     QTest::qWait(50);
-    Ok &= Save(Form.grab(), Prefix + "page1-larger.png");
-    Form.resize(Form.minimumSize());
+    ok &= Save(form.grab(), prefix + "page1-larger.png");
+    form.resize(form.minimumSize());
 
     // The compile window as it shows while the compiler runs.
-    Compile.ProgressBarCompile->setRange(0, 9);
-    Compile.ProgressBarCompile->setValue(5);
-    Compile.setModal(false);
-    Compile.show();
+    compile.ProgressBarCompile->setRange(0, 9);
+    compile.ProgressBarCompile->setValue(5);
+    compile.setModal(false);
+    compile.show();
     QTest::qWait(50);
-    Ok &= Save(Compile.grab(), Prefix + "compile.png");
-    Compile.hide();
-    return Ok ? 0 : 1;
+    ok &= Save(compile.grab(), prefix + "compile.png");
+    compile.hide();
+    return ok ? 0 : 1;
 }
 
 int GrabScreen(const QString& File) {
-    QScreen* Screen = QGuiApplication::primaryScreen();
-    if (!Screen) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
         std::fputs("polyforge-screenshots: no screen\n", stderr);
         return 1;
     }
-    return Save(Screen->grabWindow(0), File) ? 0 : 1;
+    return Save(screen->grabWindow(0), File) ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication Application(argc, argv);
-    const QStringList Arguments = QApplication::arguments();
-    auto Value = [&](const char* Name) {
-        const qsizetype At = Arguments.indexOf(QString::fromLatin1(Name));
-        return At >= 0 && At + 1 < Arguments.size() ? Arguments[At + 1] : QString();
+    QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    auto value = [&](const char* Name) {
+        const qsizetype at = arguments.indexOf(QString::fromLatin1(Name));
+        return at >= 0 && at + 1 < arguments.size() ? arguments[at + 1] : QString();
     };
-    if (!Value("--grab-screen").isEmpty())
-        return GrabScreen(Value("--grab-screen"));
-    if (Value("--game").isEmpty() || Value("--out").isEmpty() || Value("--prefab").isEmpty()) {
+    if (!value("--grab-screen").isEmpty())
+        return GrabScreen(value("--grab-screen"));
+    if (value("--game").isEmpty() || value("--out").isEmpty() || value("--prefab").isEmpty()) {
         std::fputs("usage: polyforge-screenshots --game DIR --program FILE --language CODE "
                    "--prefab FILE --out DIR [--brief] | --grab-screen FILE\n",
                    stderr);
         return 2;
     }
-    return ShootPages(Value("--game"), Value("--program"), Value("--language"), Value("--prefab"),
-                      Value("--out"), Arguments.contains(QStringLiteral("--brief")));
+    return ShootPages(value("--game"), value("--program"), value("--language"), value("--prefab"),
+                      value("--out"), arguments.contains(QStringLiteral("--brief")));
 }

@@ -39,20 +39,20 @@ using testkit::ReadWholeFile;
 using testkit::WriteTextFile;
 
 template <typename TCondition> bool WaitFor(TCondition Condition, int Milliseconds = 10000) {
-    for (int Waited = 0; Waited < Milliseconds && !Condition(); Waited += 20)
+    for (int waited = 0; waited < Milliseconds && !Condition(); waited += 20)
         QTest::qWait(20);
     return Condition();
 }
 
 // Whether the process works still: not gone and no zombie (whose parent may never reap it).
 bool Working(const fs::path& PidFile) {
-    const std::string Pid = ReadWholeFile(PidFile);
-    std::ifstream In("/proc/" + Pid + "/stat");
-    std::string Stat;
-    if (Pid.empty() || !std::getline(In, Stat))
+    const std::string pid = ReadWholeFile(PidFile);
+    std::ifstream in("/proc/" + pid + "/stat");
+    std::string stat;
+    if (pid.empty() || !std::getline(in, stat))
         return false;
-    const auto Close = Stat.rfind(')');
-    return Close != std::string::npos && Close + 2 < Stat.size() && Stat[Close + 2] != 'Z';
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
 class StopSignal : public ::testing::Test, public testkit::TWizardFixture {
@@ -69,8 +69,8 @@ protected:
         User.WriteString("CompilerPath", (System / "ucc-bin").string());
         // The compiler's configuration is written here, to see that it goes.
         fs::create_directories(Temporary);
-        const char* Previous = std::getenv("TMPDIR");
-        SavedTemp = Previous ? std::optional<std::string>(Previous) : std::nullopt;
+        const char* previous = std::getenv("TMPDIR");
+        SavedTemp = previous ? std::optional<std::string>(previous) : std::nullopt;
         setenv("TMPDIR", Temporary.c_str(), 1);
         Form = Create();
         NewCompileWindow();
@@ -112,8 +112,8 @@ protected:
         EXPECT_EQ(ReadWholeFile(Package), Before);
         EXPECT_FALSE(fs::exists(Package.string() + ".old"));
         EXPECT_TRUE(fs::is_empty(Temporary));
-        for (const auto& Entry : fs::directory_iterator(System))
-            EXPECT_NE(Entry.path().extension(), ".tmp") << Entry.path();
+        for (const auto& entry : fs::directory_iterator(System))
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     }
 
     const fs::path System = Game() / "System";
@@ -134,71 +134,71 @@ TEST_F(StopSignal, DuringABuildTheOldPackageComesBackAndTheProgramEnds) {
         const char* Markers;
         int Signal;
         bool Child;
-    } Cases[] = {
+    } cases[] = {
         {"// fakeucc: hang", SIGTERM, false},
         {"// fakeucc: child-at-work", SIGHUP, true},
         {"// fakeucc: error 2 Missing semicolon\r\n// fakeucc: hang", SIGINT, false},
     };
-    const fs::path Slow = Game() / "Boxes" / "Classes" / "Slow.uc";
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(std::string(Case.Markers) + " signal " + std::to_string(Case.Signal));
-        for (const char* File : {"fakeucc.pid", "fakeucc-child.pid"})
-            fs::remove(System / File);
-        WriteTextFile(Slow, std::string(Case.Markers) + "\r\nclass Slow extends Actor;\r\n");
+    const fs::path slow = Game() / "Boxes" / "Classes" / "Slow.uc";
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(testCase.Markers) + " signal " + std::to_string(testCase.Signal));
+        for (const char* file : {"fakeucc.pid", "fakeucc-child.pid"})
+            fs::remove(System / file);
+        WriteTextFile(slow, std::string(testCase.Markers) + "\r\nclass Slow extends Actor;\r\n");
         Desktop.Errors.clear();
         Desktop.Questions.clear();
         Desktop.Answers = {true};
         testkit::ShowActive(Form.get());
         NewCompileWindow();
 
-        std::optional<int> Quit;
-        TWizardStop Stop(*Compile, [&](int Status) { Quit = Status; });
-        TStopSignalWatch Signals;
-        Signals.OnStop = [&](int Signal) { Stop.Stop(Signal); };
-        bool Sent = false;
-        QTimer Send;
-        QObject::connect(&Send, &QTimer::timeout, [&] {
-            if (Sent || !fs::exists(System / "fakeucc.pid") ||
-                (Case.Child && !fs::exists(System / "fakeucc-child.pid")))
+        std::optional<int> quit;
+        TWizardStop stop(*Compile, [&](int Status) { quit = Status; });
+        TStopSignalWatch signalWatch;
+        signalWatch.OnStop = [&](int Signal) { stop.Stop(Signal); };
+        bool sent = false;
+        QTimer send;
+        QObject::connect(&send, &QTimer::timeout, [&] {
+            if (sent || !fs::exists(System / "fakeucc.pid") ||
+                (testCase.Child && !fs::exists(System / "fakeucc-child.pid")))
                 return;
-            Sent = true;
+            sent = true;
             EXPECT_TRUE(Compile->isVisible());
-            kill(getpid(), Case.Signal);
+            kill(getpid(), testCase.Signal);
         });
-        Send.start(20);
+        send.start(20);
         // Should the signal not stop it, the build ends all the same and the test fails.
-        bool Rescued = false;
+        bool rescued = false;
         QTimer::singleShot(15000, Compile.get(), [&] {
-            Rescued = Compile->Session() && Compile->Session()->IsActive();
+            rescued = Compile->Session() && Compile->Session()->IsActive();
             Compile->ButtonCancelClick();
         });
         QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
-        Send.stop();
-        EXPECT_FALSE(Rescued) << "the signal did not stop the build";
-        ASSERT_TRUE(Sent) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
-        ASSERT_TRUE(WaitFor([&] { return Quit.has_value(); }));
+        send.stop();
+        EXPECT_FALSE(rescued) << "the signal did not stop the build";
+        ASSERT_TRUE(sent) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(WaitFor([&] { return quit.has_value(); }));
 
-        EXPECT_EQ(*Quit, 128 + Case.Signal);
-        EXPECT_EQ(Stop.Status(), 128 + Case.Signal);
+        EXPECT_EQ(*quit, 128 + testCase.Signal);
+        EXPECT_EQ(stop.Status(), 128 + testCase.Signal);
         EXPECT_FALSE(Form->isVisible());
         EXPECT_FALSE(Compile->isVisible());
         EXPECT_EQ(Form->PageIndex(), 1);
         ExpectOldPackageAlone();
         EXPECT_FALSE(Working(System / "fakeucc.pid"));
-        if (Case.Child) {
+        if (testCase.Child) {
             EXPECT_FALSE(Working(System / "fakeucc-child.pid"));
         }
         EXPECT_TRUE(Desktop.Errors.isEmpty()) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(Desktop.Questions.isEmpty()) << "a stopped build asks nothing";
-        EXPECT_TRUE(fs::exists(Slow)) << "nor skips a class";
+        EXPECT_TRUE(fs::exists(slow)) << "nor skips a class";
         // A compile window that was stopped starts no build.
         fs::remove(System / "fakeucc.pid");
         QTimer::singleShot(5000, Compile.get(), [&] { Compile->ButtonCancelClick(); });
-        TDecorationBuild Again;
-        Again.UnrealDirectory = Game();
-        Again.PackageName = "Boxes";
-        Again.CompilerOverride = (System / "ucc-bin").string();
-        EXPECT_EQ(Compile->Compile(Again), mrAbort);
+        TDecorationBuild again;
+        again.UnrealDirectory = Game();
+        again.PackageName = "Boxes";
+        again.CompilerOverride = (System / "ucc-bin").string();
+        EXPECT_EQ(Compile->Compile(again), mrAbort);
         EXPECT_FALSE(fs::exists(System / "fakeucc.pid"));
         ExpectOldPackageAlone();
     }
@@ -207,37 +207,37 @@ TEST_F(StopSignal, DuringABuildTheOldPackageComesBackAndTheProgramEnds) {
 // Without a build the program only ends; a signal that comes while a set of files is being
 // renamed into place is acted on when the last one is done.
 TEST_F(StopSignal, OutsideABuildTheProgramEnds) {
-    std::optional<int> Quit;
-    TWizardStop Stop(*Compile, [&](int Status) { Quit = Status; });
-    TStopSignalWatch Signals;
-    int Calls = 0;
-    Signals.OnStop = [&](int Signal) {
-        ++Calls;
-        Stop.Stop(Signal);
+    std::optional<int> quit;
+    TWizardStop stop(*Compile, [&](int Status) { quit = Status; });
+    TStopSignalWatch signalWatch;
+    int calls = 0;
+    signalWatch.OnStop = [&](int Signal) {
+        ++calls;
+        stop.Stop(Signal);
     };
     {
-        const TStopSignalsHeld Held;
+        const TStopSignalsHeld held;
         kill(getpid(), SIGTERM);
         QTest::qWait(100);
-        EXPECT_FALSE(Quit.has_value()) << "held while the files are renamed";
+        EXPECT_FALSE(quit.has_value()) << "held while the files are renamed";
         EXPECT_TRUE(Form->isVisible());
     }
-    ASSERT_TRUE(WaitFor([&] { return Quit.has_value(); }));
-    EXPECT_EQ(*Quit, 128 + SIGTERM);
+    ASSERT_TRUE(WaitFor([&] { return quit.has_value(); }));
+    EXPECT_EQ(*quit, 128 + SIGTERM);
     EXPECT_FALSE(Form->isVisible());
     // A second signal while the program ends changes nothing.
     raise(SIGHUP);
     QTest::qWait(50);
-    EXPECT_EQ(Calls, 2);
-    EXPECT_EQ(Stop.Status(), 128 + SIGTERM);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(stop.Status(), 128 + SIGTERM);
 }
 
 // Whether the process catches Signal (Linux: the mask of caught signals in its status).
 bool Catches(qint64 Pid, int Signal) {
-    std::ifstream In("/proc/" + std::to_string(Pid) + "/status");
-    for (std::string Line; std::getline(In, Line);)
-        if (Line.rfind("SigCgt:", 0) == 0)
-            return (std::stoull(Line.substr(7), nullptr, 16) >> (Signal - 1)) & 1;
+    std::ifstream in("/proc/" + std::to_string(Pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (Signal - 1)) & 1;
     return false;
 }
 
@@ -248,40 +248,40 @@ TEST(StopSignalProgram, EndsWithTheSignalsStatus) {
         GTEST_SKIP() << "the sample game folder is not built";
     if (!fs::exists("/proc/self/status"))
         GTEST_SKIP() << "no /proc to see when the program handles the signals";
-    testkit::TempDir Dir;
-    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
-    Environment.insert("QT_QPA_PLATFORM", "offscreen");
-    Environment.insert("HOME", QString::fromStdString(Dir.Path().string()));
-    Environment.insert("XDG_CONFIG_HOME", QString::fromStdString((Dir.Path() / "config").string()));
-    for (const int Signal : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(Signal);
-        QProcess Program;
-        Program.setProcessEnvironment(Environment);
-        Program.start(POLYFORGE_WIZARD, {"--game", POLYFORGE_SAMPLE_GAME});
-        ASSERT_TRUE(Program.waitForStarted(10000));
-        EXPECT_TRUE(WaitFor([&] { return Catches(Program.processId(), Signal); }))
-            << Program.readAllStandardError().toStdString();
-        kill(static_cast<pid_t>(Program.processId()), Signal);
-        ASSERT_TRUE(Program.waitForFinished(10000));
-        EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(Program.exitCode(), 128 + Signal);
+    testkit::TempDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", QString::fromStdString(dir.Path().string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((dir.Path() / "config").string()));
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(POLYFORGE_WIZARD, {"--game", POLYFORGE_SAMPLE_GAME});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        EXPECT_TRUE(WaitFor([&] { return Catches(program.processId(), signal); }))
+            << program.readAllStandardError().toStdString();
+        kill(static_cast<pid_t>(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 128 + signal);
     }
 }
 
 // Once the watch is gone, the signals are handled as before it.
 TEST(StopSignalWatch, GivesTheSignalsBackWhenItEnds) {
-    struct sigaction Before = {};
-    sigaction(SIGTERM, nullptr, &Before);
+    struct sigaction before = {};
+    sigaction(SIGTERM, nullptr, &before);
     {
-        TStopSignalWatch Signals;
-        struct sigaction During = {};
-        sigaction(SIGTERM, nullptr, &During);
-        EXPECT_NE(During.sa_handler, Before.sa_handler);
+        TStopSignalWatch signalWatch;
+        struct sigaction during = {};
+        sigaction(SIGTERM, nullptr, &during);
+        EXPECT_NE(during.sa_handler, before.sa_handler);
         EXPECT_THROW(TStopSignalWatch Second, std::logic_error) << "one watch at a time";
     }
-    struct sigaction After = {};
-    sigaction(SIGTERM, nullptr, &After);
-    EXPECT_EQ(After.sa_handler, Before.sa_handler);
+    struct sigaction after = {};
+    sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 } // namespace

@@ -15,11 +15,11 @@ namespace {
 std::optional<QString> Next(std::deque<QString>& Picks) {
     if (Picks.empty())
         return std::nullopt;
-    const QString Pick = Picks.front();
+    const QString pick = Picks.front();
     Picks.pop_front();
-    if (Pick.isEmpty())
+    if (pick.isEmpty())
         return std::nullopt;
-    return Pick;
+    return pick;
 }
 
 } // namespace
@@ -42,9 +42,9 @@ bool TFakeDesktop::AskYesNo(QWidget*, const QString& Text) {
     Questions << Text;
     if (Answers.empty())
         return false;
-    const bool Answer = Answers.front();
+    const bool answer = Answers.front();
     Answers.pop_front();
-    return Answer;
+    return answer;
 }
 
 void ShowActive(QWidget* Window) {
@@ -64,10 +64,10 @@ TWizardFixture::TWizardFixture() {
 }
 
 std::unique_ptr<TFormMain> TWizardFixture::Create(bool WithGame) {
-    TFormMainContext Context{User, TGameFolderSetting{GameKey, "GameFolder"}, Desktop,
+    TFormMainContext context{User, TGameFolderSetting{GameKey, "GameFolder"}, Desktop,
                              ProgramFile(), WithGame ? Game() : fs::path(), Credits,
                              StartSearchThread, RunTextureSearch};
-    return std::make_unique<TFormMain>(std::move(Context));
+    return std::make_unique<TFormMain>(std::move(context));
 }
 
 } // namespace polyforge::testkit
