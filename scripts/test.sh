@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs the tests three times: a normal build with
+# Installs what is missing, checks that the sources keep to .clang-format, then builds and
+# runs the tests three times: a normal build with
 # warnings as errors; a build under AddressSanitizer and UndefinedBehaviorSanitizer that
 # stops at the first report; and a build under ThreadSanitizer for every test but the
 # widget tests (Qt's widgets are not built for it). Benchmarks are built, not run. After each
@@ -33,6 +34,14 @@ run_tests() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
   report_skips "$dir"
 }
+
+echo "== formatting (.clang-format)" >&2
+unformatted=$(git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run 2>&1 | grep -c 'warning:' || true)
+if [ "$unformatted" != 0 ]; then
+  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run 2>&1 | grep 'warning:' | cut -d: -f1 | sort -u >&2
+  echo "test.sh: these files differ from .clang-format; run: git ls-files '*.cpp' '*.h' | xargs clang-format -i" >&2
+  exit 1
+fi
 
 echo "== normal build (warnings as errors)" >&2
 scripts/build.sh build/release -DPOLYFORGE_WERROR=ON

@@ -190,7 +190,7 @@ int RunWizard(int argc, char** argv) {
     TStopSignalWatch signalWatch;
     signalWatch.OnStop = [&stop](int Signal) { stop.Stop(Signal); };
 #ifdef _WIN32
-    Form.CommandLinePrefab = FromUtf8(Line.Prefab);
+    form.CommandLinePrefab = FromUtf8(line.Prefab);
 #else
     form.CommandLinePrefab = QString::fromLocal8Bit(line.Prefab.c_str());
 #endif

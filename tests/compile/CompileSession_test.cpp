@@ -413,7 +413,7 @@ TEST_F(CompileSessionTest, BlankInTheTemporaryFolder) {
     const fs::path blank = Temp.Path() / "tmp dir";
     fs::create_directories(blank);
 #ifdef _WIN32
-    const char* KTempVariable = "TMP";
+    const char* kTempVariable = "TMP";
 #else
     const char* kTempVariable = "TMPDIR";
 #endif
