@@ -4,8 +4,8 @@
 // figures the command line is held to. The texture export is skipped without the real
 // packages.
 
-#include "RatioReporter.h"
 #include "cli/RunCli.h"
+#include "RatioReporter.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageWriter.h"
 #include "testkit/TestData.h"

@@ -26,7 +26,8 @@ void BM_DecodeDXT1(benchmark::State& state) {
         return;
     }
     const auto blocks = testkit::ProceduralDxt1(KSide, KSide, 7);
-    std::vector<TBitmap> bitmaps(static_cast<std::size_t>(state.range(0)), TBitmap(KSide, KSide, 24));
+    std::vector<TBitmap> bitmaps(static_cast<std::size_t>(state.range(0)),
+                                 TBitmap(KSide, KSide, 24));
     std::size_t next = 0;
     for (auto _ : state) {
         TBitmap& bitmap = bitmaps[next++ % bitmaps.size()];

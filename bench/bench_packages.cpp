@@ -5,10 +5,9 @@
 #include "packages/Package.h"
 #include "packages/PackageObject.h"
 #include "packages/TextureObjects.h"
+#include "RatioReporter.h"
 #include "testkit/TestData.h"
 #include "testkit/TextureCorpus.h"
-
-#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -24,7 +24,8 @@ TBitmap BenchTexture(int Seed) {
     TBitmap texture(256, 256, 8);
     TPalette palette{};
     for (int i = 0; i < 256; ++i)
-        palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(60 + i / 2), static_cast<std::uint8_t>(30 + i / 3),
+        palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(60 + i / 2),
+                                                static_cast<std::uint8_t>(30 + i / 3),
                                                 static_cast<std::uint8_t>(10 + i / 5)};
     texture.SetPalette(palette);
     std::uint32_t state = 2463534242u + static_cast<std::uint32_t>(Seed);
@@ -52,7 +53,8 @@ std::string BallPrefab(int Columns, int Rows) {
     const double pi = 3.14159265358979323846;
     const auto at = [&](int C, int R) {
         const double a = 2 * pi * C / Columns, b = pi * R / Rows;
-        return TVector{64 * std::sin(b) * std::cos(a), 64 * std::sin(b) * std::sin(a), 64 * std::cos(b)};
+        return TVector{64 * std::sin(b) * std::cos(a), 64 * std::sin(b) * std::sin(a),
+                       64 * std::cos(b)};
     };
     const char* textures[3] = {"Pkg.Wood.Planks", "Pkg.Metal.Band", "Stencil"};
     for (int r = 0; r < Rows; ++r)
@@ -88,7 +90,8 @@ void LoadScene(TBenchScene& Scene, const std::string& Prefab) {
     Scene.Triangles = static_cast<std::int64_t>(files.Triangles.size());
 }
 
-void RenderFrames(benchmark::State& State, TBenchScene& Scene, const TPreviewOptions& Options, TPreviewView View) {
+void RenderFrames(benchmark::State& State, TBenchScene& Scene, const TPreviewOptions& Options,
+                  TPreviewView View) {
     TPreviewImage image;
     TPreviewCamera camera = PreviewViewCamera(View);
     for (auto _ : State) {
@@ -109,7 +112,8 @@ void RenderFrames(benchmark::State& State, TBenchScene& Scene, const TPreviewOpt
 void BM_PreviewLargeMesh(benchmark::State& State) {
     static TBenchScene scene;
     if (scene.Triangles == 0)
-        LoadScene(scene, testkit::GridPrefab(172, 172, {"Pkg.Wood.Planks", "Pkg.Metal.Band", "Stencil"}));
+        LoadScene(scene,
+                  testkit::GridPrefab(172, 172, {"Pkg.Wood.Planks", "Pkg.Metal.Band", "Stencil"}));
     TPreviewOptions options;
     options.Bilinear = State.range(1) & 1;
     options.Wireframe = State.range(1) & 2;
@@ -133,7 +137,12 @@ void BM_PreviewDecoration(benchmark::State& State) {
     options.Wireframe = State.range(0) & 2;
     RenderFrames(State, scene, options, pvThreeQuarter);
 }
-BENCHMARK(BM_PreviewDecoration)->ArgName("bilinear1_wire2")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewDecoration)
+    ->ArgName("bilinear1_wire2")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,12 +4,11 @@
 
 #include "app/TextureSearch.h"
 #include "packages/TextureObjects.h"
+#include "RatioReporter.h"
 #include "testkit/PackageContent.h"
 #include "testkit/PackageWriter.h"
 #include "testkit/TestData.h"
 #include "testkit/TextureCorpus.h"
-
-#include "RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -26,8 +25,8 @@ namespace fs = std::filesystem;
 // Eight textures as a prefab uses them: each name is held by one package of the game, one
 // by two (a package and its older copy), as in a real game folder.
 const std::vector<std::string> KPrefabTextures = {"PlanksDark", "PlanksLight", "EndGrain",
-                                                 "BandRust",   "Stencil",     "RedBrick",
-                                                 "SteelPlate", "Tread"};
+                                                  "BandRust",   "Stencil",     "RedBrick",
+                                                  "SteelPlate", "Tread"};
 
 // The prefab's packages: three of them beside the corpus (the third an old copy of one
 // texture), 256 x 256 and 128 x 128 textures
@@ -82,7 +81,7 @@ const TCorpusGame& Game() {
 // The worst case: every corpus package numbers its textures from Tex00, so these eight are
 // found in nearly every package and each find is decoded for its thumbnail.
 const std::vector<std::string> KCommonTextures = {"Tex00", "Tex03", "Tex05", "Tex08",
-                                                 "Tex11", "Tex13", "Tex16", "Tex19"};
+                                                  "Tex11", "Tex13", "Tex16", "Tex19"};
 
 std::vector<TSkinPackages> Entries(const std::vector<std::string>& Names) {
     std::vector<TSkinPackages> result(Names.size());

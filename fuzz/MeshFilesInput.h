@@ -12,7 +12,8 @@
 
 namespace polyforge::fuzz {
 
-inline std::string PackMeshFiles(std::uint8_t Format, const std::string& Data, const std::string& Animation) {
+inline std::string PackMeshFiles(std::uint8_t Format, const std::string& Data,
+                                 const std::string& Animation) {
     std::string out(1, static_cast<char>(Format));
     for (int i = 0; i < 4; ++i)
         out += static_cast<char>((Data.size() >> (8 * i)) & 0xFF);

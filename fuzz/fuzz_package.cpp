@@ -95,8 +95,8 @@ void ShowObject(TUTObject& Object) {
         } catch (const EUTPackage&) {
         }
     }
-    Touch(std::to_string(int64_t{Object.EnumReference()} + Object.ValueCount() +
-                         Object.Children() + Object.NextField() + Object.SuperField()));
+    Touch(std::to_string(int64_t{Object.EnumReference()} + Object.ValueCount() + Object.Children() +
+                         Object.NextField() + Object.SuperField()));
     for (int32_t i = 0; i < 3; ++i)
         Touch(Object.GetValueName(i));
     Touch(Object.GetTypeName());

@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, std::size_t Size) {
             const TMeshLayout layout = ComputeMeshLayout(mesh, moCenter);
             (void)BuildDataFile(mesh, layout);
             (void)BuildAnimationFile(mesh, layout);
-            (void)BuildClassSource(mesh, layout, "/game/Fuzz/", "Fuzz", "Decoration", true,
-                                   "Fuzz");
+            (void)BuildClassSource(mesh, layout, "/game/Fuzz/", "Fuzz", "Decoration", true, "Fuzz");
         }
     } catch (const EPrefab&) {
     } catch (const EMesh&) {

@@ -3,9 +3,9 @@
 // definitions. With --meshfiles, the seed corpus of the mesh file target instead: grid and
 // crate-like meshes in both formats.
 
-#include "MeshFilesInput.h"
 #include "mesh/Mesh.h"
 #include "mesh/MeshFiles.h"
+#include "MeshFilesInput.h"
 #include "testkit/DamagedPackages.h"
 #include "testkit/DefinitionContent.h"
 #include "testkit/PackageContent.h"
@@ -31,7 +31,8 @@ int WriteMeshSeeds(const std::filesystem::path& Folder) {
     int count = 0;
     for (const auto& grid : grids) {
         const auto prefab = dir.Path() / (std::string(grid.Name) + ".t3d");
-        testkit::WriteTextFile(prefab, testkit::GridPrefab(grid.Columns, grid.Rows, {"A", "B", "C"}));
+        testkit::WriteTextFile(prefab,
+                               testkit::GridPrefab(grid.Columns, grid.Rows, {"A", "B", "C"}));
         for (const TMeshFormat format : {mfUnreal, mfDeusEx}) {
             TMesh mesh;
             mesh.Format = format;
@@ -40,10 +41,12 @@ int WriteMeshSeeds(const std::filesystem::path& Folder) {
             for (std::size_t i = 0; i < mesh.Triangles.size(); ++i)
                 mesh.Triangles[i].Flags.Bits = static_cast<std::uint8_t>(1u << (i % 7));
             const TMeshLayout layout = ComputeMeshLayout(mesh, moCenter);
-            const std::string name = std::string(grid.Name) + (format == mfDeusEx ? "_deusex" : "_unreal");
-            testkit::WriteTextFile(Folder / (name + ".mesh"),
-                                   fuzz::PackMeshFiles(static_cast<std::uint8_t>(format == mfDeusEx ? 2 : 0),
-                                                       BuildDataFile(mesh, layout), BuildAnimationFile(mesh, layout)));
+            const std::string name =
+                std::string(grid.Name) + (format == mfDeusEx ? "_deusex" : "_unreal");
+            testkit::WriteTextFile(
+                Folder / (name + ".mesh"),
+                fuzz::PackMeshFiles(static_cast<std::uint8_t>(format == mfDeusEx ? 2 : 0),
+                                    BuildDataFile(mesh, layout), BuildAnimationFile(mesh, layout)));
             ++count;
         }
     }
@@ -81,8 +84,8 @@ int main(int argc, char** argv) {
         namesLast.Write(folder / "sample_names_last.utx");
         ++count;
         for (const uint16_t version : {61, 69}) {
-            DefinitionSampleWriter(version).Write(folder /
-                                                  ("definitions_v" + std::to_string(version) + ".u"));
+            DefinitionSampleWriter(version).Write(
+                folder / ("definitions_v" + std::to_string(version) + ".u"));
             ++count;
         }
         for (const auto& damaged : DamagedPackages()) {

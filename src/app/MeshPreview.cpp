@@ -39,7 +39,8 @@ bool SetSkinTexture(TPreviewRenderer& Renderer, int Slot, const TMesh& Mesh, con
 
 } // namespace
 
-std::vector<std::string> SetPreviewSkins(TPreviewRenderer& Renderer, const TMesh& Mesh, const TMeshLayout& Layout) {
+std::vector<std::string> SetPreviewSkins(TPreviewRenderer& Renderer, const TMesh& Mesh,
+                                         const TMeshLayout& Layout) {
     Renderer.ClearSkins();
     std::vector<std::string> missing;
     for (std::int32_t k = 0; k < Mesh.SkinCount(); ++k) {
@@ -54,7 +55,8 @@ TBitmap PreviewBitmap(const TPreviewImage& Image) {
     TBitmap bitmap(Image.Width, Image.Height, 24, TBitmap::TUndefinedPixels{});
     for (std::int32_t y = 0; y < Image.Height; ++y) {
         std::uint8_t* out = bitmap.ScanLine(y);
-        const std::uint8_t* in = Image.Rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(Image.Width) * 4;
+        const std::uint8_t* in = Image.Rgba.data() + static_cast<std::size_t>(y) *
+                                                         static_cast<std::size_t>(Image.Width) * 4;
         for (std::int32_t x = 0; x < Image.Width; ++x) {
             out[3 * x] = in[4 * x];
             out[3 * x + 1] = in[4 * x + 1];

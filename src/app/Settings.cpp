@@ -1,9 +1,9 @@
 #include "app/Settings.h"
-#include "support/PathText.h"
 
 #include "app/GameFolder.h"
 #include "app/Names.h"
 #include "support/Localization.h"
+#include "support/PathText.h"
 #include "support/TextCase.h"
 
 #include <system_error>

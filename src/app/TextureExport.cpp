@@ -1,5 +1,4 @@
 #include "app/TextureExport.h"
-#include "support/PathText.h"
 
 #include "app/GameFolder.h"
 #include "app/HelperThreads.h"
@@ -11,6 +10,7 @@
 #include "packages/Properties.h"
 #include "packages/TextureObjects.h"
 #include "support/Errors.h"
+#include "support/PathText.h"
 #include "support/StringFields.h"
 #include "support/TextCase.h"
 

@@ -1,12 +1,4 @@
 #include "app/TextureSearch.h"
-#include "support/PathText.h"
-
-#include <algorithm>
-#include <exception>
-#include <functional>
-#include <mutex>
-#include <set>
-#include <string_view>
 
 #include "app/GameFolder.h"
 #include "app/HelperThreads.h"
@@ -15,8 +7,16 @@
 #include "packages/Package.h"
 #include "packages/PackageObject.h"
 #include "packages/TextureObjects.h"
+#include "support/PathText.h"
 #include "support/SysTools.h"
 #include "support/TextCase.h"
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string_view>
 
 namespace polyforge {
 

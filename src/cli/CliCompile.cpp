@@ -14,9 +14,9 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <QCoreApplication>
 #include <QTimer>
+#include <vector>
 
 #if defined(_WIN32)
 #include "cli/ConsoleSetup.h"

@@ -1,14 +1,13 @@
 #include "cli/CliOptions.h"
-#include "support/PathText.h"
 
 #include "cli/CliMessages.h"
+#include "support/PathText.h"
+#include "support/TextCase.h"
 #include "Version.h"
 
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-
-#include "support/TextCase.h"
 
 namespace polyforge::cli {
 

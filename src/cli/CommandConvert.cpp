@@ -1,15 +1,5 @@
 // polyforge-cli convert: a prefab becomes the two vertex mesh files and the class source.
 
-#include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <stdexcept>
-#include <string>
-#include <utility>
-#include <vector>
-
-#include "Version.h"
-#include "support/PathText.h"
 #include "app/GameFolder.h"
 #include "app/Names.h"
 #include "app/TextureSearch.h"
@@ -22,7 +12,17 @@
 #include "mesh/Mesh.h"
 #include "packages/Package.h"
 #include "packages/TextureObjects.h"
+#include "support/PathText.h"
 #include "support/TextCase.h"
+#include "Version.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace polyforge::cli {
 
@@ -65,8 +65,10 @@ constexpr const char* KUsage =
     "                            bCollideActors, bCollideWorld, bBlockActors, bBlockPlayers);\n"
     "                            the collision cylinder's size stays\n"
     "  --format unreal|deusex    vertex format (default: deusex in a Deus Ex folder, else unreal)\n"
-    "  --origin center|prefab    mesh origin: bounding box centre or the prefab's own (default: center)\n"
-    "  --banner TEXT             first comment line of the class (default names Polyforge; \"\" for none)\n"
+    "  --origin center|prefab    mesh origin: bounding box centre or the prefab's own (default: "
+    "center)\n"
+    "  --banner TEXT             first comment line of the class (default names Polyforge; \"\" "
+    "for none)\n"
     "  -h, --help                show this text\n"
     "  -V, --version             show the version\n";
 
@@ -91,7 +93,8 @@ struct TConvertOptions {
 // -1 when the options are good, else the exit status.
 int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
     TOptionParser parser;
-    for (const char* name : {"out", "class", "parent", "format", "origin", "banner", "game", "package"})
+    for (const char* name :
+         {"out", "class", "parent", "format", "origin", "banner", "game", "package"})
         parser.AddValue(name);
     parser.AddFlag("no-collision");
     parser.AddValue("compiler");
@@ -124,20 +127,22 @@ int ParseOptions(const TArguments& Args, TConvertOptions& Options) {
                           "--decoration needs --game and builds in the game folder (no --out)");
     if (!Options.Decoration && (parser.Has("compiler") || Options.SkipFailingClasses))
         return UsageError("convert", "--compiler and --skip-failing-classes need --decoration");
-    Options.ClassName = parser.Value("class").value_or(MakeIdentifier(ExtractBaseName(Options.Prefab), "Deco"));
+    Options.ClassName =
+        parser.Value("class").value_or(MakeIdentifier(ExtractBaseName(Options.Prefab), "Deco"));
     if (const TNameCheck check = CheckName(Options.ClassName, "class name"); !check.Ok())
         return UsageError("convert", check.Message);
     Options.Package = parser.Value("package").value_or(Options.ClassName);
     if (const TNameCheck check = CheckName(Options.Package, "package name"); !check.Ok())
         return UsageError("convert", check.Message);
-    Options.Out = out && !out->empty() ? PathFromUtf8(*out) : ResolveGamePath(Options.Game, Options.Package);
+    Options.Out =
+        out && !out->empty() ? PathFromUtf8(*out) : ResolveGamePath(Options.Game, Options.Package);
     Options.ParentClass = parser.Value("parent").value_or(Options.ParentClass);
     if (const std::string problem = ParentClassProblem(Options.ParentClass, Options.ClassName);
         !problem.empty())
         return UsageError("convert", problem);
     Options.Collision = !parser.Has("no-collision");
-    const auto format =
-        parser.Value("format").value_or(!Options.Game.empty() && IsDeusExDirectory(Options.Game) ? "deusex" : "unreal");
+    const auto format = parser.Value("format").value_or(
+        !Options.Game.empty() && IsDeusExDirectory(Options.Game) ? "deusex" : "unreal");
     if (format != "unreal" && format != "deusex")
         return UsageError("convert", "--format takes unreal or deusex");
     Options.Format = format == "deusex" ? mfDeusEx : mfUnreal;
@@ -160,8 +165,8 @@ public:
 void SaveConverted(TMesh& Mesh, const TConvertOptions& Options) {
     if (Mesh.TriangleCount() == 0)
         throw ENoTriangles(Options.Prefab + " yields no triangle; nothing written");
-    Mesh.SaveMesh(Options.Out, Options.ClassName, Options.ParentClass, Options.Collision, Options.Origin,
-                  Options.Banner);
+    Mesh.SaveMesh(Options.Out, Options.ClassName, Options.ParentClass, Options.Collision,
+                  Options.Origin, Options.Banner);
     for (const auto& file : {Options.Out / "Models" / PathFromUtf8(Options.ClassName + "_d.3d"),
                              Options.Out / "Models" / PathFromUtf8(Options.ClassName + "_a.3d"),
                              Options.Out / "Classes" / PathFromUtf8(Options.ClassName + ".uc")})
@@ -191,8 +196,8 @@ int RunConvert(const TArguments& Args) {
         }
         SaveConverted(mesh, options);
         if (options.Decoration) {
-            const TDecorationResult built = CompileDecoration(options.Game, options.Package, options.Compiler,
-                                                              options.SkipFailingClasses);
+            const TDecorationResult built = CompileDecoration(
+                options.Game, options.Package, options.Compiler, options.SkipFailingClasses);
             if (built.Built)
                 std::printf("%s\n", built.PackageFile.string().c_str());
             else

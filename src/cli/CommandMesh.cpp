@@ -1,18 +1,18 @@
 // polyforge-cli mesh info: what a pair of vertex mesh files holds.
 
-#include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <map>
-#include <string>
-
 #include "cli/CliMessages.h"
-#include "support/PathText.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
 #include "mesh/MeshErrors.h"
 #include "mesh/MeshReader.h"
 #include "support/Errors.h"
+#include "support/PathText.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <string>
 
 namespace polyforge::cli {
 
@@ -39,7 +39,8 @@ std::string Info(const TMeshFile& Mesh) {
         ++skins[t.TextureNum];
         ++types[t.Type];
     }
-    std::string out = std::string("format\t") + (Mesh.Format == mfDeusEx ? "deusex" : "unreal") + "\n";
+    std::string out =
+        std::string("format\t") + (Mesh.Format == mfDeusEx ? "deusex" : "unreal") + "\n";
     out += "vertices\t" + std::to_string(Mesh.VertexCount) + "\n";
     out += "triangles\t" + std::to_string(Mesh.Triangles.size()) + "\n";
     out += "frames\t" + std::to_string(Mesh.FrameCount) + "\n";

@@ -1,15 +1,6 @@
 // polyforge-cli package: inspects an Unreal package file (tables, properties, textures).
 
-#include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <functional>
-#include <string>
-#include <string_view>
-#include <system_error>
-
 #include "app/PngFile.h"
-#include "support/PathText.h"
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
@@ -22,7 +13,16 @@
 #include "packages/TextureObjects.h"
 #include "support/AtomicFile.h"
 #include "support/Errors.h"
+#include "support/PathText.h"
 #include "support/StringFields.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 namespace polyforge::cli {
 

@@ -1,7 +1,6 @@
 // polyforge-cli package textures: every texture of some packages as PNG files in a folder.
 
 #include "app/GameFolder.h"
-#include "support/PathText.h"
 #include "app/TextureExport.h"
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
@@ -9,6 +8,7 @@
 #include "cli/GameTextures.h"
 #include "cli/TabSeparated.h"
 #include "packages/TextureObjects.h"
+#include "support/PathText.h"
 
 #include <charconv>
 #include <cstdio>

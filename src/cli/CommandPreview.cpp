@@ -1,18 +1,9 @@
 // polyforge-cli preview: the mesh the game will get, drawn with its textures into a PNG file.
 
-#include <charconv>
-#include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <limits>
-#include <optional>
-#include <string>
-
 #include "app/GameFolder.h"
-#include "support/PathText.h"
 #include "app/MeshPreview.h"
-#include "app/PreviewLabels.h"
 #include "app/PngFile.h"
+#include "app/PreviewLabels.h"
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
@@ -21,7 +12,16 @@
 #include "mesh/MeshFiles.h"
 #include "mesh/MeshReader.h"
 #include "mesh/PreviewRenderer.h"
+#include "support/PathText.h"
 #include "support/TextCase.h"
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
 
 namespace polyforge::cli {
 
@@ -92,7 +92,8 @@ bool ParseView(const std::string& Text, TPreviewCommand& Command) {
     static const struct {
         const char* Name;
         TPreviewView View;
-    } views[] = {{"front", pvFront}, {"side", pvSide}, {"top", pvTop}, {"three-quarter", pvThreeQuarter}};
+    } views[] = {
+        {"front", pvFront}, {"side", pvSide}, {"top", pvTop}, {"three-quarter", pvThreeQuarter}};
     Command.Sheet = Text == "sheet";
     for (const auto& v : views)
         if (Text == v.Name)
@@ -127,7 +128,8 @@ int ParseOptions(const TArguments& Args, TPreviewCommand& Command) {
             return UsageError("preview", "a prefab needs --game DIR");
         Command.Prefab = positional[0];
     } else {
-        if (!positional.empty() || !Command.Game.empty() || !Command.Textures.empty() || parser.Has("collision"))
+        if (!positional.empty() || !Command.Game.empty() || !Command.Textures.empty() ||
+            parser.Has("collision"))
             return UsageError("preview",
                               "--mesh takes no prefab, --game, --texture or --collision");
         if (AnimationFileFor(Command.Mesh).empty())
@@ -165,7 +167,8 @@ TPreviewImage RenderSheet(TPreviewRenderer& Renderer, const TPreviewCommand& Com
     TPreviewImage sheet;
     sheet.Width = Command.Width;
     sheet.Height = Command.Height;
-    sheet.Rgba.assign(static_cast<std::size_t>(sheet.Width) * static_cast<std::size_t>(sheet.Height) * 4, 0);
+    sheet.Rgba.assign(
+        static_cast<std::size_t>(sheet.Width) * static_cast<std::size_t>(sheet.Height) * 4, 0);
     const auto stride = static_cast<std::size_t>(sheet.Width) * 4;
     RenderPreviewSheet(Renderer, Command.Options, 1.0, sheet.Width, sheet.Height, sheet.Rgba.data(),
                        stride);
@@ -178,7 +181,8 @@ void LoadPrefabMesh(TPreviewRenderer& Renderer, TPreviewCommand& Command, TMeshM
                     std::vector<TUnreadableFile>& Unreadable) {
     TMesh mesh;
     mesh.Format = Command.Format.value_or(IsDeusExDirectory(Command.Game) ? mfDeusEx : mfUnreal);
-    LoadWithGameTextures(mesh, Command.Prefab, Command.Game, Command.Textures, Messages, Unreadable);
+    LoadWithGameTextures(mesh, Command.Prefab, Command.Game, Command.Textures, Messages,
+                         Unreadable);
     if (mesh.TriangleCount() == 0)
         throw EMapping(Command.Prefab + " yields no triangle; nothing to draw");
     TMeshLayout layout;
@@ -214,7 +218,8 @@ int RunPreview(const TArguments& Args) {
         if (command.Sheet)
             image = RenderSheet(renderer, command);
         else
-            renderer.Render(PreviewViewCamera(command.View), command.Options, command.Width, command.Height, image);
+            renderer.Render(PreviewViewCamera(command.View), command.Options, command.Width,
+                            command.Height, image);
         SavePngFile(PreviewBitmap(image), command.Output);
         std::printf("%s\n", command.Output.string().c_str());
     } catch (const EMapping& e) {

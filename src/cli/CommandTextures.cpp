@@ -5,7 +5,6 @@
 #include "app/PngFile.h"
 #include "app/TextureSearch.h"
 #include "app/Thumbnails.h"
-#include "support/PathText.h"
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
@@ -14,6 +13,7 @@
 #include "mesh/Mesh.h"
 #include "packages/TextureObjects.h"
 #include "support/Errors.h"
+#include "support/PathText.h"
 
 #include <charconv>
 #include <cstdio>
@@ -102,9 +102,10 @@ void WriteThumbnails(const std::vector<TSkinPackages>& Entries, const fs::path& 
             const TBitmap& picture =
                 entry.Thumbnails[index] ? *entry.Thumbnails[index] : placeholder;
             SavePngFile(picture,
-                          Folder / PathFromUtf8(FileNamePart(entry.TextureName) + "." +
-                                                FileNamePart(ExtractBaseName(entry.PackageFiles[index])) +
-                                                ".png"));
+                        Folder /
+                            PathFromUtf8(FileNamePart(entry.TextureName) + "." +
+                                         FileNamePart(ExtractBaseName(entry.PackageFiles[index])) +
+                                         ".png"));
         }
 }
 

@@ -2,7 +2,6 @@
 // that work against a game folder.
 
 #include "cli/GameMesh.h"
-#include "support/PathText.h"
 
 #include "app/ChosenSkins.h"
 #include "app/GameFolder.h"
@@ -10,6 +9,7 @@
 #include "cli/GameTextures.h"
 #include "packages/TextureObjects.h"
 #include "support/Localization.h"
+#include "support/PathText.h"
 #include "support/TextCase.h"
 
 #include <filesystem>
@@ -128,7 +128,8 @@ void LoadWithGameTextures(TMesh& Mesh, const std::string& Prefab, const fs::path
         throw EMapping(FormatText(KTextErrorTextureLoadProceed.Default,
                                   {entry.TextureName, entry.SelectedFile()}));
     }
-    ReadPrefabAgain(Mesh, PathFromUtf8(Prefab), [&](TMesh& Again) { Messages.Attach(Again, Prefab); });
+    ReadPrefabAgain(Mesh, PathFromUtf8(Prefab),
+                    [&](TMesh& Again) { Messages.Attach(Again, Prefab); });
 }
 
 } // namespace polyforge::cli

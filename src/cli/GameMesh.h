@@ -3,8 +3,8 @@
 // prefab, search the game's packages, apply the texture choices, load the skins and read the
 // prefab again so that texture coordinates use the real sizes.
 
-#include "cli/CliMessages.h"
 #include "app/TextureSearch.h"
+#include "cli/CliMessages.h"
 #include "cli/Commands.h"
 #include "mesh/Mesh.h"
 

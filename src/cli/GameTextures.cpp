@@ -1,4 +1,5 @@
 #include "cli/GameTextures.h"
+
 #include "cli/ConsoleSetup.h"
 #include "support/PathText.h"
 
@@ -31,7 +32,8 @@ bool StandardErrorIsTerminal() {
 }
 
 std::string NotGameFolderText(const fs::path& Game) {
-    return Game.string() + " is not a game folder (no System/Core.dll, System/Core.so or System/Core.u)";
+    return Game.string() +
+           " is not a game folder (no System/Core.dll, System/Core.so or System/Core.u)";
 }
 
 fs::path NormalGameFolder(const fs::path& Game) {
@@ -80,6 +82,5 @@ std::string GameRelativePath(const fs::path& Game, const std::string& File) {
         return PathFromUtf8(File).generic_string();
     return relative.generic_string();
 }
-
 
 } // namespace polyforge::cli

@@ -40,7 +40,6 @@ void ReportUnreadable(const std::string& Command, const std::filesystem::path& G
 // File relative to Game with "/" between folders; File itself when it lies elsewhere.
 std::string GameRelativePath(const std::filesystem::path& Game, const std::string& File);
 
-
 bool StandardErrorIsTerminal();
 
 } // namespace polyforge::cli

@@ -14,8 +14,8 @@
 
 #include "cli/CliMessages.h"
 #include "cli/CliOptions.h"
-#include "cli/ConsoleSetup.h"
 #include "cli/Commands.h"
+#include "cli/ConsoleSetup.h"
 #include "support/AtomicFile.h"
 #include "support/CommandLine.h"
 #include "support/StopSignals.h"
@@ -23,18 +23,19 @@
 namespace {
 
 void PrintUsage(std::FILE* out) {
-    std::fputs("Usage: polyforge-cli <command> [options]\n"
-               "       polyforge-cli -h|--help | -V|--version\n"
-               "\n"
-               "Commands:\n"
-               "  convert   turn a prefab (.t3d) into a vertex mesh and its class source\n"
-               "  textures  find the game packages that hold a prefab's textures\n"
-               "  package   inspect an Unreal package file (.u, .utx, .unr)\n"
-               "  mesh      inspect a vertex mesh's files (_d.3d, _a.3d)\n"
-               "  preview   draw a prefab's mesh with its textures, or existing mesh files, as PNG\n"
-               "\n"
-               "Run 'polyforge-cli <command> --help' for the options of a command.\n",
-               out);
+    std::fputs(
+        "Usage: polyforge-cli <command> [options]\n"
+        "       polyforge-cli -h|--help | -V|--version\n"
+        "\n"
+        "Commands:\n"
+        "  convert   turn a prefab (.t3d) into a vertex mesh and its class source\n"
+        "  textures  find the game packages that hold a prefab's textures\n"
+        "  package   inspect an Unreal package file (.u, .utx, .unr)\n"
+        "  mesh      inspect a vertex mesh's files (_d.3d, _a.3d)\n"
+        "  preview   draw a prefab's mesh with its textures, or existing mesh files, as PNG\n"
+        "\n"
+        "Run 'polyforge-cli <command> --help' for the options of a command.\n",
+        out);
 }
 
 // A stop signal outside a compilation: no half-written file stays, and the status says why

@@ -1,14 +1,13 @@
 #include "compile/CompileSession.h"
-#include "support/PathText.h"
-#include "platform/QtText.h"
 
 #include "compile/ClassFiles.h"
+#include "packages/Package.h"
+#include "platform/QtText.h"
 #include "support/Localization.h"
+#include "support/PathText.h"
 #include "support/StringFields.h"
 #include "support/SysTools.h"
 #include "support/TextCase.h"
-
-#include "packages/Package.h"
 
 #include <algorithm>
 #include <csignal>
@@ -36,42 +35,48 @@ namespace polyforge {
 
 namespace {
 
-constexpr TLocalText KMessagePackageDelete{"MessageErrorPackageDelete",
+constexpr TLocalText KMessagePackageDelete{
+    "MessageErrorPackageDelete",
     "Unable to delete existing old package file 'System\\%s.u.'\\nClose UnrealEd and Unreal "
     "Tournament before running Polyforge."};
-constexpr TLocalText KMessageMakeCreate{"MessageErrorMakeCreate",
-    "Unable to create temporary make file '%s'. Compilation aborted."};
-constexpr TLocalText KMessageCompileClass{"MessageErrorCompileClass",
+constexpr TLocalText KMessageMakeCreate{
+    "MessageErrorMakeCreate", "Unable to create temporary make file '%s'. Compilation aborted."};
+constexpr TLocalText KMessageCompileClass{
+    "MessageErrorCompileClass",
     "Error compiling class %s: %s in line %s.\\n\\nDo you want to skip this class and recompile "
     "the package?"};
-constexpr TLocalText KMessagePackageLoad{"MessageErrorPackageLoad",
+constexpr TLocalText KMessagePackageLoad{
+    "MessageErrorPackageLoad",
     "The compiler wasn't able to load the following packages:\\n\\n%s\\nClose all other "
     "applications that are currently using those packages and recompile."};
 constexpr TLocalText KMessageCompileGeneric{"MessageErrorCompileGeneric",
-    "Compiler error: %s\\n\\nCheck %s for details."};
-constexpr TLocalText KMessageCompileAt{"MessageErrorCompileAt",
+                                            "Compiler error: %s\\n\\nCheck %s for details."};
+constexpr TLocalText KMessageCompileAt{
+    "MessageErrorCompileAt",
     "Compiler error in class %s (%s, line %s): %s\\n\\nCheck %s for details."};
 constexpr TLocalText KMessageCompilerStart{"MessageErrorCompilerStart",
-    "Unable to start the compiler '%s': %s"};
+                                           "Unable to start the compiler '%s': %s"};
 constexpr TLocalText KMessageClassRename{"MessageErrorClassRename",
-    "Unable to rename the class file '%s' to '%s'."};
-constexpr TLocalText KMessageCompileImport{"MessageErrorCompileImport",
+                                         "Unable to rename the class file '%s' to '%s'."};
+constexpr TLocalText KMessageCompileImport{
+    "MessageErrorCompileImport",
     "The compiler could not import everything the package needs:\\n\\n%s\\n\\nThe package was "
     "not accepted."};
-constexpr TLocalText KMessagePackageMissing{"MessageErrorPackageMissing",
+constexpr TLocalText KMessagePackageMissing{
+    "MessageErrorPackageMissing",
     "The compiler ended without an error but wrote no package file 'System\\%s.u'.\\n\\nIts "
     "last output: %s"};
-constexpr TLocalText KMessagePackageInvalid{"MessageErrorPackageInvalid",
+constexpr TLocalText KMessagePackageInvalid{
+    "MessageErrorPackageInvalid",
     "The compiler ended without an error but what it wrote to '%s' is not a package."
     "\\n\\nIts last output: %s"};
-constexpr TLocalText KMessageCompilerSignal{"MessageErrorCompilerSignal",
-    "ended by signal %s"};
+constexpr TLocalText KMessageCompilerSignal{"MessageErrorCompilerSignal", "ended by signal %s"};
 
 // In the order of the language file template.
 constexpr const TLocalText* KSessionTexts[] = {
-    &KMessagePackageDelete, &KMessageMakeCreate,    &KMessageCompileClass,
-    &KMessagePackageLoad,   &KMessageCompileGeneric, &KMessageCompilerStart,
-    &KMessageClassRename,   &KMessageCompileImport, &KMessagePackageMissing,
+    &KMessagePackageDelete,  &KMessageMakeCreate,     &KMessageCompileClass,
+    &KMessagePackageLoad,    &KMessageCompileGeneric, &KMessageCompilerStart,
+    &KMessageClassRename,    &KMessageCompileImport,  &KMessagePackageMissing,
     &KMessagePackageInvalid, &KMessageCompilerSignal, &KMessageCompileAt};
 
 std::string Localized(const TLocalText& Text) {
@@ -92,8 +97,8 @@ bool StartsWithPackageTag(const std::filesystem::path& File) {
     unsigned char bytes[4] = {};
     if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes))
         return false;
-    const std::uint32_t tag = bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
-                              static_cast<std::uint32_t>(bytes[3]) << 24;
+    const std::uint32_t tag =
+        bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
     return tag == KUtPackageTag;
 }
 
@@ -141,9 +146,8 @@ void Remove(const std::filesystem::path& path) {
 #if defined(_WIN32)
 // A blank ends the compiler's "ini=" value, and it reads its arguments in the ANSI code page.
 bool CompilerReadsAsItStands(const std::string& Folder) {
-    return std::all_of(Folder.begin(), Folder.end(), [](char C) {
-        return C != ' ' && static_cast<unsigned char>(C) < 0x80;
-    });
+    return std::all_of(Folder.begin(), Folder.end(),
+                       [](char C) { return C != ' ' && static_cast<unsigned char>(C) < 0x80; });
 }
 #endif
 
@@ -309,8 +313,7 @@ bool TCompileSession::Prepare() {
     SetProgress(0);
 
     if (!WriteMakeIni()) {
-        ShowError(FormatText(Localized(KMessageMakeCreate),
-                             {MakeIniFile.string()}));
+        ShowError(FormatText(Localized(KMessageMakeCreate), {MakeIniFile.string()}));
         // Unlike a window that was never shown, leave nothing behind.
         Cleanup();
         Finish(mrAbort);
@@ -351,8 +354,7 @@ bool TCompileSession::MovePackagesAside() {
 
 bool TCompileSession::WriteMakeIni() {
     const std::string temp = BlankFreeTempDirectory();
-    MakeIniFile =
-        temp.empty() ? std::filesystem::path() : CreateTempFileIn(PathFromUtf8(temp));
+    MakeIniFile = temp.empty() ? std::filesystem::path() : CreateTempFileIn(PathFromUtf8(temp));
     if (MakeIniFile.empty())
         MakeIniFile = CreateTempFileIn(SystemDirectory());
     if (MakeIniFile.empty())
@@ -389,8 +391,8 @@ bool TCompileSession::StartCompiler() {
         Process->Execute();
         return true;
     } catch (const EPipedProcess& e) {
-        ShowError(FormatText(Localized(KMessageCompilerStart),
-                             {Compiler.Compiler.string(), e.what()}));
+        ShowError(
+            FormatText(Localized(KMessageCompilerStart), {Compiler.Compiler.string(), e.what()}));
         return false;
     }
 }
@@ -534,8 +536,7 @@ TCompileSession::TSkip TCompileSession::OfferClassSkip() {
         return TSkip::No;
     const std::string className = PathFromUtf8(ExtractFileName(ErrorFile)).stem().string();
     const std::string question =
-        FormatText(Localized(KMessageCompileClass),
-                   {className, ErrorMessage, ErrorLine});
+        FormatText(Localized(KMessageCompileClass), {className, ErrorMessage, ErrorLine});
     // While the user thinks it over, the old package is in its place.
     RestorePackages();
     if (!OnAskSkipClass || !OnAskSkipClass(question))
@@ -548,8 +549,7 @@ TCompileSession::TSkip TCompileSession::OfferClassSkip() {
     skipped.replace_extension(".uc.error");
     Remove(skipped);
     if (!Rename(source, skipped)) {
-        ShowError(FormatText(Localized(KMessageClassRename),
-                             {source.string(), skipped.string()}));
+        ShowError(FormatText(Localized(KMessageClassRename), {source.string(), skipped.string()}));
         return TSkip::No;
     }
     ErrorFile.clear();
@@ -558,8 +558,7 @@ TCompileSession::TSkip TCompileSession::OfferClassSkip() {
 
 int TCompileSession::DecideSuccess() {
     if (!FImportProblem.empty()) {
-        ShowError(FormatText(Localized(KMessageCompileImport),
-                             {FImportProblem}));
+        ShowError(FormatText(Localized(KMessageCompileImport), {FImportProblem}));
         return mrAbort;
     }
     for (const auto& [package, backup] : FPackageFiles) {
@@ -572,8 +571,7 @@ int TCompileSession::DecideSuccess() {
         BuiltPackageFile = package;
         return mrOk;
     }
-    ShowError(FormatText(Localized(KMessagePackageMissing),
-                         {PackageName, FLastLine}));
+    ShowError(FormatText(Localized(KMessagePackageMissing), {PackageName, FLastLine}));
     return mrAbort;
 }
 
@@ -591,8 +589,7 @@ void TCompileSession::TimerCloseTimer() {
     if (skip == TSkip::Failed) {
         outcome = mrAbort;
     } else if (!FailedPackages.empty()) {
-        ShowError(FormatText(Localized(KMessagePackageLoad),
-                             {FailedPackages}));
+        ShowError(FormatText(Localized(KMessagePackageLoad), {FailedPackages}));
     } else if (Process->ExitCode != 0) {
         if (!Cancelled) {
             // The compiler prints no summary: without an error line, its last words before
@@ -601,8 +598,8 @@ void TCompileSession::TimerCloseTimer() {
                 ErrorMessage = FLineBeforeHistory;
 #ifndef _WIN32
             if (Process->Crashed) {
-                const std::string ended = FormatText(Localized(KMessageCompilerSignal),
-                                                     {SignalName(Process->ExitCode)});
+                const std::string ended =
+                    FormatText(Localized(KMessageCompilerSignal), {SignalName(Process->ExitCode)});
                 ErrorMessage = ErrorMessage.empty() ? ended : ErrorMessage + " (" + ended + ")";
             }
 #endif
@@ -621,8 +618,7 @@ void TCompileSession::TimerCloseTimer() {
 // The class and line the compiler named, when it named them; else its last words.
 std::string TCompileSession::FailureText() const {
     if (!ErrorFile.empty() && !ErrorLine.empty()) {
-        const std::string className =
-            PathFromUtf8(ExtractFileName(ErrorFile)).stem().string();
+        const std::string className = PathFromUtf8(ExtractFileName(ErrorFile)).stem().string();
         return FormatText(Localized(KMessageCompileAt),
                           {className, ErrorFile, ErrorLine, ErrorMessage, LogFile().string()});
     }

@@ -1,8 +1,8 @@
 #include "compile/CompilerLocator.h"
-#include "support/PathText.h"
-#include "platform/QtText.h"
 
 #include "app/GameFolder.h"
+#include "platform/QtText.h"
+#include "support/PathText.h"
 #include "support/SysTools.h"
 #include "support/TextCase.h"
 
@@ -15,20 +15,23 @@ namespace polyforge {
 
 namespace {
 
-constexpr TLocalText KMessageNotFound{"MessageErrorCompilerNotFound",
+constexpr TLocalText KMessageNotFound{
+    "MessageErrorCompilerNotFound",
     "Unable to find the game's compiler. Polyforge looked for:\\n%s"};
 constexpr TLocalText KMessageMissing{"MessageErrorCompilerMissing",
-    "The compiler '%s' does not exist."};
-constexpr TLocalText KMessageWine{"MessageErrorCompilerWine",
+                                     "The compiler '%s' does not exist."};
+constexpr TLocalText KMessageWine{
+    "MessageErrorCompilerWine",
     "The compiler '%s' is a Windows program, and wine, which runs Windows programs on this "
     "system, is not installed.\\nInstall wine (on Debian or Ubuntu: sudo apt install wine) and "
     "build again."};
-constexpr TLocalText KMessageOtherGame{"MessageErrorCompilerOtherGame",
+constexpr TLocalText KMessageOtherGame{
+    "MessageErrorCompilerOtherGame",
     "The compiler '%s' belongs to the game folder '%s' and builds only the packages of that "
     "folder, not those of '%s'.\\nChoose the compiler of this game folder."};
 
-constexpr const TLocalText* KLocatorTexts[] = {&KMessageNotFound, &KMessageMissing,
-                                               &KMessageWine, &KMessageOtherGame};
+constexpr const TLocalText* KLocatorTexts[] = {&KMessageNotFound, &KMessageMissing, &KMessageWine,
+                                               &KMessageOtherGame};
 
 // The form whose section of the language file translates the compile messages.
 constexpr const char* KFormName = "FormCompile";

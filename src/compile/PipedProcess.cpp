@@ -1,11 +1,12 @@
 #include "compile/PipedProcess.h"
+
 #include "platform/QtText.h"
 
+#include <cstdio>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QTimer>
-#include <cstdio>
 #include <thread>
 
 #ifdef _WIN32

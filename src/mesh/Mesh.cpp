@@ -1,11 +1,11 @@
 #include "mesh/Mesh.h"
 
-#include <algorithm>
-#include <bit>
-
 #include "mesh/MeshMath.h"
 #include "packages/Package.h"
 #include "support/TextCase.h"
+
+#include <algorithm>
+#include <bit>
 
 namespace polyforge {
 
@@ -18,8 +18,8 @@ constexpr struct {
     std::uint32_t PolygonFlag;
     TSkinFlag SkinFlag;
 } KPolygonSkinFlags[] = {
-    {pfMasked, sfMasked},     {pfTranslucent, sfTransparent}, {pfModulated, sfModulate},
-    {pfTwoSided, sfTwoSided}, {pfNoSmooth, sfNoSmooth},       {pfUnlit, sfUnlit},
+    {pfMasked, sfMasked},        {pfTranslucent, sfTransparent}, {pfModulated, sfModulate},
+    {pfTwoSided, sfTwoSided},    {pfNoSmooth, sfNoSmooth},       {pfUnlit, sfUnlit},
     {pfMirrored, sfEnvironment},
 };
 
@@ -37,9 +37,11 @@ struct TPolygonMapping {
         const double dz = static_cast<double>(static_cast<long double>(X.Z) - o.Z);
         const TVector& a = Polygon.TextureU;
         const TVector& b = Polygon.TextureV;
-        const long double u = static_cast<long double>(a.X) * dx + static_cast<long double>(a.Y) * dy +
+        const long double u = static_cast<long double>(a.X) * dx +
+                              static_cast<long double>(a.Y) * dy +
                               static_cast<long double>(a.Z) * dz;
-        const long double v = static_cast<long double>(b.X) * dx + static_cast<long double>(b.Y) * dy +
+        const long double v = static_cast<long double>(b.X) * dx +
+                              static_cast<long double>(b.Y) * dy +
                               static_cast<long double>(b.Z) * dz;
         std::int32_t iu = Mul32(TruncInt32(u), 256) / USize;
         std::int32_t iv = Mul32(TruncInt32(v), 256) / VSize;
@@ -124,17 +126,28 @@ void TMesh::Error(int Code, const std::string& Text) {
     if (OnError)
         OnError(*this, Code, Text);
     switch (Code) {
-    case mcInvalidFile: throw EPrefabInvalidFile(Text);
-    case mcInvalidNumber: throw EPrefabInvalidNumber(Text);
-    case mcInvalidVector: throw EPrefabInvalidVector(Text);
-    case mcLineTooLong: throw EPrefabInvalidFile(Text);
-    case mcCoordinateTooLarge: throw EPrefabInvalidVector(Text);
-    case mcInvalidModel: throw EModelInvalidFile(Text);
-    case mcTooManySkins: throw EMeshTooManySkins(Text);
-    case mcTooLarge: throw EMeshTooLarge(Text);
-    case mcUnsafeText: throw EMeshUnsafeText(Text);
-    case mcInvalidSkinSize: throw EMeshInvalidSkinSize(Text);
-    default: return;
+    case mcInvalidFile:
+        throw EPrefabInvalidFile(Text);
+    case mcInvalidNumber:
+        throw EPrefabInvalidNumber(Text);
+    case mcInvalidVector:
+        throw EPrefabInvalidVector(Text);
+    case mcLineTooLong:
+        throw EPrefabInvalidFile(Text);
+    case mcCoordinateTooLarge:
+        throw EPrefabInvalidVector(Text);
+    case mcInvalidModel:
+        throw EModelInvalidFile(Text);
+    case mcTooManySkins:
+        throw EMeshTooManySkins(Text);
+    case mcTooLarge:
+        throw EMeshTooLarge(Text);
+    case mcUnsafeText:
+        throw EMeshUnsafeText(Text);
+    case mcInvalidSkinSize:
+        throw EMeshInvalidSkinSize(Text);
+    default:
+        return;
     }
 }
 
@@ -148,7 +161,8 @@ std::int32_t TMesh::AddVertex(const TVector& Position) {
 }
 
 std::int32_t TMesh::AddTriangle(const std::array<std::int32_t, 3>& Vertex,
-                                const std::array<TTexCoord, 3>& TexCoords, std::int32_t Skin, TSkinFlags Flags) {
+                                const std::array<TTexCoord, 3>& TexCoords, std::int32_t Skin,
+                                TSkinFlags Flags) {
     if (Vertex[1] == Vertex[0] || Vertex[1] == Vertex[2] || Vertex[0] == Vertex[2])
         return -1;
     Triangles.push_back({Skin, Vertex, TexCoords, Flags});
@@ -217,8 +231,9 @@ void TMesh::AddPolygon(const TPrefabPolygon& Polygon) {
         Warning(mcUnresolvedTexture, Polygon.Texture);
     // A skin without a size cannot be mapped onto the 256-unit tile.
     if (skin.USize <= 0 || skin.VSize <= 0) {
-        Error(mcInvalidSkinSize, "Texture " + skin.Name + " has an invalid size " + std::to_string(skin.USize) +
-                                     " x " + std::to_string(skin.VSize));
+        Error(mcInvalidSkinSize, "Texture " + skin.Name + " has an invalid size " +
+                                     std::to_string(skin.USize) + " x " +
+                                     std::to_string(skin.VSize));
         return;
     }
 

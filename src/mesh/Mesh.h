@@ -2,6 +2,9 @@
 // The mesh that carries one prefab through the conversion: triangles over shared vertices
 // with byte-range texture coordinates, its skins and the texture packages they come from.
 
+#include "mesh/MeshErrors.h"
+#include "mesh/Prefab.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -11,9 +14,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include "mesh/MeshErrors.h"
-#include "mesh/Prefab.h"
 
 namespace polyforge {
 
@@ -165,7 +165,8 @@ public:
     std::int32_t AddVertex(const TVector& Position);
     // Index of the new triangle, or -1 (nothing added) when two corners are the same vertex.
     std::int32_t AddTriangle(const std::array<std::int32_t, 3>& Vertex,
-                             const std::array<TTexCoord, 3>& TexCoords, std::int32_t Skin, TSkinFlags Flags);
+                             const std::array<TTexCoord, 3>& TexCoords, std::int32_t Skin,
+                             TSkinFlags Flags);
     // Index of the skin named Name (without regard to case); a new one is appended.
     std::int32_t AddSkin(const std::string& Name);
     // Turns a polygon into fan triangles with fitted texture coordinates.
@@ -186,7 +187,8 @@ public:
     // Writes Directory/Models/<ClassName>_d.3d and _a.3d and Directory/Classes/<ClassName>.uc,
     // creating the folders when missing. A mesh without triangles writes nothing.
     void SaveMesh(const std::filesystem::path& Directory, const std::string& ClassName,
-                  const std::string& ParentClass, bool Collision, TMeshOrigin Origin, const std::string& Banner);
+                  const std::string& ParentClass, bool Collision, TMeshOrigin Origin,
+                  const std::string& Banner);
 
 private:
     // Step 3 of AddSkin: a new skin is offered to the mesh's packages, which may resolve it.

@@ -1,12 +1,12 @@
 // Reading the data file and the animation file of a vertex mesh.
 
 #include "mesh/MeshReader.h"
-#include "support/PathText.h"
 
 #include "mesh/MeshFiles.h"
 #include "packages/ByteReader.h"
 #include "packages/PackageErrors.h"
 #include "support/Errors.h"
+#include "support/PathText.h"
 #include "support/ReadOnlyFile.h"
 
 #include <algorithm>
@@ -60,8 +60,8 @@ TMeshFormat ChooseFormat(std::uint32_t VertexCount, std::uint32_t Frames,
                          const TMeshReadOptions& Options, const std::string& Name) {
     const auto describe = [&] {
         return "frame size " + std::to_string(FrameSizeField) + " and " + std::to_string(Size) +
-               " bytes for " + std::to_string(Frames) + " frames of " + std::to_string(VertexCount) +
-               " vertices";
+               " bytes for " + std::to_string(Frames) + " frames of " +
+               std::to_string(VertexCount) + " vertices";
     };
     if (Options.Format) {
         if (!Fits(*Options.Format, VertexCount, Frames, FrameSizeField, Size, false))
@@ -194,16 +194,19 @@ std::filesystem::path AnimationFileFor(const std::filesystem::path& DataFile) {
     if (name.size() < 5)
         return {};
     const auto tail = name.size() - 5;
-    const auto lower = [&](std::size_t At) { return std::tolower(static_cast<unsigned char>(name[At])); };
-    if (name[tail] != '_' || lower(tail + 1) != 'd' || name[tail + 2] != '.' || name[tail + 3] != '3' ||
-        lower(tail + 4) != 'd')
+    const auto lower = [&](std::size_t At) {
+        return std::tolower(static_cast<unsigned char>(name[At]));
+    };
+    if (name[tail] != '_' || lower(tail + 1) != 'd' || name[tail + 2] != '.' ||
+        name[tail + 3] != '3' || lower(tail + 4) != 'd')
         return {};
     name[tail + 1] = name[tail + 1] == 'D' ? 'A' : 'a';
     return DataFile.parent_path() / PathFromUtf8(name);
 }
 
-TMeshFile ParseMeshFiles(std::string_view Data, std::string_view Animation, const std::string& DataName,
-                         const std::string& AnimationName, const TMeshReadOptions& Options) {
+TMeshFile ParseMeshFiles(std::string_view Data, std::string_view Animation,
+                         const std::string& DataName, const std::string& AnimationName,
+                         const TMeshReadOptions& Options) {
     TMeshFile mesh;
     ReadingFile(DataName, [&] { ParseData(TByteReader(Bytes(Data)), DataName, mesh); });
     ReadingFile(AnimationName, [&] {
@@ -217,7 +220,8 @@ TMeshFile ParseMeshFiles(std::string_view Data, std::string_view Animation, cons
     return mesh;
 }
 
-TMeshFile ReadMeshFiles(const std::filesystem::path& DataFile, const std::filesystem::path& AnimationFile,
+TMeshFile ReadMeshFiles(const std::filesystem::path& DataFile,
+                        const std::filesystem::path& AnimationFile,
                         const TMeshReadOptions& Options) {
     TMeshFile mesh;
     const std::string dataName = DataFile.string(), animationName = AnimationFile.string();
@@ -251,8 +255,8 @@ TMeshFile BuildMeshFiles(TMesh& Mesh, TMeshOrigin Origin, TMeshLayout& Layout) {
     Layout = ComputeMeshLayout(Mesh, Origin);
     TMeshReadOptions options;
     options.Format = Mesh.Format;
-    return ParseMeshFiles(BuildDataFile(Mesh, Layout), BuildAnimationFile(Mesh, Layout), "(data file in memory)",
-                          "(animation file in memory)", options);
+    return ParseMeshFiles(BuildDataFile(Mesh, Layout), BuildAnimationFile(Mesh, Layout),
+                          "(data file in memory)", "(animation file in memory)", options);
 }
 
 } // namespace polyforge

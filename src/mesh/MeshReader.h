@@ -18,7 +18,8 @@ namespace polyforge {
 
 struct TMeshFileTriangle {
     std::array<std::uint16_t, 3> Vertex{};
-    std::uint8_t Type = 0; // TriangleType: low nibble the kind, 0x10 unlit, 0x40 environment, 0x80 no smoothing
+    std::uint8_t Type =
+        0; // TriangleType: low nibble the kind, 0x10 unlit, 0x40 environment, 0x80 no smoothing
     std::uint8_t Color = 0;
     std::array<std::uint8_t, 3> U{};
     std::array<std::uint8_t, 3> V{};
@@ -63,11 +64,13 @@ struct TMeshReadOptions {
 std::filesystem::path AnimationFileFor(const std::filesystem::path& DataFile);
 
 // The bytes of the two files; the names serve the messages.
-TMeshFile ParseMeshFiles(std::string_view Data, std::string_view Animation, const std::string& DataName,
-                         const std::string& AnimationName, const TMeshReadOptions& Options = {});
+TMeshFile ParseMeshFiles(std::string_view Data, std::string_view Animation,
+                         const std::string& DataName, const std::string& AnimationName,
+                         const TMeshReadOptions& Options = {});
 
 // Reads both files: EInOutError when one cannot be read, EModelInvalidFile when one is damaged.
-TMeshFile ReadMeshFiles(const std::filesystem::path& DataFile, const std::filesystem::path& AnimationFile,
+TMeshFile ReadMeshFiles(const std::filesystem::path& DataFile,
+                        const std::filesystem::path& AnimationFile,
                         const TMeshReadOptions& Options = {});
 
 struct TMeshLayout;

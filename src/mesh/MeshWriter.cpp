@@ -1,11 +1,11 @@
 // SaveMesh and the two vertex mesh files.
 
 #include "mesh/MeshFiles.h"
-#include "support/PathText.h"
 #include "mesh/MeshMath.h"
 #include "support/AtomicFile.h"
 #include "support/Errors.h"
 #include "support/FolderLock.h"
+#include "support/PathText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,10 +186,12 @@ void CheckMeshFilesFit(TMesh& Mesh) {
         Mesh.Error(mcTooManySkins, std::to_string(Mesh.SkinCount()));
     // Counts and indices beyond 16 bits would silently wrap in the files.
     if (Mesh.VertexCount() > KMaxMeshItems)
-        Mesh.Error(mcTooLarge, std::to_string(Mesh.VertexCount()) + " vertices exceed the limit of " +
+        Mesh.Error(mcTooLarge, std::to_string(Mesh.VertexCount()) +
+                                   " vertices exceed the limit of " +
                                    std::to_string(KMaxMeshItems) + " of the mesh files");
     if (Mesh.TriangleCount() > KMaxMeshItems)
-        Mesh.Error(mcTooLarge, std::to_string(Mesh.TriangleCount()) + " triangles exceed the limit of " +
+        Mesh.Error(mcTooLarge, std::to_string(Mesh.TriangleCount()) +
+                                   " triangles exceed the limit of " +
                                    std::to_string(KMaxMeshItems) + " of the mesh files");
 }
 

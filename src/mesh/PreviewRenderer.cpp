@@ -125,15 +125,18 @@ inline std::uint32_t LightColour(std::uint32_t C, std::uint32_t L) {
 
 // A + (B - A) x W / 256 on all four channels at once.
 inline std::uint32_t Lerp(std::uint32_t A, std::uint32_t B, std::uint32_t W) {
-    const std::uint32_t rb = (((A & 0x00FF00FFu) * (256 - W) + (B & 0x00FF00FFu) * W) >> 8) & 0x00FF00FFu;
-    const std::uint32_t ag = ((((A >> 8) & 0x00FF00FFu) * (256 - W) + ((B >> 8) & 0x00FF00FFu) * W) >> 8) & 0x00FF00FFu;
+    const std::uint32_t rb =
+        (((A & 0x00FF00FFu) * (256 - W) + (B & 0x00FF00FFu) * W) >> 8) & 0x00FF00FFu;
+    const std::uint32_t ag =
+        ((((A >> 8) & 0x00FF00FFu) * (256 - W) + ((B >> 8) & 0x00FF00FFu) * W) >> 8) & 0x00FF00FFu;
     return rb | (ag << 8);
 }
 
 inline std::uint32_t Nearest(const TPreviewRenderer::TTexture& T, float U, float V) {
     const int x = static_cast<int>(ClampCoordinate(U, T.MaxU));
     const int y = static_cast<int>(ClampCoordinate(V, T.MaxV));
-    return T.Texels[static_cast<std::size_t>(y) * static_cast<std::size_t>(T.Width) + static_cast<std::size_t>(x)];
+    return T.Texels[static_cast<std::size_t>(y) * static_cast<std::size_t>(T.Width) +
+                    static_cast<std::size_t>(x)];
 }
 
 // Texel centres at i + 0.5; the texture repeats, as it does in the game.
@@ -148,8 +151,10 @@ inline std::uint32_t Bilinear(const TPreviewRenderer::TTexture& T, float U, floa
     if (y0 < 0)
         y0 += T.Height;
     const int x1 = x0 + 1 == T.Width ? 0 : x0 + 1, y1 = y0 + 1 == T.Height ? 0 : y0 + 1;
-    const std::uint32_t* r0 = T.Texels.data() + static_cast<std::size_t>(y0) * static_cast<std::size_t>(T.Width);
-    const std::uint32_t* r1 = T.Texels.data() + static_cast<std::size_t>(y1) * static_cast<std::size_t>(T.Width);
+    const std::uint32_t* r0 =
+        T.Texels.data() + static_cast<std::size_t>(y0) * static_cast<std::size_t>(T.Width);
+    const std::uint32_t* r1 =
+        T.Texels.data() + static_cast<std::size_t>(y1) * static_cast<std::size_t>(T.Width);
     return Lerp(Lerp(r0[x0], r0[x1], wu), Lerp(r1[x0], r1[x1], wu), wv);
 }
 
@@ -167,7 +172,8 @@ void DrawSpan(std::uint8_t* Row, float* Depth, TSpan Span, const TShade& S) {
     // Locals, so that the pixel stores (which may alias anything) force no reloads.
     const TPreviewRenderer::TTexture& tex = *S.Texture;
     const std::uint32_t colour = S.Colour, light = S.Light;
-    for (int x = Span.X0; x <= Span.X1; ++x, Span.Z += Span.Dz, Span.U += Span.Du, Span.V += Span.Dv) {
+    for (int x = Span.X0; x <= Span.X1;
+         ++x, Span.Z += Span.Dz, Span.U += Span.Du, Span.V += Span.Dv) {
         if (!(Span.Z > Depth[x]))
             continue;
         std::uint32_t c = colour;
@@ -197,7 +203,8 @@ void DrawSpan(std::uint8_t* Row, float* Depth, TSpan Span, const TShade& S) {
         } else {
             // Mid grey keeps the background, as the game's modulation does.
             for (int i = 0; i < 3; ++i)
-                p[i] = static_cast<std::uint8_t>(std::min(255u, (p[i] * ((c >> (8 * i)) & 0xFF)) >> 7));
+                p[i] = static_cast<std::uint8_t>(
+                    std::min(255u, (p[i] * ((c >> (8 * i)) & 0xFF)) >> 7));
         }
     }
 }
@@ -215,8 +222,7 @@ TSpanDrawer PickBlend(std::uint8_t Kind) {
     return &DrawSpan<Textured, Filtered, Masked, Lit, bnOpaque>;
 }
 
-template <bool Filtered, bool Masked>
-TSpanDrawer PickLight(const TShade& S) {
+template <bool Filtered, bool Masked> TSpanDrawer PickLight(const TShade& S) {
     return S.Light != 256 ? PickBlend<true, Filtered, Masked, true>(S.Kind)
                           : PickBlend<true, Filtered, Masked, false>(S.Kind);
 }
@@ -231,7 +237,8 @@ TSpanDrawer PickSpanDrawer(const TShade& S) {
 }
 
 // Draws one triangle whose corners are in front of the near plane.
-void Rasterize(const TTarget& T, const TScreen& A, const TScreen& B0, const TScreen& C0, const TShade& S) {
+void Rasterize(const TTarget& T, const TScreen& A, const TScreen& B0, const TScreen& C0,
+               const TShade& S) {
     // Orientation made positive: the edge functions are then all >= 0 inside.
     TScreen p[3] = {A, B0, C0};
     double area = (p[1].X - p[0].X) * (p[2].Y - p[0].Y) - (p[2].X - p[0].X) * (p[1].Y - p[0].Y);
@@ -241,8 +248,10 @@ void Rasterize(const TTarget& T, const TScreen& A, const TScreen& B0, const TScr
         std::swap(p[1], p[2]);
         area = -area;
     }
-    const double minX = std::min({p[0].X, p[1].X, p[2].X}), maxX = std::max({p[0].X, p[1].X, p[2].X});
-    const double minY = std::min({p[0].Y, p[1].Y, p[2].Y}), maxY = std::max({p[0].Y, p[1].Y, p[2].Y});
+    const double minX = std::min({p[0].X, p[1].X, p[2].X}),
+                 maxX = std::max({p[0].X, p[1].X, p[2].X});
+    const double minY = std::min({p[0].Y, p[1].Y, p[2].Y}),
+                 maxY = std::max({p[0].Y, p[1].Y, p[2].Y});
     // Pixel centres at i + 0.5 inside the box.
     const int x0 = CeilInt(std::clamp(minX - 0.5, 0.0, static_cast<double>(T.Width)));
     const int x1 = FloorInt(std::clamp(maxX - 0.5, -1.0, T.Width - 1.0));
@@ -329,8 +338,8 @@ TScreen Project(const TEye& E, const TCorner& C) {
     const auto snap = [](double A) {
         return std::fabs(A) < 1e6 ? FloorInt(A * KSnap + 0.5) / KSnap : A;
     };
-    return {snap(E.HalfW + C.X * E.Focal * iz), snap(E.HalfH - C.Y * E.Focal * iz), static_cast<float>(iz),
-            static_cast<float>(C.U * iz), static_cast<float>(C.V * iz)};
+    return {snap(E.HalfW + C.X * E.Focal * iz), snap(E.HalfH - C.Y * E.Focal * iz),
+            static_cast<float>(iz), static_cast<float>(C.U * iz), static_cast<float>(C.V * iz)};
 }
 
 // Clips the triangle against the near plane; 0, 3 or 4 corners come out.
@@ -352,7 +361,8 @@ int ClipNear(const TCorner In[3], double Near, TCorner Out[4]) {
 }
 
 void PutPixel(const TTarget& T, int X, int Y, TRGB C) {
-    std::uint8_t* p = T.Pixels + static_cast<std::size_t>(Y) * T.Stride + static_cast<std::size_t>(X) * 4;
+    std::uint8_t* p =
+        T.Pixels + static_cast<std::size_t>(Y) * T.Stride + static_cast<std::size_t>(X) * 4;
     p[0] = C.R;
     p[1] = C.G;
     p[2] = C.B;
@@ -360,8 +370,8 @@ void PutPixel(const TTarget& T, int X, int Y, TRGB C) {
 
 // A line between two camera-space points, clipped to the near plane and the picture. With
 // DepthTest, pixels behind the drawn surfaces (beyond a small tolerance) are left alone.
-void DrawScreenLine(const TTarget& T, double ax, double ay, double az, double bx, double by, double bz, TRGB Colour,
-                    bool DepthTest);
+void DrawScreenLine(const TTarget& T, double ax, double ay, double az, double bx, double by,
+                    double bz, TRGB Colour, bool DepthTest);
 
 void DrawLine(const TTarget& T, const TEye& E, TVector A, TVector B, TRGB Colour, bool DepthTest) {
     if (A.Z < E.Near && B.Z < E.Near)
@@ -372,12 +382,13 @@ void DrawLine(const TTarget& T, const TEye& E, TVector A, TVector B, TRGB Colour
         (A.Z < E.Near ? A : B) = cut;
     }
     DrawScreenLine(T, E.HalfW + A.X * E.Focal / A.Z, E.HalfH - A.Y * E.Focal / A.Z, 1.0 / A.Z,
-                   E.HalfW + B.X * E.Focal / B.Z, E.HalfH - B.Y * E.Focal / B.Z, 1.0 / B.Z, Colour, DepthTest);
+                   E.HalfW + B.X * E.Focal / B.Z, E.HalfH - B.Y * E.Focal / B.Z, 1.0 / B.Z, Colour,
+                   DepthTest);
 }
 
 // A line between two points on the screen with their 1/z.
-void DrawScreenLine(const TTarget& T, double ax, double ay, double az, double bx, double by, double bz, TRGB Colour,
-                    bool DepthTest) {
+void DrawScreenLine(const TTarget& T, double ax, double ay, double az, double bx, double by,
+                    double bz, TRGB Colour, bool DepthTest) {
     // Liang-Barsky against the picture, so that a long line costs no more than its pixels.
     double t0 = 0, t1 = 1;
     const double dx = bx - ax, dy = by - ay;
@@ -408,7 +419,8 @@ void DrawScreenLine(const TTarget& T, double ax, double ay, double az, double bx
         if (px < 0 || py < 0 || px >= T.Width || py >= T.Height)
             continue;
         if (DepthTest &&
-            z * 1.01 < T.Depth[static_cast<std::size_t>(py) * static_cast<std::size_t>(T.Width) + static_cast<std::size_t>(px)])
+            z * 1.01 < T.Depth[static_cast<std::size_t>(py) * static_cast<std::size_t>(T.Width) +
+                               static_cast<std::size_t>(px)])
             continue;
         PutPixel(T, px, py, Colour);
     }
@@ -423,7 +435,8 @@ TEye MakeEye(const TPreviewCamera& Camera, double Radius, std::int32_t Width, st
     const double zoom = std::isfinite(Camera.Zoom) ? std::clamp(Camera.Zoom, 0.01, 1000.0) : 1.0;
     TEye e;
     // The eye's direction from the centre; the right vector needs no help at the poles.
-    const TVector toEye{std::sin(yaw) * std::cos(pitch), -std::cos(yaw) * std::cos(pitch), std::sin(pitch)};
+    const TVector toEye{std::sin(yaw) * std::cos(pitch), -std::cos(yaw) * std::cos(pitch),
+                        std::sin(pitch)};
     // The narrower side of the picture fits the bounding sphere.
     const double halfFov = fov / 2;
     const double aspect = static_cast<double>(Width) / Height;
@@ -438,7 +451,8 @@ TEye MakeEye(const TPreviewCamera& Camera, double Radius, std::int32_t Width, st
     e.Focal = e.HalfH / std::tan(halfFov);
     e.Near = std::max(distance * 1e-3, Radius * 1e-4);
     // From the upper left, in front of the viewer.
-    e.Light = Normalized(Add(Add(Scale(e.Right, -0.45), Scale(e.Up, 0.6)), Scale(e.Forward, -0.66)));
+    e.Light =
+        Normalized(Add(Add(Scale(e.Right, -0.45), Scale(e.Up, 0.6)), Scale(e.Forward, -0.66)));
     return e;
 }
 
@@ -447,8 +461,11 @@ TEye MakeEye(const TPreviewCamera& Camera, double Radius, std::int32_t Width, st
 TPreviewCamera PreviewViewCamera(TPreviewView View) {
     TPreviewCamera c;
     switch (View) {
-    case pvFront: break;
-    case pvSide: c.Yaw = 90; break;
+    case pvFront:
+        break;
+    case pvSide:
+        c.Yaw = 90;
+        break;
     case pvTop:
         c.Yaw = 180;
         c.Pitch = 90;
@@ -462,8 +479,9 @@ TPreviewCamera PreviewViewCamera(TPreviewView View) {
 }
 
 TRGB PreviewSlotColour(int Slot) {
-    static constexpr TRGB KColours[8] = {{205, 92, 92},  {92, 170, 92},  {90, 120, 215}, {215, 185, 70},
-                                        {175, 95, 195}, {70, 185, 185}, {225, 135, 60}, {160, 160, 160}};
+    static constexpr TRGB KColours[8] = {{205, 92, 92},  {92, 170, 92},  {90, 120, 215},
+                                         {215, 185, 70}, {175, 95, 195}, {70, 185, 185},
+                                         {225, 135, 60}, {160, 160, 160}};
     return KColours[static_cast<unsigned>(Slot) % 8];
 }
 
@@ -504,13 +522,14 @@ void TPreviewRenderer::SetMesh(const TMeshFile& Mesh, std::int32_t Frame, const 
         return;
     FTriangles.reserve(Mesh.Triangles.size());
     for (const auto& t : Mesh.Triangles) {
-        if ((t.Type & KTypeKind) == KKindWeapon || t.Vertex[0] >= frame.size() || t.Vertex[1] >= frame.size() ||
-            t.Vertex[2] >= frame.size())
+        if ((t.Type & KTypeKind) == KKindWeapon || t.Vertex[0] >= frame.size() ||
+            t.Vertex[1] >= frame.size() || t.Vertex[2] >= frame.size())
             continue;
         TRenderTriangle out;
         out.Vertex = t.Vertex;
         const TVector v0 = ToVector(FWorld[t.Vertex[0]]);
-        out.Normal = Cross(Sub(ToVector(FWorld[t.Vertex[1]]), v0), Sub(ToVector(FWorld[t.Vertex[2]]), v0));
+        out.Normal =
+            Cross(Sub(ToVector(FWorld[t.Vertex[1]]), v0), Sub(ToVector(FWorld[t.Vertex[2]]), v0));
         out.UnitNormal = Normalized(out.Normal);
         for (int c = 0; c < 3; ++c) {
             out.U[c] = t.U[c] / 256.0f;
@@ -574,11 +593,13 @@ bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
         return true;
     if (Stopped())
         return false;
-    const std::uint8_t background[4] = {Options.Background.R, Options.Background.G, Options.Background.B, 255};
+    const std::uint8_t background[4] = {Options.Background.R, Options.Background.G,
+                                        Options.Background.B, 255};
     for (std::int32_t x = 0; x < Width; ++x)
         std::memcpy(Pixels + 4 * static_cast<std::size_t>(x), background, 4);
     for (std::int32_t y = 1; y < Height; ++y)
-        std::memcpy(Pixels + static_cast<std::size_t>(y) * Stride, Pixels, static_cast<std::size_t>(Width) * 4);
+        std::memcpy(Pixels + static_cast<std::size_t>(y) * Stride, Pixels,
+                    static_cast<std::size_t>(Width) * 4);
     FDepth.assign(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height), 0.0f);
     const TTarget target{Pixels, Stride, Width, Height, FDepth.data()};
     const TEye eye = MakeEye(Camera, FRadius, Width, Height);
@@ -588,8 +609,9 @@ bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
     FProjected.resize(FWorld.size());
     for (std::size_t i = 0; i < FWorld.size(); ++i) {
         const TVector d = Sub(Sub(ToVector(FWorld[i]), centre), eye.Position);
-        const TPoint& v = FView[i] = {static_cast<float>(Dot(d, eye.Right)), static_cast<float>(Dot(d, eye.Up)),
-                                      static_cast<float>(Dot(d, eye.Forward))};
+        const TPoint& v =
+            FView[i] = {static_cast<float>(Dot(d, eye.Right)), static_cast<float>(Dot(d, eye.Up)),
+                        static_cast<float>(Dot(d, eye.Forward))};
         // Projected once here for every triangle that needs no clipping; the same arithmetic
         // as for clipped corners, so that shared edges meet exactly.
         if (v.Z >= eye.Near) {
@@ -628,23 +650,28 @@ bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
             const double facing = Dot(t.UnitNormal, eye.Light);
             TShade shade{};
             shade.Kind = t.Kind;
-            shade.Light = (t.Type & KTypeUnlit) ? 256
-                                                : static_cast<std::uint32_t>(
-                                                      256 * (0.4 + 0.6 * std::max(0.0, front ? facing : -facing)) +
-                                                      0.5);
+            shade.Light =
+                (t.Type & KTypeUnlit)
+                    ? 256
+                    : static_cast<std::uint32_t>(
+                          256 * (0.4 + 0.6 * std::max(0.0, front ? facing : -facing)) + 0.5);
             shade.Flat = !textured;
             shade.Texture = &texture;
             shade.Bilinear = Options.Bilinear;
             if (!textured) {
-                const TRGB flat = (t.Type & KTypeEnvironment) ? PreviewEnvironmentTint() : PreviewSlotColour(t.Slot);
-                shade.Colour = t.Kind == KKindModulated ? Pack(flat) : LightColour(Pack(flat), shade.Light);
+                const TRGB flat = (t.Type & KTypeEnvironment) ? PreviewEnvironmentTint()
+                                                              : PreviewSlotColour(t.Slot);
+                shade.Colour =
+                    t.Kind == KKindModulated ? Pack(flat) : LightColour(Pack(flat), shade.Light);
             }
             TScreen s[4];
             int n = 3;
-            if (FProjected[t.Vertex[0]].IZ > 0 && FProjected[t.Vertex[1]].IZ > 0 && FProjected[t.Vertex[2]].IZ > 0) {
+            if (FProjected[t.Vertex[0]].IZ > 0 && FProjected[t.Vertex[1]].IZ > 0 &&
+                FProjected[t.Vertex[2]].IZ > 0) {
                 for (int c = 0; c < 3; ++c) {
                     const TProjected& p = FProjected[t.Vertex[c]];
-                    s[c] = {p.X, p.Y, static_cast<float>(p.IZ), static_cast<float>(corners[c].U * p.IZ),
+                    s[c] = {p.X, p.Y, static_cast<float>(p.IZ),
+                            static_cast<float>(corners[c].U * p.IZ),
                             static_cast<float>(corners[c].V * p.IZ)};
                 }
             } else {
@@ -675,7 +702,8 @@ bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
                 const TProjected& pa = FProjected[from];
                 const TProjected& pb = FProjected[to];
                 if (pa.IZ > 0 && pb.IZ > 0) {
-                    DrawScreenLine(target, pa.X, pa.Y, pa.IZ, pb.X, pb.Y, pb.IZ, Options.WireColour, true);
+                    DrawScreenLine(target, pa.X, pa.Y, pa.IZ, pb.X, pb.Y, pb.IZ, Options.WireColour,
+                                   true);
                     continue;
                 }
                 const TPoint& a = FView[from];
@@ -685,8 +713,8 @@ bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
         }
     }
 
-    if (Options.CollisionCylinder && Options.CollisionRadius > 0 && std::isfinite(Options.CollisionRadius) &&
-        std::isfinite(Options.CollisionHeight)) {
+    if (Options.CollisionCylinder && Options.CollisionRadius > 0 &&
+        std::isfinite(Options.CollisionRadius) && std::isfinite(Options.CollisionHeight)) {
         const auto view = [&](const TVector& P) {
             const TVector d = Sub(Sub(P, centre), eye.Position);
             return TVector{Dot(d, eye.Right), Dot(d, eye.Up), Dot(d, eye.Forward)};
@@ -694,16 +722,18 @@ bool TPreviewRenderer::Render(const TPreviewCamera& Camera, const TPreviewOption
         const double r = Options.CollisionRadius, h = Options.CollisionHeight;
         constexpr int KSegments = 64;
         for (int i = 0; i < KSegments; ++i) {
-            const double a0 = 2 * std::numbers::pi * i / KSegments, a1 = 2 * std::numbers::pi * (i + 1) / KSegments;
+            const double a0 = 2 * std::numbers::pi * i / KSegments,
+                         a1 = 2 * std::numbers::pi * (i + 1) / KSegments;
             for (const double z : {-h, h})
                 DrawLine(target, eye, view({r * std::cos(a0), r * std::sin(a0), z}),
-                         view({r * std::cos(a1), r * std::sin(a1), z}), Options.CylinderColour, false);
+                         view({r * std::cos(a1), r * std::sin(a1), z}), Options.CylinderColour,
+                         false);
         }
         // The two outlines of the side as the eye sees it.
         for (const double side : {-1.0, 1.0}) {
             const TVector edge = Scale(eye.Right, side * r);
-            DrawLine(target, eye, view({edge.X, edge.Y, -h}), view({edge.X, edge.Y, h}), Options.CylinderColour,
-                     false);
+            DrawLine(target, eye, view({edge.X, edge.Y, -h}), view({edge.X, edge.Y, h}),
+                     Options.CylinderColour, false);
         }
     }
     return true;

@@ -86,7 +86,9 @@ struct TPreviewImage {
     std::vector<std::uint8_t> Rgba;
 
     const std::uint8_t* Pixel(std::int32_t X, std::int32_t Y) const {
-        return &Rgba[(static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(X)) * 4];
+        return &Rgba[(static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width) +
+                      static_cast<std::size_t>(X)) *
+                     4];
     }
 };
 

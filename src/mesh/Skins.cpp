@@ -41,7 +41,8 @@ constexpr std::array<TFlagProperty, 7> KFlagProperties = {{
 
 bool IsTextureClassName(const std::string& ClassName) {
     const std::string lower = LowerCase(ClassName);
-    return std::find(KTextureClasses.begin(), KTextureClasses.end(), lower) != KTextureClasses.end();
+    return std::find(KTextureClasses.begin(), KTextureClasses.end(), lower) !=
+           KTextureClasses.end();
 }
 
 int32_t FindTexture(const TUTPackage& Package, const std::string& Name) {

@@ -2,6 +2,8 @@
 // The core's own small bitmap: 8-bit palettised or 24-bit colour, rows stored top first
 // without padding. Mips decode into it; thumbnails and image files are made from it.
 
+#include "packages/ByteBuffer.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +11,6 @@
 #include <memory>
 #include <span>
 #include <vector>
-
-#include "packages/ByteBuffer.h"
 
 namespace polyforge {
 
@@ -39,8 +39,7 @@ public:
     struct TUndefinedPixels {};
     TBitmap(int32_t Width, int32_t Height, int BitsPerPixel, TUndefinedPixels);
     // The same in Storage's memory (grown when too small), for memory kept for reuse.
-    TBitmap(int32_t Width, int32_t Height, int BitsPerPixel, TUndefinedPixels,
-            TByteBuffer Storage);
+    TBitmap(int32_t Width, int32_t Height, int BitsPerPixel, TUndefinedPixels, TByteBuffer Storage);
     // Pixels read in place from memory that the bitmap's owner keeps, at least
     // Height x RowBytes() bytes; the owner frees the bitmap before that memory. They are never
     // written there: a call that may write (the non-const Bits and ScanLine, SetPixel,

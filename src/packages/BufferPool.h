@@ -2,10 +2,10 @@
 // A few byte buffers kept for reuse: a reader that decodes object after object takes the
 // memory the last one gave back, which is still in the cache, instead of new memory.
 
+#include "packages/ByteBuffer.h"
+
 #include <cstddef>
 #include <vector>
-
-#include "packages/ByteBuffer.h"
 
 namespace polyforge {
 

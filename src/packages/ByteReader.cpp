@@ -1,8 +1,8 @@
 #include "packages/ByteReader.h"
 
-#include <cstring>
-
 #include "packages/PackageErrors.h"
+
+#include <cstring>
 
 namespace polyforge {
 
@@ -45,9 +45,9 @@ void TByteReader::Require(uint64_t Count, std::string_view What) const {
 }
 
 void TByteReader::FailSeek(std::size_t Position, std::string_view What) const {
-    throw EUTReadError("Stream read error: " + std::string(What) + " " +
-                       std::to_string(Position) + " lies past the end of " +
-                       std::to_string(FLimit) + " bytes at offset " + std::to_string(FBase));
+    throw EUTReadError("Stream read error: " + std::string(What) + " " + std::to_string(Position) +
+                       " lies past the end of " + std::to_string(FLimit) + " bytes at offset " +
+                       std::to_string(FBase));
 }
 
 uint8_t TByteReader::ReadByteChecked(std::string_view What) {

@@ -1,11 +1,11 @@
 #include "packages/Dxt1.h"
 
+#include "packages/Bitmap.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
-
-#include "packages/Bitmap.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define POLYFORGE_DXT1_VECTOR 1
@@ -210,8 +210,8 @@ POLYFORGE_SSSE3 void PutFourBlocks(uint8_t* P, std::size_t Stride, const __m128i
 
 // One row of blocks from block BX on: groups of four, then single blocks. Returns the
 // blocks after the row.
-POLYFORGE_SSSE3 const uint8_t* VectorRow(const uint8_t* Blocks, const TBlockGrid Grid,
-                                         int32_t BY, int32_t BX) {
+POLYFORGE_SSSE3 const uint8_t* VectorRow(const uint8_t* Blocks, const TBlockGrid Grid, int32_t BY,
+                                         int32_t BX) {
     // Grid is a copy: the pixel stores could alias a grid held elsewhere, which would be
     // loaded again after each of them.
     const int32_t full = Grid.Width / 4; // blocks with four columns
@@ -245,11 +245,11 @@ POLYFORGE_SSSE3 const uint8_t* VectorRow(const uint8_t* Blocks, const TBlockGrid
         }
         // Built in registers: four 32-bit stores read back as one 128-bit load would
         // stall on store forwarding.
-        const __m128i palette = _mm_unpacklo_epi64(
-            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(colours[0])),
-                               _mm_cvtsi32_si128(static_cast<int>(colours[1]))),
-            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(colours[2])),
-                               _mm_cvtsi32_si128(static_cast<int>(colours[3]))));
+        const __m128i palette =
+            _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(colours[0])),
+                                                  _mm_cvtsi32_si128(static_cast<int>(colours[1]))),
+                               _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(colours[2])),
+                                                  _mm_cvtsi32_si128(static_cast<int>(colours[3]))));
         PutVectorRows(p, Grid.Stride, palette, Blocks + 4, rows, bx + 1 < full);
     }
     return Blocks;
@@ -283,12 +283,12 @@ POLYFORGE_AVX2 __m256i MixChannel(__m256i X, __m256i Four) {
 POLYFORGE_AVX2 void EightPalettes(const uint8_t* Blocks, __m128i (&Palettes)[8]) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Blocks + 32));
-    const __m256i ends = _mm256_castps_si256(_mm256_shuffle_ps(
-        _mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m256i ends = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
     const __m256i sign = _mm256_set1_epi16(static_cast<short>(0x8000));
     const __m256i biased = _mm256_xor_si256(ends, sign);
-    const __m256i greater = _mm256_and_si256(_mm256_cmpgt_epi16(biased, SwapPairs(biased)),
-                                             _mm256_set1_epi32(0xFFFF));
+    const __m256i greater =
+        _mm256_and_si256(_mm256_cmpgt_epi16(biased, SwapPairs(biased)), _mm256_set1_epi32(0xFFFF));
     const __m256i four = _mm256_or_si256(greater, _mm256_slli_epi32(greater, 16));
     const __m256i r = _mm256_and_si256(_mm256_srli_epi16(ends, 8), _mm256_set1_epi16(0xF8));
     const __m256i g = _mm256_and_si256(_mm256_srli_epi16(ends, 3), _mm256_set1_epi16(0xFC));
@@ -361,9 +361,10 @@ bool RunsDXT1Decoder(TDXT1Decoder Decoder) {
 }
 
 TDXT1Decoder BestDXT1Decoder() {
-    static const TDXT1Decoder best = RunsDXT1Decoder(TDXT1Decoder::Avx2)     ? TDXT1Decoder::Avx2
-                                     : RunsDXT1Decoder(TDXT1Decoder::Vector) ? TDXT1Decoder::Vector
-                                                                             : TDXT1Decoder::Portable;
+    static const TDXT1Decoder best = RunsDXT1Decoder(TDXT1Decoder::Avx2) ? TDXT1Decoder::Avx2
+                                     : RunsDXT1Decoder(TDXT1Decoder::Vector)
+                                         ? TDXT1Decoder::Vector
+                                         : TDXT1Decoder::Portable;
     return best;
 }
 

@@ -1,14 +1,14 @@
 #include "packages/Package.h"
 
-#include <algorithm>
-#include <array>
-#include <deque>
-#include <utility>
-
 #include "packages/ByteBuffer.h"
 #include "packages/PackageErrors.h"
 #include "packages/PackageObject.h"
 #include "packages/PackageText.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <utility>
 
 namespace polyforge {
 
@@ -29,9 +29,9 @@ constexpr uint16_t KFirstSizedNameVersion = 64;
 constexpr uint16_t KFirstGenerationVersion = 68;
 
 // The fewest bytes one entry can take, for checking counts before anything is allocated.
-constexpr uint64_t KMinNameEntry = 5;    // empty name (1) + flags (4)
-constexpr uint64_t KMinExportRow = 12;   // 4 one-byte compact indices + two 32-bit fields
-constexpr uint64_t KMinImportRow = 7;    // 3 one-byte compact indices + one 32-bit field
+constexpr uint64_t KMinNameEntry = 5;  // empty name (1) + flags (4)
+constexpr uint64_t KMinExportRow = 12; // 4 one-byte compact indices + two 32-bit fields
+constexpr uint64_t KMinImportRow = 7;  // 3 one-byte compact indices + one 32-bit field
 constexpr uint64_t KGuidSize = 16;
 constexpr uint64_t KGenerationSize = 8;
 
@@ -272,8 +272,8 @@ std::shared_ptr<const TByteBuffer> TUTPackage::ReadAhead(uint64_t Offset, std::s
     return FAhead;
 }
 
-const uint8_t* TUTPackage::ReadFileAligned(uint64_t Offset, TByteBuffer& Buffer,
-                                           std::size_t Count, std::string_view What) {
+const uint8_t* TUTPackage::ReadFileAligned(uint64_t Offset, TByteBuffer& Buffer, std::size_t Count,
+                                           std::string_view What) {
     constexpr std::size_t KSlack = KReadAlignment - 1;
     if (Buffer.capacity() < Count + KSlack) {
         Buffer = FBuffers.Take(Count + KSlack);
@@ -303,11 +303,9 @@ void TUTPackage::ReadTables() {
         TFileWindow window(*this);
         ReadTablesFrom(window);
     } catch (const EInOutError& e) {
-        throw EInOutError("Exception processing package " + FFileName.string() + "\r\n" +
-                          e.what());
+        throw EInOutError("Exception processing package " + FFileName.string() + "\r\n" + e.what());
     } catch (const std::exception& e) {
-        throw EUTPackage("Exception processing package " + FFileName.string() + "\r\n" +
-                         e.what());
+        throw EUTPackage("Exception processing package " + FFileName.string() + "\r\n" + e.what());
     }
 }
 
@@ -327,8 +325,8 @@ void CheckTable(int32_t Count, int32_t Offset, uint64_t MinEntry, uint64_t FileS
     const uint64_t room = FileSize - static_cast<uint64_t>(Offset);
     if (static_cast<uint64_t>(Count) * MinEntry > room)
         throw EUTInvalidData(std::string(What) + " count " + std::to_string(Count) +
-                             " cannot fit in the " + std::to_string(room) +
-                             " bytes after offset " + std::to_string(Offset));
+                             " cannot fit in the " + std::to_string(room) + " bytes after offset " +
+                             std::to_string(Offset));
 }
 
 // CheckTable without throwing, for planning reads.
@@ -464,8 +462,8 @@ void TUTPackage::ReadImportTable(TFileWindow& Window, int32_t Count, int32_t Off
 void TUTPackage::ReadHeritageTable(TFileWindow& Window, int32_t Count, int32_t Offset) {
     if (Count <= 0)
         return;
-    TByteReader guids = Window.At(static_cast<uint64_t>(Offset),
-                                  static_cast<std::size_t>(Count) * KGuidSize);
+    TByteReader guids =
+        Window.At(static_cast<uint64_t>(Offset), static_cast<std::size_t>(Count) * KGuidSize);
     FHeritage.reserve(static_cast<std::size_t>(Count));
     for (int32_t i = 0; i < Count; ++i)
         FHeritage.push_back(guids.ReadGuid("heritage GUID"));
@@ -478,9 +476,9 @@ void TUTPackage::ReadTablesFrom(TFileWindow& Window) {
     std::vector<TTableSpan> spans;
     const auto plan = [&](int32_t Count, int32_t Offset, uint64_t MinEntry, std::size_t Guess) {
         if (TableFits(Count, Offset, MinEntry, fileSize))
-            spans.push_back({static_cast<uint64_t>(Offset),
-                             static_cast<uint64_t>(Offset) + static_cast<uint64_t>(Count) * Guess +
-                                 64});
+            spans.push_back(
+                {static_cast<uint64_t>(Offset),
+                 static_cast<uint64_t>(Offset) + static_cast<uint64_t>(Count) * Guess + 64});
     };
     plan(layout.NameCount, layout.NameOffset, KMinNameEntry, KGuessNameEntry);
     plan(layout.ExportCount, layout.ExportOffset, KMinExportRow, KGuessExportRow);

@@ -2,17 +2,17 @@
 // One Unreal package file (.u, .utx, .unr): its header, name, export and import tables,
 // lookups over them, and the counted file handle through which object data is copied.
 
+#include "packages/BufferPool.h"
+#include "packages/ByteReader.h"
+#include "packages/Properties.h"
+#include "support/ReadOnlyFile.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "packages/BufferPool.h"
-#include "packages/ByteReader.h"
-#include "packages/Properties.h"
-#include "support/ReadOnlyFile.h"
 
 namespace polyforge {
 

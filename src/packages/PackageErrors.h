@@ -2,9 +2,9 @@
 // Errors of the package reader. Failed opens and reads of the file itself are EInOutError
 // (support/Errors.h); everything wrong with the bytes is an EUTPackage.
 
-#include <string>
-
 #include "support/Errors.h"
+
+#include <string>
 
 namespace polyforge {
 

@@ -1,10 +1,10 @@
 #include "packages/PackageObject.h"
 
-#include <algorithm>
-
 #include "packages/Package.h"
 #include "packages/PackageErrors.h"
 #include "packages/PackageText.h"
+
+#include <algorithm>
 
 namespace polyforge {
 
@@ -45,8 +45,8 @@ void TUTObject::ReadObject(bool Interpret) {
                                  GetObjectName() + " is negative");
         if (row.SerialSize > 0) {
             if (row.SerialOffset < 0)
-                throw EUTInvalidData("Serial offset " + std::to_string(row.SerialOffset) +
-                                     " of " + GetObjectName() + " is negative");
+                throw EUTInvalidData("Serial offset " + std::to_string(row.SerialOffset) + " of " +
+                                     GetObjectName() + " is negative");
             const auto offset = static_cast<uint64_t>(row.SerialOffset);
             const auto size = static_cast<std::size_t>(row.SerialSize);
             // The message names the object; built only when the range error is thrown.
@@ -126,16 +126,30 @@ TUTExportTableObjectData& TUTObject::Row() const {
     return *row;
 }
 
-std::string TUTObject::GetClassName() const { return Row().GetClassName(); }
-std::string TUTObject::GetObjectName() const { return Row().GetObjectName(); }
+std::string TUTObject::GetClassName() const {
+    return Row().GetClassName();
+}
+std::string TUTObject::GetObjectName() const {
+    return Row().GetObjectName();
+}
 std::string TUTObject::GetFullName() const {
     return FPackage->GetObjectPath(-1, FExportIndex + 1);
 }
-int32_t TUTObject::ClassIndex() const { return Row().ClassIndex; }
-int32_t TUTObject::SuperIndex() const { return Row().SuperIndex; }
-int32_t TUTObject::SerialOffset() const { return Row().SerialOffset; }
-int32_t TUTObject::SerialSize() const { return Row().SerialSize; }
-uint32_t TUTObject::ObjectFlags() const { return Row().ObjectFlags; }
+int32_t TUTObject::ClassIndex() const {
+    return Row().ClassIndex;
+}
+int32_t TUTObject::SuperIndex() const {
+    return Row().SuperIndex;
+}
+int32_t TUTObject::SerialOffset() const {
+    return Row().SerialOffset;
+}
+int32_t TUTObject::SerialSize() const {
+    return Row().SerialSize;
+}
+uint32_t TUTObject::ObjectFlags() const {
+    return Row().ObjectFlags;
+}
 
 int32_t TUTObject::EnumReference() {
     CheckReadObject();

@@ -3,6 +3,10 @@
 // paired by a guard), the optional state frame and the property list, and the table of known
 // classes that picks the class made for each package class name.
 
+#include "packages/ByteBuffer.h"
+#include "packages/ByteReader.h"
+#include "packages/Properties.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,10 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "packages/ByteBuffer.h"
-#include "packages/ByteReader.h"
-#include "packages/Properties.h"
 
 namespace polyforge {
 

@@ -1,15 +1,15 @@
 #include "packages/Properties.h"
 
-#include <array>
-#include <charconv>
-#include <cstring>
-#include <unordered_map>
-
 #include "packages/ByteReader.h"
 #include "packages/Package.h"
 #include "packages/PackageErrors.h"
 #include "packages/PackageText.h"
 #include "packages/TypeDefinitions.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <unordered_map>
 
 namespace polyforge {
 
@@ -130,14 +130,22 @@ int32_t ReadArrayIndex(TByteReader& Source) {
 // The value's size from the three size bits of the info byte; the last three read it.
 std::size_t ReadPropertySize(int SizeCode, TByteReader& Source) {
     switch (SizeCode) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 4;
-    case 3: return 12;
-    case 4: return 16;
-    case 5: return Source.ReadByte("property size");
-    case 6: return Source.ReadWord("property size");
-    default: return Source.ReadDword("property size");
+    case 0:
+        return 1;
+    case 1:
+        return 2;
+    case 2:
+        return 4;
+    case 3:
+        return 12;
+    case 4:
+        return 16;
+    case 5:
+        return Source.ReadByte("property size");
+    case 6:
+        return Source.ReadWord("property size");
+    default:
+        return Source.ReadDword("property size");
     }
 }
 
@@ -178,9 +186,8 @@ bool TUTPackage::ReadProperty(TUTProperty& Property, TByteReader& Source) {
 
         return ReadPropertyValue(Property, Source, *name, structName, info, size, arrayIndex);
     } catch (const std::exception& e) {
-        throw EUTProperty("Exception reading property " +
-                              (name ? *name : std::to_string(nameIndex)),
-                          e.what());
+        throw EUTProperty(
+            "Exception reading property " + (name ? *name : std::to_string(nameIndex)), e.what());
     }
 }
 
@@ -208,8 +215,8 @@ bool TUTPackage::ReadPropertyValue(TUTProperty& Property, TByteReader& Source,
         return true;
     case ptObject:
     case ptName:
-        StoreInt(scalar, Source.ReadCompactIndex(type == ptObject ? "object property"
-                                                                 : "name property"));
+        StoreInt(scalar,
+                 Source.ReadCompactIndex(type == ptObject ? "object property" : "name property"));
         Property.SetData(this, Name, {}, scalar, 4, type, ArrayIndex);
         return true;
     case ptString: {
@@ -226,23 +233,20 @@ bool TUTPackage::ReadPropertyValue(TUTProperty& Property, TByteReader& Source,
             return true;
         }
         const auto bytes = Source.ReadBytes(Size, "struct property");
-        Property.SetData(this, Name, StructName, bytes.data(), bytes.size(), type,
-                         ArrayIndex);
+        Property.SetData(this, Name, StructName, bytes.data(), bytes.size(), type, ArrayIndex);
         return true;
     }
     case ptStr: {
         const int32_t length = Source.ReadCompactIndex("string length");
         if (length < 0)
-            throw EUTInvalidData("String length " + std::to_string(length) +
-                                 " is negative");
+            throw EUTInvalidData("String length " + std::to_string(length) + " is negative");
         const auto bytes = Source.ReadBytes(static_cast<std::size_t>(length), "string");
         Property.SetData(this, Name, {}, bytes.data(), bytes.size(), type, ArrayIndex);
         return true;
     }
     default:
         Source.Skip(Size <= 4 ? Size : 4, "property value");
-        Property.SetData(this, Name, UnreadableNote(type), nullptr, 0, ptUnreadable,
-                         ArrayIndex);
+        Property.SetData(this, Name, UnreadableNote(type), nullptr, 0, ptUnreadable, ArrayIndex);
         return false;
     }
 }
@@ -426,9 +430,8 @@ std::string StructText(const std::string& LowerName, const std::vector<TUTProper
     if (LowerName == "plane" || LowerName == "sphere")
         return "(X=" + t(0) + ", Y=" + t(1) + ", Z=" + t(2) + ", W=" + t(3) + ")";
     // adrop, aspark
-    return "(Type=" + t(0) + ", Heat=" + t(1) + ", X=" + t(2) + ", Y=" + t(3) +
-           ", XSpeed=" + t(4) + ", YSpeed=" + t(5) + ", Age=" + t(6) + ", ExpTime=" + t(7) +
-           ")";
+    return "(Type=" + t(0) + ", Heat=" + t(1) + ", X=" + t(2) + ", Y=" + t(3) + ", XSpeed=" + t(4) +
+           ", YSpeed=" + t(5) + ", Age=" + t(6) + ", ExpTime=" + t(7) + ")";
 }
 
 std::string TrailingZerosRemoved(std::span<const uint8_t> Bytes) {
@@ -455,8 +458,8 @@ std::optional<TUTPropertyValue> DecodeKnownStructItem(const TUTPackage& Package,
 }
 
 TUTPropertyValue DecodePropertyValue(const TUTProperty& Property, const std::string& Name,
-                                     int32_t Type, const std::string& TypeName,
-                                     TByteReader& Reader, int32_t Index) {
+                                     int32_t Type, const std::string& TypeName, TByteReader& Reader,
+                                     int32_t Index) {
     TUTPropertyValue v;
     v.Name = Name;
     v.PropertyType = Type;
@@ -651,9 +654,9 @@ void TUTPropertyList::FixArrayIndexes() {
         bool repeated[KShortList] = {};
         for (std::size_t i = 0; i < FProperties.size(); ++i)
             for (std::size_t j = i + 1; j < FProperties.size(); ++j)
-                if (const auto &a = FProperties[i]->Name, &b = FProperties[j]->Name;
-                    a.size() == b.size() &&
-                    (a.empty() || LowerAscii(a[0]) == LowerAscii(b[0])) && SameText(a, b))
+                if (const auto& a = FProperties[i]->Name, &b = FProperties[j]->Name;
+                    a.size() == b.size() && (a.empty() || LowerAscii(a[0]) == LowerAscii(b[0])) &&
+                    SameText(a, b))
                     repeated[i] = repeated[j] = true;
         for (std::size_t i = 0; i < FProperties.size(); ++i) {
             auto& p = *FProperties[i];
@@ -668,8 +671,7 @@ void TUTPropertyList::FixArrayIndexes() {
     for (const auto& p : FProperties)
         ++counts[LowerCase(p->Name)];
     for (auto& p : FProperties)
-        if (p->ArrayIndex == -1 &&
-            (IsArrayPropertyName(p->Name) || counts[LowerCase(p->Name)] > 1))
+        if (p->ArrayIndex == -1 && (IsArrayPropertyName(p->Name) || counts[LowerCase(p->Name)] > 1))
             p->ArrayIndex = 0;
 }
 
@@ -697,23 +699,29 @@ struct TKnownEnumValues {
 const std::vector<TKnownEnumValues>& KnownEnums() {
     static const std::vector<TKnownEnumValues> enums = {
         {"ESheerAxis",
-         {"SHEER_None", "SHEER_XY", "SHEER_XZ", "SHEER_YX", "SHEER_YZ", "SHEER_ZX",
-          "SHEER_ZY"}},
-        {"EDropType",
-         {"DROP_FixedDepth", "DROP_PhaseSpot", "DROP_ShallowSpot", "DROP_HalfAmpl",
-          "DROP_RandomMover", "DROP_FixedRandomMover", "DROP_WhirlyThing", "DROP_BigWhirly",
-          "DROP_HorizontalLine", "DROP_VerticalLine", "DROP_DiagonalLine1",
-          "DROP_DiagonalLine2", "DROP_HorizontalOsc", "DROP_VerticalOsc", "DROP_DiagonalOsc1",
-          "DROP_DiagonalOsc2", "DROP_RainDrops", "DROP_AreaClamp", "DROP_LeakyTap",
-          "DROP_DrippyTap"}},
-        {"ESparkType",
-         {"SPARK_Burn", "SPARK_Sparkle", "SPARK_Pulse", "SPARK_Signal", "SPARK_Blaze",
-          "SPARK_OzHasSpoken", "SPARK_Cone", "SPARK_BlazeRight", "SPARK_BlazeLeft",
-          "SPARK_Cylinder", "SPARK_Cylinder3D", "SPARK_Lissajous", "SPARK_Jugglers",
-          "SPARK_Emit", "SPARK_Fountain", "SPARK_Flocks", "SPARK_Eels", "SPARK_Organic",
-          "SPARK_WanderOrganic", "SPARK_RandomCloud", "SPARK_CustomCloud", "SPARK_LocalCloud",
-          "SPARK_Starts", "SPARK_LineLightning", "SPARK_RampLightning",
-          "SPARK_SphereLightning", "SPARK_Wheel", "SPARK_Gametes", "SPARK_Sprinkler"}},
+         {"SHEER_None", "SHEER_XY", "SHEER_XZ", "SHEER_YX", "SHEER_YZ", "SHEER_ZX", "SHEER_ZY"}},
+        {"EDropType", {"DROP_FixedDepth",    "DROP_PhaseSpot",     "DROP_ShallowSpot",
+                       "DROP_HalfAmpl",      "DROP_RandomMover",   "DROP_FixedRandomMover",
+                       "DROP_WhirlyThing",   "DROP_BigWhirly",     "DROP_HorizontalLine",
+                       "DROP_VerticalLine",  "DROP_DiagonalLine1", "DROP_DiagonalLine2",
+                       "DROP_HorizontalOsc", "DROP_VerticalOsc",   "DROP_DiagonalOsc1",
+                       "DROP_DiagonalOsc2",  "DROP_RainDrops",     "DROP_AreaClamp",
+                       "DROP_LeakyTap",      "DROP_DrippyTap"}},
+        {"ESparkType", {"SPARK_Burn",          "SPARK_Sparkle",
+                        "SPARK_Pulse",         "SPARK_Signal",
+                        "SPARK_Blaze",         "SPARK_OzHasSpoken",
+                        "SPARK_Cone",          "SPARK_BlazeRight",
+                        "SPARK_BlazeLeft",     "SPARK_Cylinder",
+                        "SPARK_Cylinder3D",    "SPARK_Lissajous",
+                        "SPARK_Jugglers",      "SPARK_Emit",
+                        "SPARK_Fountain",      "SPARK_Flocks",
+                        "SPARK_Eels",          "SPARK_Organic",
+                        "SPARK_WanderOrganic", "SPARK_RandomCloud",
+                        "SPARK_CustomCloud",   "SPARK_LocalCloud",
+                        "SPARK_Starts",        "SPARK_LineLightning",
+                        "SPARK_RampLightning", "SPARK_SphereLightning",
+                        "SPARK_Wheel",         "SPARK_Gametes",
+                        "SPARK_Sprinkler"}},
     };
     return enums;
 }
@@ -730,12 +738,29 @@ std::string GetKnownEnumValueName(std::string_view EnumName, int32_t Value) {
     return {};
 }
 
-const char* const KArrayPropertyNames[23] = {
-    "paths",     "visnoreachpaths", "upstreampaths",   "prunedpaths",     "aiprofile",
-    "multiskins", "lensaflare",     "lensflareoffset", "lensflarescale",  "delay",
-    "gain",      "outevents",       "outdelays",       "objshots",        "objdesc",
-    "damageevent", "damageeventthreshold", "tags",     "events",          "opentimes",
-    "closetimes", "splats",         "internaltime"};
+const char* const KArrayPropertyNames[23] = {"paths",
+                                             "visnoreachpaths",
+                                             "upstreampaths",
+                                             "prunedpaths",
+                                             "aiprofile",
+                                             "multiskins",
+                                             "lensaflare",
+                                             "lensflareoffset",
+                                             "lensflarescale",
+                                             "delay",
+                                             "gain",
+                                             "outevents",
+                                             "outdelays",
+                                             "objshots",
+                                             "objdesc",
+                                             "damageevent",
+                                             "damageeventthreshold",
+                                             "tags",
+                                             "events",
+                                             "opentimes",
+                                             "closetimes",
+                                             "splats",
+                                             "internaltime"};
 
 bool IsArrayPropertyName(std::string_view Name) {
     // Grouped by length, so a name is compared with the two or three of its own length.

@@ -36,8 +36,7 @@ enum TUTPropertyType : int32_t {
 };
 
 // A property's value: unsigned byte, 32-bit integer, boolean, double, string or raw bytes.
-using TUTVariant =
-    std::variant<uint8_t, int32_t, bool, double, std::string, std::vector<uint8_t>>;
+using TUTVariant = std::variant<uint8_t, int32_t, bool, double, std::string, std::vector<uint8_t>>;
 
 // Conversions as callers use them: numbers from numbers, booleans and numeric strings (0
 // otherwise); true is 1.
@@ -58,8 +57,7 @@ struct TUTPropertyValue {
 class TUTProperty {
 public:
     void SetData(TUTPackage* Package, const std::string& Name, const std::string& TypeName,
-                 const uint8_t* Value, std::size_t Size, int32_t PropertyType,
-                 int32_t ArrayIndex);
+                 const uint8_t* Value, std::size_t Size, int32_t PropertyType, int32_t ArrayIndex);
 
     // Index -1: the whole value; 0 or more: one member of a struct value.
     TUTPropertyValue GetValue(int32_t Index = -1) const;
@@ -80,8 +78,8 @@ public:
 // Decodes a value of type Type (struct name TypeName) at Reader's position as GetValue does;
 // Reader runs over Property's value. Also used for struct members read by definition.
 TUTPropertyValue DecodePropertyValue(const TUTProperty& Property, const std::string& Name,
-                                     int32_t Type, const std::string& TypeName,
-                                     TByteReader& Reader, int32_t Index);
+                                     int32_t Type, const std::string& TypeName, TByteReader& Reader,
+                                     int32_t Index);
 
 // A struct the reader decodes by its own table (LowerName in lower case), read as it is
 // stored inside another struct; nothing when the struct is not one of them.

@@ -1,12 +1,12 @@
 #include "packages/TextureObjects.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "packages/DefinitionObjects.h"
 #include "packages/Dxt1.h"
 #include "packages/Package.h"
 #include "packages/PackageErrors.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace polyforge {
 
@@ -162,8 +162,7 @@ void TUTObjectClassTexture::InterpretObject() {
                  "compressed mip");
 }
 
-void TUTObjectClassTexture::ReadMips(std::vector<TBitmap>& List,
-                                     int32_t Format, const char* What) {
+void TUTObjectClassTexture::ReadMips(std::vector<TBitmap>& List, int32_t Format, const char* What) {
     TByteReader& in = Buffer();
     const auto name = [&](uint8_t i) { return std::string(What) + " " + std::to_string(i); };
     const uint8_t count = in.ReadByte("mip count");
@@ -189,9 +188,8 @@ void TUTObjectClassTexture::ReadMips(std::vector<TBitmap>& List,
         const int32_t width = in.ReadInteger("mip width");
         const int32_t height = in.ReadInteger("mip height");
         if (width < 0 || height < 0 || width > TBitmap::KMaxSide || height > TBitmap::KMaxSide)
-            throw EUTInvalidData("Size " + std::to_string(width) + " x " +
-                                 std::to_string(height) + " of " + name(i) + " of " +
-                                 GetObjectName() + " is outside 0.." +
+            throw EUTInvalidData("Size " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " of " + name(i) + " of " + GetObjectName() + " is outside 0.." +
                                  std::to_string(TBitmap::KMaxSide));
         CheckMipData(Format, dataSize, width, height, [&] { return name(i); });
         const uint64_t pixels = P8DataSize(width, height);
@@ -219,8 +217,7 @@ void TUTObjectClassTexture::ReadMips(std::vector<TBitmap>& List,
 }
 
 void TUTObjectClassTexture::CheckMipData(int32_t Format, int32_t DataSize, int32_t Width,
-                                         int32_t Height,
-                                         const std::function<std::string()>& Name) {
+                                         int32_t Height, const std::function<std::string()>& Name) {
     // Bitmaps are sized from the file, so their pixels must be paid for by the file: data
     // for at least half a byte per pixel (the least any format stores), or, for mips without
     // data, no more than one largest bitmap per texture in all.
@@ -238,9 +235,9 @@ void TUTObjectClassTexture::CheckMipData(int32_t Format, int32_t DataSize, int32
                                                   : (pixels + 1) / 2;
     if (needed > static_cast<uint64_t>(DataSize))
         throw EUTInvalidData("Data of " + std::to_string(DataSize) + " bytes of " + Name() +
-                             " of " + GetObjectName() + " cannot hold " +
-                             std::to_string(Width) + " x " + std::to_string(Height) +
-                             " pixels of format " + std::to_string(Format));
+                             " of " + GetObjectName() + " cannot hold " + std::to_string(Width) +
+                             " x " + std::to_string(Height) + " pixels of format " +
+                             std::to_string(Format));
 }
 
 std::shared_ptr<const TPalette> TUTObjectClassTexture::FindPalette() {
@@ -248,8 +245,7 @@ std::shared_ptr<const TPalette> TUTObjectClassTexture::FindPalette() {
         return FPalette;
     FPaletteResolved = true;
     FPalette.reset();
-    const int32_t reference =
-        VarToInteger(TUTObject::Properties().GetPropertyValue("palette"));
+    const int32_t reference = VarToInteger(TUTObject::Properties().GetPropertyValue("palette"));
     // Only a palette export of this package; never this texture itself (no recursion).
     if (reference <= 0 || reference - 1 == ExportIndex())
         return FPalette;
@@ -279,11 +275,10 @@ void TUTObjectClassTexture::DecodeMip(int32_t Format, int32_t DataSize, TBitmap&
         const uint64_t needed = Format == KTexfP8 ? P8DataSize(Bitmap.Width(), Bitmap.Height())
                                                   : DXT1DataSize(Bitmap.Width(), Bitmap.Height());
         if (needed > static_cast<uint64_t>(DataSize))
-            throw EUTInvalidData("Mip data of " + std::to_string(DataSize) + " bytes of " +
-                                 GetObjectName() + " cannot hold " +
-                                 std::to_string(Bitmap.Width()) + " x " +
-                                 std::to_string(Bitmap.Height()) + " pixels of format " +
-                                 std::to_string(Format));
+            throw EUTInvalidData(
+                "Mip data of " + std::to_string(DataSize) + " bytes of " + GetObjectName() +
+                " cannot hold " + std::to_string(Bitmap.Width()) + " x " +
+                std::to_string(Bitmap.Height()) + " pixels of format " + std::to_string(Format));
         auto bytes = in.ReadBytes(static_cast<std::size_t>(DataSize), "mip data");
         if (Format == KTexfP8 && Bitmap.Borrowed() && Bitmap.Pixels().data() == bytes.data())
             return; // the bitmap already reads these indexes in place

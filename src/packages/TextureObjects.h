@@ -2,6 +2,9 @@
 // Palette, font and texture objects: the data that follows their property list, decoded
 // into colours, glyph records and one bitmap per mip.
 
+#include "packages/Bitmap.h"
+#include "packages/PackageObject.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -10,9 +13,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "packages/Bitmap.h"
-#include "packages/PackageObject.h"
 
 namespace polyforge {
 

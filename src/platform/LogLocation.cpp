@@ -1,16 +1,15 @@
 #include "platform/LogLocation.h"
-#include "platform/QtText.h"
 
+#include "platform/QtText.h"
 #include "support/SysTools.h"
 
+#include <cstdio>
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QString>
 #include <QtGlobal>
-
-#include <cstdio>
 #include <system_error>
 
 namespace polyforge {

@@ -1,4 +1,5 @@
 #include "platform/QtSettings.h"
+
 #include "platform/QtText.h"
 
 #include <QSettings>

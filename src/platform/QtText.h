@@ -3,10 +3,9 @@
 // is Latin-1 bytes; the user's text, messages and settings are UTF-8; paths cross as UTF-8 so
 // that on Windows they never pass through the ANSI code page.
 
+#include <filesystem>
 #include <QByteArray>
 #include <QString>
-
-#include <filesystem>
 #include <string>
 
 namespace polyforge {

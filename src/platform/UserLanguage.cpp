@@ -1,6 +1,6 @@
 #include "platform/UserLanguage.h"
-#include "platform/QtText.h"
 
+#include "platform/QtText.h"
 #include "support/Localization.h"
 
 #include <QLocale>

@@ -2,8 +2,8 @@
 
 #include "support/Errors.h"
 #include "support/PathText.h"
-#include "support/SysTools.h"
 #include "support/StopSignals.h"
+#include "support/SysTools.h"
 
 #include <atomic>
 #include <cerrno>
@@ -120,15 +120,15 @@ std::optional<fs::perms> TAtomicFile::CheckTarget() const {
                           ": it exists and is not a regular file");
     // A file without any write bit is read-only by its owner's choice, even for a user the
     // system would let write it; on Windows these are the read-only attribute.
-    constexpr fs::perms KWriteBits = fs::perms::owner_write | fs::perms::group_write |
-                                    fs::perms::others_write;
+    constexpr fs::perms KWriteBits =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
     if ((status.permissions() & KWriteBits) == fs::perms::none)
         throw EInOutError("Cannot replace file " + FFileName.string() + ": it is read-only");
 #ifndef _WIN32
     // Renaming over it needs only the folder's permission; the file's own is what counts.
     if (access(FTargetName.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM))
-        throw EInOutError("Cannot replace file " + FFileName.string() +
-                          ": you may not write it (" + Reason(errno) + ")");
+        throw EInOutError("Cannot replace file " + FFileName.string() + ": you may not write it (" +
+                          Reason(errno) + ")");
 #endif
     return status.permissions() & fs::perms::mask;
 }

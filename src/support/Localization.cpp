@@ -1,7 +1,7 @@
 #include "support/Localization.h"
-#include "support/PathText.h"
 
 #include "support/Errors.h"
+#include "support/PathText.h"
 #include "support/ReadOnlyFile.h"
 #include "support/StringFields.h"
 #include "support/SysTools.h"

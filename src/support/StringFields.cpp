@@ -26,7 +26,8 @@ int CountSubstring(const std::string& SubStr, const std::string& S) {
     if (SubStr.empty() || S.empty())
         return 0;
     int count = 0;
-    for (auto pos = S.find(SubStr); pos != std::string::npos; pos = S.find(SubStr, pos + SubStr.size()))
+    for (auto pos = S.find(SubStr); pos != std::string::npos;
+         pos = S.find(SubStr, pos + SubStr.size()))
         ++count;
     return count;
 }

@@ -1,6 +1,6 @@
 #include "support/SysTools.h"
-#include "support/PathText.h"
 
+#include "support/PathText.h"
 #include "support/TextCase.h"
 
 #include <algorithm>
@@ -65,7 +65,8 @@ std::filesystem::path ExecutablePath() {
 #ifdef _WIN32
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        const DWORD length =
+            GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
         if (length == 0)
             return {};
         if (length < name.size()) {
@@ -208,7 +209,8 @@ std::filesystem::path ResolveGamePath(const std::filesystem::path& Base, std::st
             result /= "..";
         } else {
             // Spelled as on disk; as given when no entry matches.
-            result = FindEntryIgnoringCase(result, component).value_or(result / PathFromUtf8(component));
+            result =
+                FindEntryIgnoringCase(result, component).value_or(result / PathFromUtf8(component));
         }
         start = end + 1;
     }
@@ -411,13 +413,13 @@ std::FILE* CreateNewFile(const std::filesystem::path& FileName) {
 #ifdef _WIN32
     // msvcrt's fopen knows no "x". Shared for deleting, so that a file still open can be
     // removed after Ctrl+C.
-    const HANDLE handle = CreateFileW(FileName.c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(FileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
-                : error == ERROR_ACCESS_DENIED                             ? EACCES
+        errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS      ? EEXIST
+                : error == ERROR_ACCESS_DENIED                                   ? EACCES
                 : error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? ENOENT
                                                                                  : EIO;
         return nullptr;

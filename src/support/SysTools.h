@@ -1,7 +1,7 @@
 #pragma once
 // Small system services shared by several units: the program's log, wildcard file search,
-// entries found without regard to case, relative paths and temporary files. None of them shows anything; all swallow their own
-// errors (RelativePath cannot fail).
+// entries found without regard to case, relative paths and temporary files. None of them shows
+// anything; all swallow their own errors (RelativePath cannot fail).
 
 #include <cstdio>
 #include <filesystem>

@@ -1,12 +1,11 @@
 #include "wizard/Controls.h"
 
+#include <algorithm>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTabWidget>
-
-#include <algorithm>
 
 namespace polyforge {
 

@@ -3,14 +3,13 @@
 // label that sizes itself to its text, a bevel drawn as one top line, a page whose caption is
 // its tab's text, an image list, and the window font.
 
+#include <functional>
 #include <QFrame>
 #include <QLabel>
 #include <QObject>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
-
-#include <functional>
 #include <vector>
 
 class QTabWidget;

@@ -1,9 +1,9 @@
 #include "wizard/Credits.h"
 
-#include "Version.h"
-#include "WizardCredits.h"
 #include "support/Localization.h"
+#include "Version.h"
 #include "wizard/FormTexts.h"
+#include "WizardCredits.h"
 
 namespace polyforge {
 

@@ -2,10 +2,9 @@
 // What the wizard asks of the desktop: the folder dialog, file dialogs, message boxes,
 // opening a link and the mouse position. Behind one interface so that tests answer it.
 
+#include <optional>
 #include <QPoint>
 #include <QString>
-
-#include <optional>
 
 class QFileDialog;
 class QUrl;

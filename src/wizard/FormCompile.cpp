@@ -1,8 +1,8 @@
 #include "wizard/FormCompile.h"
 
 #include "compile/CompilerLocator.h"
-#include "platform/QtText.h"
 #include "compile/DecorationBuild.h"
+#include "platform/QtText.h"
 #include "support/SysTools.h"
 #include "wizard/Controls.h"
 #include "wizard/Desktop.h"
@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
-
 #include <utility>
 
 namespace polyforge {

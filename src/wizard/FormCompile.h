@@ -6,11 +6,10 @@
 #include "compile/CompileSession.h"
 #include "compile/DecorationBuild.h"
 
-#include <QDialog>
-
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <QDialog>
 #include <string>
 #include <vector>
 

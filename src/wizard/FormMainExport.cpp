@@ -6,8 +6,8 @@
 #include "app/GameFolder.h"
 #include "app/Names.h"
 #include "compile/ClassFiles.h"
-#include "platform/QtText.h"
 #include "mesh/MeshErrors.h"
+#include "platform/QtText.h"
 #include "support/Errors.h"
 #include "support/SysTools.h"
 #include "Version.h"
@@ -20,9 +20,9 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFrame>
 #include <QLineEdit>
-#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,13 +36,20 @@ namespace {
 // The language file key of a conversion warning; nullptr for one without (shown in English).
 const char* WarningKey(int Code) {
     switch (Code) {
-    case mcUnresolvedTexture: return "MemoWarnings(1000)";
-    case mcTextureCompressed: return "MemoWarnings(1002)";
-    case mcPolyListsLeftOut: return "MemoWarnings(1010)";
-    case mcPrefabEndsEarly: return "MemoWarnings(1011)";
-    case mcBeyondWorld: return "MemoWarnings(1012)";
-    case mcSecondEnvironmentSkin: return "MemoWarnings(1100)";
-    default: return nullptr;
+    case mcUnresolvedTexture:
+        return "MemoWarnings(1000)";
+    case mcTextureCompressed:
+        return "MemoWarnings(1002)";
+    case mcPolyListsLeftOut:
+        return "MemoWarnings(1010)";
+    case mcPrefabEndsEarly:
+        return "MemoWarnings(1011)";
+    case mcBeyondWorld:
+        return "MemoWarnings(1012)";
+    case mcSecondEnvironmentSkin:
+        return "MemoWarnings(1100)";
+    default:
+        return nullptr;
     }
 }
 
@@ -166,9 +173,9 @@ bool TFormMain::CompileDecoration(const std::string& Package) {
 
 void TFormMain::ButtonCompilerClick() {
     const fs::path current(ToPath(FromUtf8(FOptions.CompilerPath)));
-    OpenDialogCompiler->setDirectory(FromPath(
-        FOptions.CompilerPath.empty() ? ResolveGamePath(FUnrealDirectory, "System")
-                                      : current.parent_path()));
+    OpenDialogCompiler->setDirectory(FromPath(FOptions.CompilerPath.empty()
+                                                  ? ResolveGamePath(FUnrealDirectory, "System")
+                                                  : current.parent_path()));
     if (const auto file = FContext.Desktop.OpenFile(*OpenDialogCompiler)) {
         RememberCompiler(FOptions, FContext.UserSettings, ToUtf8(QDir::toNativeSeparators(*file)));
         ButtonCompiler->setToolTip(*file);

@@ -8,6 +8,8 @@
 #include "wizard/FormTexts.h"
 #include "wizard/LocalizeForm.h"
 
+#include <algorithm>
+#include <cmath>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -16,9 +18,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-
-#include <algorithm>
-#include <cmath>
 
 namespace polyforge {
 
@@ -176,7 +175,8 @@ TFormPreview::TFormPreview(QWidget* Owner, const std::filesystem::path& ProgramF
     LabelView->SetCaption(QString::fromUtf8(FormPreviewCaption("LabelView")));
     ComboBoxView = new QComboBox(this);
     ComboBoxView->setObjectName(QStringLiteral("ComboBoxView"));
-    CheckBoxWireframe = new QCheckBox(QString::fromUtf8(FormPreviewCaption("CheckBoxWireframe")), this);
+    CheckBoxWireframe =
+        new QCheckBox(QString::fromUtf8(FormPreviewCaption("CheckBoxWireframe")), this);
     CheckBoxWireframe->setObjectName(QStringLiteral("CheckBoxWireframe"));
     ButtonReset = new QPushButton(QString::fromUtf8(FormPreviewCaption("ButtonReset")), this);
     ButtonReset->setObjectName(QStringLiteral("ButtonReset"));

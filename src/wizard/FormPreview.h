@@ -6,14 +6,13 @@
 #include "mesh/PreviewRenderer.h"
 #include "wizard/PreviewWorker.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
 #include <QStringList>
-
-#include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 

@@ -7,7 +7,6 @@
 #include "wizard/LocalizeForm.h"
 
 #include <QAction>
-
 #include <set>
 
 namespace polyforge {
@@ -62,8 +61,8 @@ std::string LanguageFileValue(const std::string& Text) {
         else
             value += Text[i];
     }
-    const bool quote = !value.empty() && (value.front() == ' ' || value.back() == ' ' ||
-                                          value.front() == '"');
+    const bool quote =
+        !value.empty() && (value.front() == ' ' || value.back() == ' ' || value.front() == '"');
     return quote ? "\"" + value + "\"" : value;
 }
 
@@ -77,13 +76,15 @@ std::string LanguageTemplate(TFormMain& FormMain) {
         if (const auto* action = qobject_cast<QAction*>(component); action && action->isSeparator())
             continue;
         if (InheritsFromClassName(component, "TCommonDialog")) {
-            writer.Entry(name + "(Title)", GetStringProperty(component, "Title").toStdString(), false);
+            writer.Entry(name + "(Title)", GetStringProperty(component, "Title").toStdString(),
+                         false);
             writer.Entry(name + "(Filter)", GetStringProperty(component, "Filter").toStdString(),
                          false);
         } else if (InheritsFromClassName(component, "TControl") ||
                    InheritsFromClassName(component, "TMenuItem")) {
             writer.Entry(name, GetStringProperty(component, "Caption").toStdString(), false);
-            writer.Entry(name + "(Hint)", GetStringProperty(component, "Hint").toStdString(), false);
+            writer.Entry(name + "(Hint)", GetStringProperty(component, "Hint").toStdString(),
+                         false);
         }
     }
     for (const TLocalText& text : FormMainTexts())

@@ -2,9 +2,8 @@
 // Translating a window from its language file: each component's caption and hint, and the
 // title and filter of its file dialogs, looked up under the window's name.
 
-#include <QString>
-
 #include <filesystem>
+#include <QString>
 #include <string>
 #include <vector>
 

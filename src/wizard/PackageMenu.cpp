@@ -3,14 +3,13 @@
 #include "packages/Bitmap.h"
 #include "wizard/Controls.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOption>
-
-#include <algorithm>
 
 namespace polyforge {
 
@@ -34,7 +33,7 @@ public:
         if (const QAction* action = OwnerDrawn(Element == CE_MenuItem, Option)) {
             Painter->save();
             FMenu->PopupMenuTexturesDrawItem(*Painter, action, Option->rect,
-                                              (Option->state & State_Selected) != 0);
+                                             (Option->state & State_Selected) != 0);
             Painter->restore();
             return;
         }
@@ -103,8 +102,10 @@ QPixmap BitmapToPixmap(const TBitmap& Bitmap) {
 QPixmap MakeMenuCheckMark(const QWidget* Menu) {
     // The size the style gives a menu's check indicator; the glyph is the style's own when
     // it draws one, else a plain tick.
-    const int width = std::max(8, Menu->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, Menu) - 2);
-    const int height = std::max(8, Menu->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, Menu) - 2);
+    const int width =
+        std::max(8, Menu->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, Menu) - 2);
+    const int height =
+        std::max(8, Menu->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, Menu) - 2);
     QImage mask(width, height, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     {
@@ -153,9 +154,8 @@ void TPackageMenu::initStyleOption(QStyleOptionMenuItem* Option, const QAction* 
         Option->text.clear();
 }
 
-QSize TPackageMenu::PopupMenuTexturesMeasureItem(const QAction* Action,
-                                                  const QFontMetrics& Metrics,
-                                                  const QSize& Proposed) const {
+QSize TPackageMenu::PopupMenuTexturesMeasureItem(const QAction* Action, const QFontMetrics& Metrics,
+                                                 const QSize& Proposed) const {
     const QString caption = Action->text();
     return MeasureMenuItem(Metrics.horizontalAdvance(caption), Metrics.height(), Tag(Action) >= 0,
                            Picture(Action).size(), ThumbnailWidth, CheckBitmap.width(), Proposed);

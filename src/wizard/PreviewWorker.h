@@ -5,13 +5,12 @@
 
 #include "mesh/PreviewRenderer.h"
 
-#include <QImage>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <QImage>
 #include <thread>
 
 namespace polyforge {

@@ -1,14 +1,14 @@
 #include "wizard/ProgramEntry.h"
 
-#include "Version.h"
-#include "platform/QtSettings.h"
 #include "platform/LogLocation.h"
+#include "platform/QtSettings.h"
 #include "platform/QtText.h"
 #include "platform/UserLanguage.h"
 #include "support/CommandLine.h"
 #include "support/Localization.h"
 #include "support/PathText.h"
 #include "support/SysTools.h"
+#include "Version.h"
 #include "wizard/Credits.h"
 #include "wizard/Desktop.h"
 #include "wizard/FormCompile.h"
@@ -16,14 +16,13 @@
 #include "wizard/StopSignalWatch.h"
 #include "wizard/WizardStop.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace polyforge {
@@ -136,8 +135,8 @@ bool LoadQtTranslation(QTranslator& Translator, const std::filesystem::path& Exe
     const QLocale locale(FromUtf8(Code));
     if (locale.language() == QLocale::C)
         return false;
-    for (const QString& folder : {FromPath(Executable.parent_path()),
-                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)})
+    for (const QString& folder :
+         {FromPath(Executable.parent_path()), QLibraryInfo::path(QLibraryInfo::TranslationsPath)})
         if (Translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder))
             return true;
     return false;

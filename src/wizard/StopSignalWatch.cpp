@@ -5,11 +5,10 @@
 #include <stdexcept>
 
 #ifndef _WIN32
-#include <QSocketNotifier>
-
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <QSocketNotifier>
 #include <unistd.h>
 #include <vector>
 #endif

@@ -3,9 +3,8 @@
 // kill, a closed terminal) turned into a call on the window thread: their handler only writes
 // the signal's number to a pipe, and the event loop reads it.
 
-#include <QObject>
-
 #include <functional>
+#include <QObject>
 
 class QSocketNotifier;
 

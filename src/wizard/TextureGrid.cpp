@@ -36,11 +36,10 @@ TTextureGrid::TTextureGrid(QWidget* Parent) : QTableWidget(0, 3, Parent) {
     setItemDelegate(new TCellPainter(this));
     setContextMenuPolicy(Qt::PreventContextMenu);
     // A cell the owner refuses hands the current cell to the package column of its row.
-    connect(this, &QTableWidget::currentCellChanged, this,
-            [this](int Row, int Column, int, int) {
-                if (Row >= 0 && Column != KCurrentColumn && OnSelectCell && !OnSelectCell(Row, Column))
-                    setCurrentCell(Row, KCurrentColumn);
-            });
+    connect(this, &QTableWidget::currentCellChanged, this, [this](int Row, int Column, int, int) {
+        if (Row >= 0 && Column != KCurrentColumn && OnSelectCell && !OnSelectCell(Row, Column))
+            setCurrentCell(Row, KCurrentColumn);
+    });
 }
 
 int TTextureGrid::RowAt(const QPoint& Point) const {

@@ -2,9 +2,8 @@
 // The texture table's grid: three columns of text that its owner draws cell by cell, keys
 // and mouse buttons handed to its owner, which also decides which cells can be current.
 
-#include <QTableWidget>
-
 #include <functional>
+#include <QTableWidget>
 
 class QKeyEvent;
 class QMouseEvent;

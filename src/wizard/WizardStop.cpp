@@ -4,7 +4,6 @@
 #include "wizard/FormCompile.h"
 
 #include <QApplication>
-
 #include <string>
 #include <utility>
 

@@ -18,8 +18,8 @@ void WriteFile(const fs::path& File, const std::string& Text) {
 }
 
 const std::vector<std::string> KDefaults = {"..\\System\\*.u", "..\\Maps\\*.unr",
-                                           "..\\Textures\\*.utx", "..\\Sounds\\*.uax",
-                                           "..\\Music\\*.umx"};
+                                            "..\\Textures\\*.utx", "..\\Sounds\\*.uax",
+                                            "..\\Music\\*.umx"};
 
 std::vector<std::string> DefaultsAnd(std::vector<std::string> More) {
     std::vector<std::string> result = KDefaults;

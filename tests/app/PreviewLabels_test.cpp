@@ -1,6 +1,5 @@
-#include "app/PreviewLabels.h"
-
 #include "app/MeshPreview.h"
+#include "app/PreviewLabels.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

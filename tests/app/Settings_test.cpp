@@ -30,7 +30,7 @@ TEST(Options, StoredValuesReplaceTheDefaultsAndWrongTypesReadAsAbsent) {
                     {KSettingExportType, std::string("model")},
                     {KSettingExportPackage, std::int64_t{5}}};
     TOptions options = ReadOptions(store);
-    EXPECT_TRUE(options.Collision); // text where a number belongs: the default
+    EXPECT_TRUE(options.Collision);   // text where a number belongs: the default
     EXPECT_EQ(options.Kind, "model"); // kept as stored
     EXPECT_EQ(options.DefaultPackage, "");
     store.Values[KSettingExportCollision] = std::int64_t{0};

@@ -153,7 +153,8 @@ void ExpectSameResult(const TTextureSearch& A, const TTextureSearch& B) {
         for (std::size_t t = 0; t < x.Thumbnails.size(); ++t) {
             ASSERT_EQ(x.Thumbnails[t] == nullptr, y.Thumbnails[t] == nullptr);
             if (x.Thumbnails[t]) {
-                EXPECT_TRUE(std::ranges::equal(x.Thumbnails[t]->Pixels(), y.Thumbnails[t]->Pixels()));
+                EXPECT_TRUE(
+                    std::ranges::equal(x.Thumbnails[t]->Pixels(), y.Thumbnails[t]->Pixels()));
             }
         }
     }

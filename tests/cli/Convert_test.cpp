@@ -107,7 +107,8 @@ std::vector<std::string> DecoSet(const fs::path& Folder) {
 int Leftovers(const fs::path& Folder) {
     int count = 0;
     for (const auto& entry : fs::recursive_directory_iterator(Folder)) {
-        const bool counted = entry.is_regular_file() && entry.path().filename() != ".polyforge.lock";
+        const bool counted =
+            entry.is_regular_file() && entry.path().filename() != ".polyforge.lock";
         count += counted;
         if (counted && entry.path().extension() == ".tmp")
             ADD_FAILURE() << "left behind: " << entry.path();
@@ -197,7 +198,8 @@ TEST_F(ConvertSets, AStopSignalLeavesAllOldOrAllNew) {
 TEST_F(Convert, AReadOnlyClassFileIsLeftAlone) {
     ASSERT_EQ(Run({Sample().string(), "--out", Out.string()}).Status, 0);
     const auto source = Out / "Classes" / "Crate.uc", data = Out / "Models" / "Crate_d.3d";
-    const std::string before = testkit::ReadWholeFile(source), dataBefore = testkit::ReadWholeFile(data);
+    const std::string before = testkit::ReadWholeFile(source),
+                      dataBefore = testkit::ReadWholeFile(data);
     fs::permissions(source, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const TCliRun r = Run({Sample().string(), "--out", Out.string(), "--no-collision"});
     EXPECT_EQ(r.Status, 1);
@@ -242,8 +244,7 @@ TEST_F(Convert, ClassAndPackageNamesTheCompilerTakes) {
         {{"--parent", "Engine.class"},
          "in 'Engine.class': 'class' is a reserved word of UnrealScript; choose another parent "
          "class name"},
-        {{"--parent", "Engine..Decoration"},
-         "in 'Engine..Decoration': no parent class name given"},
+        {{"--parent", "Engine..Decoration"}, "in 'Engine..Decoration': no parent class name given"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);

@@ -173,8 +173,9 @@ TEST_F(PackageTextures, ImportedPalettesAreFoundBesideTheFileOrInTheGame) {
         WritePackage(testCase.Path() / "Game" / "System" / "Core.u", core);
         if (c.PalsAt)
             WritePackage(testCase.Path() / c.PalsAt, pals);
-        std::vector<std::string> args = {"textures", (testCase.Path() / "in" / "Walls.utx").string(),
-                                         "-o", (testCase.Path() / "out").string()};
+        std::vector<std::string> args = {"textures",
+                                         (testCase.Path() / "in" / "Walls.utx").string(), "-o",
+                                         (testCase.Path() / "out").string()};
         if (c.WithGame)
             args.insert(args.end(), {"--game", (testCase.Path() / "Game").string()});
         const TCliRun r = RunCli("package", args, testCase.Path());
@@ -281,8 +282,8 @@ TEST_F(PackageTextures, FilesAreReplacedWholeAndAFileThatCannotBeWrittenEndsWith
 
     const TCliRun r = Run({(Dir.Path() / "Tex.utx").string(), "-o", Out.string()});
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out, "Tex\tOld\t" + Path("Tex/Old.png") + "\nTex\tNew\t" + Path("Tex/New.png") +
-                         "\n");
+    EXPECT_EQ(r.Out,
+              "Tex\tOld\t" + Path("Tex/Old.png") + "\nTex\tNew\t" + Path("Tex/New.png") + "\n");
     EXPECT_EQ(r.Err.rfind("polyforge-cli package: Tex Blocked not written: ", 0), 0u) << r.Err;
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
     EXPECT_EQ(ReadPngFile(Out / "Tex" / "Old.png").Width, 8u);

@@ -1,12 +1,5 @@
 // polyforge-cli package over real packages and damaged files: exact output, exit status.
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <fstream>
-#include <string>
-#include <vector>
-
 #include "cli/RunCli.h"
 #include "testkit/DamagedPackages.h"
 #include "testkit/DefinitionContent.h"
@@ -15,6 +8,12 @@
 #include "testkit/PackageWriter.h"
 #include "testkit/PrefabText.h"
 #include "testkit/TestData.h"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace polyforge {
 namespace {
@@ -163,8 +162,10 @@ TEST_F(PackageCommand, SeveralFilesPutTheFileFirstOnEachLine) {
     TCliRun r = Run({"exports", one, two});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out.rfind(TableField(one) + "\t0\tPalette\tPal\t", 0), 0u) << r.Out;
-    EXPECT_NE(r.Out.find("\n" + TableField(two) + "\t0\tPalette\tPal\t"), std::string::npos) << r.Out;
-    EXPECT_NE(r.Out.find("\n" + TableField(two) + "\t1\tTexture\tTex\t"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("\n" + TableField(two) + "\t0\tPalette\tPal\t"), std::string::npos)
+        << r.Out;
+    EXPECT_NE(r.Out.find("\n" + TableField(two) + "\t1\tTexture\tTex\t"), std::string::npos)
+        << r.Out;
     EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 3);
     // Each file's own lines, in order, with the file before them.
     const auto withFile = [](const std::string& file, const std::string& lines) {

@@ -99,7 +99,9 @@ protected:
             for (int y = 0; y < 16; ++y)
                 for (int x = 8; x < 16; ++x)
                     mip.Data[static_cast<std::size_t>(16 * y + x)] = 0;
-            recipe.ExtraProperties = [](PropertyListBuilder& Properties) { Properties.Bool("bMasked", true); };
+            recipe.ExtraProperties = [](PropertyListBuilder& Properties) {
+                Properties.Bool("bMasked", true);
+            };
         }
         recipe.Mips = {mip};
         AddTexture(Package, Name, recipe, Group);
@@ -108,12 +110,14 @@ protected:
     TCliRun Run(const std::string& Command, const std::vector<std::string>& Args) {
         return RunCli(Command, Args, Dir.Path());
     }
-    std::string Sample() const { return (SourceDir() / "examples" / "sample" / "Crate.t3d").string(); }
+    std::string Sample() const {
+        return (SourceDir() / "examples" / "sample" / "Crate.t3d").string();
+    }
 
     TPngImage PreviewOf(const std::string& View) {
         const fs::path out = Dir.Path() / (View + ".png");
-        const TCliRun r = Run("preview", {Sample(), "--game", Game.string(), "-o", out.string(), "--view", View,
-                                          "--size", "200x160"});
+        const TCliRun r = Run("preview", {Sample(), "--game", Game.string(), "-o", out.string(),
+                                          "--view", View, "--size", "200x160"});
         EXPECT_EQ(r.Status, 0) << r.Err;
         EXPECT_EQ(r.Out, out.string() + "\n");
         return ReadPngFile(out);
@@ -157,7 +161,8 @@ TEST_F(Preview, SampleCrateShowsItsTexturesWhereTheyBelong) {
 
     // The sheet: all four views, none of them blank.
     image = PreviewOf("sheet");
-    for (const auto& [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{{50, 40}, {150, 40}, {50, 120}, {150, 120}})
+    for (const auto& [x, y] :
+         std::vector<std::pair<uint32_t, uint32_t>>{{50, 40}, {150, 40}, {50, 120}, {150, 120}})
         EXPECT_NE(Hue(image.Pixel(x, y)), '?') << x << "," << y;
 }
 

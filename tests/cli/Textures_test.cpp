@@ -313,8 +313,8 @@ TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {
     // The compiler works in its own folder, as the game's does in System.
     const fs::path compiler = Game / "System" / KCompilerName;
     fs::copy_file(POLYFORGE_FAKEUCC, compiler);
-    const std::vector<std::string> base = {Sample(),   "--game",       Game.string(),
-                                           "--package", "Boxes",       "--decoration",
+    const std::vector<std::string> base = {Sample(),     "--game",         Game.string(),
+                                           "--package",  "Boxes",          "--decoration",
                                            "--compiler", compiler.string()};
     TCliRun r = Run("convert", base);
     ASSERT_EQ(r.Status, 0) << r.Err;
@@ -354,8 +354,8 @@ TEST_F(GameFolderCommands, ConvertBuildsTheDecorationPackage) {
 // Without a compiler the error lists where it looked and names the two ways to choose one.
 TEST_F(GameFolderCommands, NoCompilerSaysWhereItLookedAndHowToChooseOne) {
     AddModFolder();
-    const TCliRun r = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes",
-                                      "--decoration"});
+    const TCliRun r =
+        Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes", "--decoration"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Err.find("polyforge-cli convert: Unable to find the game's compiler. Polyforge "
                          "looked for:\n"),
@@ -413,9 +413,7 @@ protected:
         ASSERT_EQ(Run(Args[0], {Args.begin() + 1, Args.end()}).Status, 0);
         Before = ReadWholeFile(Package);
     }
-    void TearDown() override {
-        SetTempVariable(SavedTemp);
-    }
+    void TearDown() override { SetTempVariable(SavedTemp); }
     // The old package is back, alone, and the compiler's configuration is gone.
     void ExpectOldPackageAlone() {
         EXPECT_EQ(ReadWholeFile(Package), Before);
@@ -449,7 +447,8 @@ TEST_F(DecorationBuild, AStopSignalBringsTheOldPackageBack) {
             for (const char* file : {"fakeucc.pid", "fakeucc-child.pid"})
                 fs::remove(System / file);
             WriteTextFile(Game / "Boxes" / "Classes" / "Slow.uc",
-                          std::string("// fakeucc: ") + marker + "\r\nclass Slow extends Actor;\r\n");
+                          std::string("// fakeucc: ") + marker +
+                              "\r\nclass Slow extends Actor;\r\n");
             const bool child = std::string(marker) == "child-at-work";
             TCliChild run(Args);
             ASSERT_GT(run.Pid(), 0);
@@ -479,7 +478,8 @@ TEST_F(DecorationBuild, ARejectedBuildBringsTheOldPackageBack) {
         {"execwarning 6 Bad MESH ORIGIN",
          "polyforge-cli convert: The compiler could not import everything the package needs:\n"},
         {"garbage", "polyforge-cli convert: The compiler ended without an error but what it wrote "
-                    "to '" + Package.string() + "' is not a package.\n"},
+                    "to '" +
+                        Package.string() + "' is not a package.\n"},
 #ifndef _WIN32
         // Windows ends programs without a signal to name.
         {"killed", "polyforge-cli convert: Compiler error: ended by signal SIGKILL\n"},

@@ -222,14 +222,14 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             {std::string("Compiler error: Can't find files matching ..\\MyDecos\\Classes\\*.uc") +
              KGeneric}},
-        TScenario{"Crash",
-                  {{"Crate", "// fakeucc: crash\r\n"}},
-                  {},
-                  mrAbort,
-                  false,
-                  {},
-                  {std::string("Compiler error: General protection fault!") + KSignalEnd +
-                   KGeneric}},
+        TScenario{
+            "Crash",
+            {{"Crate", "// fakeucc: crash\r\n"}},
+            {},
+            mrAbort,
+            false,
+            {},
+            {std::string("Compiler error: General protection fault!") + KSignalEnd + KGeneric}},
         // A compiler killed without a word says so by the signal's name.
         TScenario{"KilledWithoutAWord",
                   {{"Crate", "// fakeucc: killed\r\n"}},
@@ -320,7 +320,9 @@ TEST_F(CompileSessionTest, BackupAfterFailureAndAfterSuccess) {
         Errors.clear();
         // Every box, the question too, comes when the old package is back in its place.
         std::vector<std::string> seen;
-        Session.OnError = [&](const std::string&) { seen.push_back(ReadAll(System / "MyDecos.u")); };
+        Session.OnError = [&](const std::string&) {
+            seen.push_back(ReadAll(System / "MyDecos.u"));
+        };
         Session.OnAskSkipClass = [&](const std::string&) {
             seen.push_back(ReadAll(System / "MyDecos.u"));
             return false;
@@ -383,8 +385,9 @@ TEST_F(CompileSessionTest, YesRenamesTheClassOverAnOlderSkippedOne) {
 
 TEST_F(CompileSessionTest, CancelWhileRunning) {
 #ifdef _WIN32
-    GTEST_SKIP() << "stopping a console compiler needs a stop path of the process layer for Windows; "
-                    "QProcess::terminate only asks windows to close there";
+    GTEST_SKIP()
+        << "stopping a console compiler needs a stop path of the process layer for Windows; "
+           "QProcess::terminate only asks windows to close there";
 #endif
     WriteClass("Crate", "// fakeucc: hang\r\n");
     Session.OnOutput = [&](const std::string&) {

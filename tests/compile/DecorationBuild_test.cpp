@@ -22,7 +22,9 @@ protected:
         std::ofstream(Temp.Path() / "MYDECOS" / "classes" / "Crate.uc", std::ios::binary)
             << "// Include EditPackages=UWindow in UnrealTournament.ini\r\n"
                "class Crate extends Decoration;\r\n";
-        Build = {Temp.Path(), {"..\\System\\*.u"}, "MyDecos",
+        Build = {Temp.Path(),
+                 {"..\\System\\*.u"},
+                 "MyDecos",
                  (Temp.Path() / "Tools" / "ucc-bin").string()};
 #ifdef _WIN32
         // A copy, as links need rights on Windows.

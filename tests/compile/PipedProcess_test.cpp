@@ -1,13 +1,12 @@
 #include "compile/PipedProcess.h"
 #include "TestEvents.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #ifdef _WIN32

@@ -29,8 +29,12 @@ TMesh MixedMesh(TMeshFormat Format) {
     for (int i = 0; i < 5; ++i)
         mesh.AddSkin("Skin" + std::to_string(i));
     mesh.Vertices = {{-100, -50, -20}, {300, 40, 7}, {12.5, -49, 60}, {-3, 90, -19.75}, {0, 0, 0}};
-    const std::vector<std::vector<TSkinFlag>> flags = {
-        {}, {sfTwoSided}, {sfTransparent, sfUnlit}, {sfMasked}, {sfModulate, sfNoSmooth}, {sfEnvironment}};
+    const std::vector<std::vector<TSkinFlag>> flags = {{},
+                                                       {sfTwoSided},
+                                                       {sfTransparent, sfUnlit},
+                                                       {sfMasked},
+                                                       {sfModulate, sfNoSmooth},
+                                                       {sfEnvironment}};
     int skin = 0;
     for (const auto& f : flags) {
         TSkinFlags set;
@@ -38,7 +42,8 @@ TMesh MixedMesh(TMeshFormat Format) {
             set.Include(one);
         const int s = f.size() == 1 && f[0] == sfEnvironment ? 3 : skin++ % 5;
         mesh.AddTriangle({skin % 5, (skin + 1) % 5, (skin + 3) % 5},
-                         {TTexCoord{0, 255}, TTexCoord{17 + skin, 3}, TTexCoord{200, 100 - skin}}, s, set);
+                         {TTexCoord{0, 255}, TTexCoord{17 + skin, 3}, TTexCoord{200, 100 - skin}},
+                         s, set);
     }
     return mesh;
 }
@@ -51,7 +56,8 @@ TEST(MeshReader, RoundTripOfSaveMesh) {
         mesh.SaveMesh(dir.Path(), "Mixed", "Decoration", true, moCenter, "");
         const TMeshLayout layout = ComputeMeshLayout(mesh, moCenter);
 
-        const TMeshFile file = ReadMeshFiles(dir.Path() / "Models" / "Mixed_d.3d", dir.Path() / "Models" / "Mixed_a.3d");
+        const TMeshFile file = ReadMeshFiles(dir.Path() / "Models" / "Mixed_d.3d",
+                                             dir.Path() / "Models" / "Mixed_a.3d");
         EXPECT_EQ(file.Format, format);
         EXPECT_EQ(file.FrameCount, 1);
         ASSERT_EQ(file.VertexCount, mesh.VertexCount());
@@ -76,9 +82,12 @@ TEST(MeshReader, RoundTripOfSaveMesh) {
         for (std::size_t i = 0; i < frame.size(); ++i) {
             SCOPED_TRACE("vertex " + std::to_string(i));
             const TVector& p = mesh.Vertices[i];
-            EXPECT_LT(std::fabs(frame[i].X * layout.ScaleX - (p.X - layout.Center.X)), layout.ScaleX);
-            EXPECT_LT(std::fabs(frame[i].Y * layout.ScaleY - (p.Y - layout.Center.Y)), layout.ScaleY);
-            EXPECT_LT(std::fabs(frame[i].Z * layout.ScaleZ - (p.Z - layout.Center.Z)), layout.ScaleZ);
+            EXPECT_LT(std::fabs(frame[i].X * layout.ScaleX - (p.X - layout.Center.X)),
+                      layout.ScaleX);
+            EXPECT_LT(std::fabs(frame[i].Y * layout.ScaleY - (p.Y - layout.Center.Y)),
+                      layout.ScaleY);
+            EXPECT_LT(std::fabs(frame[i].Z * layout.ScaleZ - (p.Z - layout.Center.Z)),
+                      layout.ScaleZ);
         }
     }
 }
@@ -97,7 +106,8 @@ TEST(MeshReader, ReadsFilesOfOtherTools) {
     PutU16(animation, 0, 2);
     PutU16(animation, 2, 24);
     for (std::size_t v = 0; v < 6; ++v) {
-        PutU16(animation, 4 + 8 * v, static_cast<std::uint32_t>(-1000 - static_cast<int>(v)) & 0xFFFF);
+        PutU16(animation, 4 + 8 * v,
+               static_cast<std::uint32_t>(-1000 - static_cast<int>(v)) & 0xFFFF);
         PutU16(animation, 4 + 8 * v + 4, 32767);
     }
     const TMeshFile file = ParseMeshFiles(data, animation, "Other_d.3d", "Other_a.3d");
@@ -138,18 +148,53 @@ TEST(MeshReader, DamagedFilesNameFileAndFault) {
     std::string badIndex = DataFile(1, 3, 1);
     PutU16(badIndex, 48 + 2, 3);
     const TDamaged cases[] = {
-        {"data_header_truncated", std::string(47, '\0'), AnimationFile(1, 12, 12), {}, "d.3d",
+        {"data_header_truncated",
+         std::string(47, '\0'),
+         AnimationFile(1, 12, 12),
+         {},
+         "d.3d",
          "47 bytes are too few for the 48-byte header"},
-        {"triangle_count_too_large", DataFile(5, 3, 1), AnimationFile(1, 12, 12), {}, "d.3d",
+        {"triangle_count_too_large",
+         DataFile(5, 3, 1),
+         AnimationFile(1, 12, 12),
+         {},
+         "d.3d",
          "5 triangles need 128 bytes, the file has 64"},
-        {"vertex_index_out_of_range", badIndex, AnimationFile(1, 12, 12), {}, "d.3d", "triangle 0 uses vertex 3 of 3"},
-        {"animation_header_truncated", DataFile(1, 3, 1), std::string(3, '\0'), {}, "a.3d",
+        {"vertex_index_out_of_range",
+         badIndex,
+         AnimationFile(1, 12, 12),
+         {},
+         "d.3d",
+         "triangle 0 uses vertex 3 of 3"},
+        {"animation_header_truncated",
+         DataFile(1, 3, 1),
+         std::string(3, '\0'),
+         {},
+         "a.3d",
          "3 bytes are too few for the 4-byte header"},
-        {"frame_size_mismatch", DataFile(1, 3, 1), AnimationFile(1, 16, 16), {}, "a.3d", "fit neither vertex format"},
-        {"frame_count_too_large", DataFile(1, 3, 1), AnimationFile(65535, 12, 12), {}, "a.3d",
+        {"frame_size_mismatch",
+         DataFile(1, 3, 1),
+         AnimationFile(1, 16, 16),
+         {},
+         "a.3d",
          "fit neither vertex format"},
-        {"frames_truncated", DataFile(1, 3, 1), AnimationFile(2, 12, 23), {}, "a.3d", "fit neither vertex format"},
-        {"no_vertices_format_open", DataFile(0, 0, 0), AnimationFile(1, 0, 0), {}, "a.3d",
+        {"frame_count_too_large",
+         DataFile(1, 3, 1),
+         AnimationFile(65535, 12, 12),
+         {},
+         "a.3d",
+         "fit neither vertex format"},
+        {"frames_truncated",
+         DataFile(1, 3, 1),
+         AnimationFile(2, 12, 23),
+         {},
+         "a.3d",
+         "fit neither vertex format"},
+        {"no_vertices_format_open",
+         DataFile(0, 0, 0),
+         AnimationFile(1, 0, 0),
+         {},
+         "a.3d",
          "fit both vertex formats; the format must be given"},
         {"wrong_format_given", DataFile(1, 3, 1), AnimationFile(1, 24, 24), mfUnreal, "a.3d",
          "do not fit the unreal format"},
@@ -180,7 +225,9 @@ TEST(MeshReader, SizesDecideTheFormatWhereTheFrameSizeFieldWraps) {
     }
     TMeshReadOptions given;
     given.Format = mfDeusEx;
-    EXPECT_EQ(ParseMeshFiles(DataFile(0, 0, 0), AnimationFile(1, 0, 0), "E_d.3d", "E_a.3d", given).Format, mfDeusEx);
+    EXPECT_EQ(
+        ParseMeshFiles(DataFile(0, 0, 0), AnimationFile(1, 0, 0), "E_d.3d", "E_a.3d", given).Format,
+        mfDeusEx);
 }
 
 TEST(MeshReader, LimitsAndMissingFiles) {
@@ -189,9 +236,11 @@ TEST(MeshReader, LimitsAndMissingFiles) {
     testkit::WriteTextFile(dir.Path() / "Box_a.3d", AnimationFile(100, 12, 12 * 100));
     TMeshReadOptions small;
     small.MaxAnimationBytes = 1000;
-    EXPECT_THROW((void)ReadMeshFiles(dir.Path() / "Box_d.3d", dir.Path() / "Box_a.3d", small), EModelInvalidFile);
+    EXPECT_THROW((void)ReadMeshFiles(dir.Path() / "Box_d.3d", dir.Path() / "Box_a.3d", small),
+                 EModelInvalidFile);
     EXPECT_EQ(ReadMeshFiles(dir.Path() / "Box_d.3d", dir.Path() / "Box_a.3d").FrameCount, 100);
-    EXPECT_THROW((void)ReadMeshFiles(dir.Path() / "None_d.3d", dir.Path() / "Box_a.3d"), EInOutError);
+    EXPECT_THROW((void)ReadMeshFiles(dir.Path() / "None_d.3d", dir.Path() / "Box_a.3d"),
+                 EInOutError);
 }
 
 // Only the frames asked for are decoded, and from a file only their bytes are read: a sparse

@@ -308,7 +308,8 @@ TEST_F(PrefabReader, MissingFileIsAnInputOutputError) {
 // would block, a device like /dev/zero never ends.
 TEST_F(PrefabReader, OnlyRegularFilesAreRead) {
 #ifdef _WIN32
-    GTEST_SKIP() << "needs named pipes, devices and symbolic links, which Windows does not give every user";
+    GTEST_SKIP()
+        << "needs named pipes, devices and symbolic links, which Windows does not give every user";
 #else
     const auto fifo = Dir.Path() / "Pipe.t3d";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -348,7 +349,8 @@ TEST_F(PrefabReader, LinesLongerThanOneMebibyteAreRefused) {
         SCOPED_TRACE(end == '\n' ? "LF" : "CR");
         Mesh.Clear();
         code = line = 0;
-        EXPECT_THROW(Load(head + std::string(KCap + 1, end == '\n' ? ' ' : 'x') + tail), EPrefabInvalidFile);
+        EXPECT_THROW(Load(head + std::string(KCap + 1, end == '\n' ? ' ' : 'x') + tail),
+                     EPrefabInvalidFile);
         EXPECT_EQ(code, mcLineTooLong);
         EXPECT_EQ(line, 3);
         EXPECT_EQ(reported, "1048576");

@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <cmath>
-#include <utility>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace polyforge {
@@ -44,8 +44,8 @@ TBox Drawn(const TPreviewImage& Image, TRGB Background) {
 // A square of side 2 x Half in the plane y = Y, facing the front camera (or away from it),
 // texture coordinates 0..255 from its top left corner as the camera sees it. Front view:
 // screen right is -X, up is +Z.
-void AddQuad(TMeshFile& Mesh, std::int32_t Y, std::int32_t Half, std::uint8_t Type, std::uint8_t Slot,
-             bool Away = false) {
+void AddQuad(TMeshFile& Mesh, std::int32_t Y, std::int32_t Half, std::uint8_t Type,
+             std::uint8_t Slot, bool Away = false) {
     const auto first = static_cast<std::uint16_t>(Mesh.Vertices.size());
     // Top left, top right, bottom right, bottom left on the screen.
     Mesh.Vertices.push_back({Half, Y, Half});
@@ -81,7 +81,8 @@ TBitmap GridTexture() {
     TBitmap texture(4, 4, 8);
     TPalette palette{};
     for (int i = 0; i < 16; ++i) {
-        palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(16 * i), static_cast<std::uint8_t>(255 - 16 * i),
+        palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(16 * i),
+                                                static_cast<std::uint8_t>(255 - 16 * i),
                                                 static_cast<std::uint8_t>(40 + i)};
         texture.ScanLine(i / 4)[i % 4] = static_cast<std::uint8_t>(i);
     }
@@ -98,7 +99,8 @@ TBitmap FlatTexture(TRGB Colour) {
 }
 
 TPreviewImage Render(const TMeshFile& Mesh, const std::vector<std::optional<TBitmap>>& Skins,
-                     const TPreviewOptions& Options = {}, TPreviewCamera Camera = PreviewViewCamera(pvFront)) {
+                     const TPreviewOptions& Options = {},
+                     TPreviewCamera Camera = PreviewViewCamera(pvFront)) {
     TPreviewRenderer renderer;
     renderer.SetMesh(Mesh);
     for (std::size_t i = 0; i < Skins.size(); ++i)
@@ -160,7 +162,8 @@ TEST(PreviewRenderer, OnlyNormalTrianglesAreCulledFromBehind) {
                  {2 | KUnlit, false, true}, {4, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Type) + (c.Away ? " away" : " facing"));
-        const TPreviewImage image = Render(QuadMesh(c.Type, 0, c.Away), {FlatTexture({200, 10, 10})}, options);
+        const TPreviewImage image =
+            Render(QuadMesh(c.Type, 0, c.Away), {FlatTexture({200, 10, 10})}, options);
         EXPECT_EQ(!Drawn(image, options.Background).Empty(), c.Shown);
     }
 }
@@ -184,7 +187,8 @@ TEST(PreviewRenderer, TranslucentAddsAndModulatedMultiplies) {
         // Every pixel of the square, the shared diagonal too, blends exactly once.
         for (int y = box.Y0; y <= box.Y1; ++y)
             for (int x = box.X0; x <= box.X1; ++x)
-                ASSERT_TRUE(Is(image.Pixel(x, y), c.Expected)) << x << "," << y << ": " << Show(image.Pixel(x, y));
+                ASSERT_TRUE(Is(image.Pixel(x, y), c.Expected))
+                    << x << "," << y << ": " << Show(image.Pixel(x, y));
     }
 }
 
@@ -213,7 +217,8 @@ TEST(PreviewRenderer, FlatColoursLightAndFiltering) {
     TPreviewImage image = Render(QuadMesh(KUnlit, 2), {});
     EXPECT_TRUE(Is(At(image, Drawn(image, options.Background), 0.5, 0.5), PreviewSlotColour(2)));
     image = Render(QuadMesh(0x40 | KUnlit), {GridTexture()});
-    EXPECT_TRUE(Is(At(image, Drawn(image, options.Background), 0.5, 0.5), PreviewEnvironmentTint()));
+    EXPECT_TRUE(
+        Is(At(image, Drawn(image, options.Background), 0.5, 0.5), PreviewEnvironmentTint()));
     EXPECT_NE(PreviewSlotColour(0), PreviewSlotColour(1));
 
     // The light darkens a lit face that is not turned fully toward it.

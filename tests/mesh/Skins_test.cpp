@@ -38,7 +38,6 @@ int32_t AddFlaggedTexture(PackageWriter& Writer, const std::string& Name, int32_
 
 class SkinsTest : public ::testing::Test {
 protected:
-
     std::string Write(const std::string& Name, const PackageWriter& Writer) {
         return WritePackageFile(Dir, Name, Writer.Build()).string();
     }

@@ -58,9 +58,9 @@ std::vector<uint8_t> RandomBlocks(int32_t Width, int32_t Height, uint32_t Seed) 
 
 TEST(Dxt1Decoders, GiveTheFormatsPixelsAtEverySize) {
     const std::pair<int32_t, int32_t> sizes[] = {
-        {1, 1},  {2, 3},  {3, 1},  {4, 4},   {5, 5},  {8, 4},  {12, 8},  {15, 2}, {16, 16},
-        {17, 9}, {19, 4}, {20, 7}, {31, 13}, {32, 1}, {3, 64}, {64, 64}, {256, 8},
-        {32, 4}, {36, 8}, {44, 6}, {60, 4}, {63, 5}, {96, 12}};
+        {1, 1},   {2, 3},  {3, 1},  {4, 4},  {5, 5},   {8, 4},  {12, 8}, {15, 2},
+        {16, 16}, {17, 9}, {19, 4}, {20, 7}, {31, 13}, {32, 1}, {3, 64}, {64, 64},
+        {256, 8}, {32, 4}, {36, 8}, {44, 6}, {60, 4},  {63, 5}, {96, 12}};
     std::vector<TDXT1Decoder> decoders;
     for (const auto decoder : {TDXT1Decoder::Portable, TDXT1Decoder::Vector, TDXT1Decoder::Avx2})
         if (RunsDXT1Decoder(decoder))
@@ -70,8 +70,7 @@ TEST(Dxt1Decoders, GiveTheFormatsPixelsAtEverySize) {
         const auto blocks = RandomBlocks(w, h, static_cast<uint32_t>(w * 1000 + h));
         for (const auto decoder : decoders) {
             SCOPED_TRACE(::testing::Message()
-                         << w << " x " << h << ", decoder "
-                         << names[static_cast<int>(decoder)]);
+                         << w << " x " << h << ", decoder " << names[static_cast<int>(decoder)]);
             TBitmap bitmap(w, h, 24);
             DecodeDXT1Blocks(blocks.data(), bitmap, decoder);
             int mismatches = 0;

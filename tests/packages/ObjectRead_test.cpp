@@ -81,7 +81,7 @@ protected:
     void SetUp() override {
         PackageWriter w;
         constexpr std::size_t KHalf = TUTPackage::KReadAheadSize / 2;
-        const std::size_t sizes[] = {10,    3000,  70000, 1,    KHalf + 8000, 500,   2 * KHalf,
+        const std::size_t sizes[] = {10,    3000,  70000, 1,     KHalf + 8000, 500,   2 * KHalf,
                                      40000, 90000, 7,     KHalf, KHalf + 1,    20000, 2};
         for (std::size_t i = 0; i < std::size(sizes); ++i) {
             std::vector<uint8_t> bytes(sizes[i]);

@@ -498,9 +498,8 @@ TRGB Dxt1Pixel(const std::vector<uint8_t>& data, int32_t width, int32_t x, int32
     return palette[(b[4 + y % 4] >> (2 * (x % 4))) & 3];
 }
 
-void ExpectMipsAsWritten(const std::vector<TBitmap>& decoded,
-                         const std::vector<TMip>& written, uint8_t format,
-                         const std::vector<TRgba>* palette) {
+void ExpectMipsAsWritten(const std::vector<TBitmap>& decoded, const std::vector<TMip>& written,
+                         uint8_t format, const std::vector<TRgba>* palette) {
     ASSERT_EQ(decoded.size(), written.size());
     for (std::size_t i = 0; i < written.size(); ++i) {
         SCOPED_TRACE("mip " + std::to_string(i));

@@ -1,16 +1,15 @@
 // Property values and lookups: display texts of every type and known struct, members, the
 // known enums, array indexes given by name and by repetition.
 
-#include <gtest/gtest.h>
-
-#include <cstring>
-#include <locale>
-#include <stdexcept>
-#include <vector>
-
 #include "packages/Package.h"
 #include "packages/PackageErrors.h"
 #include "packages/Properties.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <locale>
+#include <stdexcept>
+#include <vector>
 
 namespace polyforge {
 namespace {
@@ -62,14 +61,18 @@ TEST_F(PropertyValues, WholeValueTexts) {
         {"string", Make("Title", ptString, {'a', 'b', 'c', 0, 0}), "\"abc\""},
         {"str", Make("Title", ptStr, {'a', 'b', 'c', 0}), "\"abc\""},
         {"color", Make("MipZero", ptStruct, {255, 128, 0, 0}, "Color"), "(R=255,G=128,B=0,A=0)"},
-        {"vector", Make("Location", ptStruct, Floats({1, 2, 3}), "Vector"), "(X=1.00,Y=2.00,Z=3.00)"},
-        {"rotator", Make("Rotation", ptStruct, Ints({1, -2, 3}), "ROTATOR"), "(Pitch=1,Yaw=-2,Roll=3)"},
+        {"vector", Make("Location", ptStruct, Floats({1, 2, 3}), "Vector"),
+         "(X=1.00,Y=2.00,Z=3.00)"},
+        {"rotator", Make("Rotation", ptStruct, Ints({1, -2, 3}), "ROTATOR"),
+         "(Pitch=1,Yaw=-2,Roll=3)"},
         {"pointregion", Make("Region", ptStruct, Ints({0, -1, 4}), "PointRegion"),
          "(Zone=None, iLeaf=-1, ZoneNumber=4)"},
         {"scale", Make("DrawScale3D", ptStruct, sheer, "Scale"),
          "(X=1.00, Y=2.00, Z=3.00, SheerRate=0.50, SheerAxis=SHEER_ZY)"},
-        {"plane", Make("P", ptStruct, Floats({1, 2, 3, 4}), "Plane"), "(X=1.00, Y=2.00, Z=3.00, W=4.00)"},
-        {"sphere", Make("S", ptStruct, Floats({1, 2, 3, -4}), "Sphere"), "(X=1.00, Y=2.00, Z=3.00, W=-4.00)"},
+        {"plane", Make("P", ptStruct, Floats({1, 2, 3, 4}), "Plane"),
+         "(X=1.00, Y=2.00, Z=3.00, W=4.00)"},
+        {"sphere", Make("S", ptStruct, Floats({1, 2, 3, -4}), "Sphere"),
+         "(X=1.00, Y=2.00, Z=3.00, W=-4.00)"},
         {"adrop", Make("Drops", ptStruct, {19, 1, 2, 3, 4, 5, 6, 7}, "ADrop"),
          "(Type=DROP_DrippyTap, Heat=1, X=2, Y=3, XSpeed=4, YSpeed=5, Age=6, ExpTime=7)"},
         {"aspark", Make("Sparks", ptStruct, {20, 1, 2, 3, 4, 5, 6, 7}, "ASpark"),
@@ -93,7 +96,8 @@ TEST_F(PropertyValues, VariantsCarryTheValueItself) {
     EXPECT_EQ(std::get<uint8_t>(Make("Format", ptByte, {3}).GetValue().Variant), 3);
     EXPECT_EQ(std::get<double>(Make("F", ptFloat, Floats({1.5f})).GetValue().Variant), 1.5);
     EXPECT_EQ(std::get<bool>(Make("B", ptBool, Ints({0})).GetValue().Variant), false);
-    EXPECT_EQ(std::get<std::string>(Make("S", ptStr, {'a', 'b', 'c', 0}).GetValue().Variant), "abc");
+    EXPECT_EQ(std::get<std::string>(Make("S", ptStr, {'a', 'b', 'c', 0}).GetValue().Variant),
+              "abc");
     EXPECT_EQ(VarToInteger(Make("I", ptInt, Ints({42})).GetValue().Variant), 42);
 }
 

@@ -1,20 +1,19 @@
 // Real packages written by the game: the manifest's figures, every export interpreted, every
 // texture decoded to the mip sizes its properties give.
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
 #include "packages/Package.h"
 #include "packages/PackageObject.h"
 #include "packages/Properties.h"
 #include "packages/TextureObjects.h"
 #include "testkit/TestData.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace polyforge {
 namespace {
@@ -27,7 +26,9 @@ struct TManifestRow {
     uint64_t Bytes = 0;
 };
 
-std::filesystem::path PackagesDir() { return testkit::SharedTestData() / "packages"; }
+std::filesystem::path PackagesDir() {
+    return testkit::SharedTestData() / "packages";
+}
 
 std::vector<TManifestRow> ReadManifest() {
     std::ifstream in(PackagesDir() / "MANIFEST.tsv");
@@ -52,8 +53,7 @@ bool IsServerStripped(const std::string& File) {
     return File.find("serverstripped") != std::string::npos;
 }
 
-void ExpectMipChain(const std::vector<TBitmap>& Mips, int32_t USize,
-                    int32_t VSize, int Bits) {
+void ExpectMipChain(const std::vector<TBitmap>& Mips, int32_t USize, int32_t VSize, int Bits) {
     for (std::size_t m = 0; m < Mips.size(); ++m) {
         SCOPED_TRACE("mip " + std::to_string(m));
         EXPECT_EQ(Mips[m].Width(), std::max(USize >> m, 1));
@@ -158,7 +158,8 @@ TEST_F(RealPackages, PalettisedMipsTakeTheColoursOfTheirPalette) {
         TUTObjectRead read(*texture);
         const int32_t ref = VarToInteger(texture->Properties().GetPropertyValue("Palette"));
         ASSERT_GT(ref, 0);
-        auto& palette = dynamic_cast<TUTObjectClassPalette&>(package.GetExport(ref - 1)->UTObject());
+        auto& palette =
+            dynamic_cast<TUTObjectClassPalette&>(package.GetExport(ref - 1)->UTObject());
         TUTObjectRead readPalette(palette);
         ASSERT_EQ(palette.ColorCount, 256);
         for (const auto& mip : texture->Mips) {

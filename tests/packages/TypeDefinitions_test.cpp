@@ -27,7 +27,6 @@ using namespace testkit;
 
 class TypeDefinitions : public ::testing::Test {
 protected:
-
     fs::path Write(const std::string& FileName, const PackageWriter& Writer) {
         const fs::path path = Dir.Path() / FileName;
         fs::create_directories(path.parent_path());

@@ -1,11 +1,10 @@
 #include "platform/QtSettings.h"
 #include "testkit/TestData.h"
 
-#include <QSettings>
-#include <QStringList>
-
 #include <fstream>
 #include <gtest/gtest.h>
+#include <QSettings>
+#include <QStringList>
 
 namespace polyforge {
 namespace {

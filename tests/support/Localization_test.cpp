@@ -40,8 +40,8 @@ TEST(LanguageCode, ASettingWrittenAsALocaleNameSelectsItsLanguage) {
     const struct {
         const char* Setting;
         const char* Code;
-    } cases[] = {{"de", "de"},    {"int", "int"},  {"pt_BR", "pt"},       {"pt-BR", "pt"},
-                 {"PT", "pt"},    {"pl_PL", "pl"}, {"ru_RU.UTF-8", "ru"}, {"fr_CA", "fr"},
+    } cases[] = {{"de", "de"},     {"int", "int"},  {"pt_BR", "pt"},       {"pt-BR", "pt"},
+                 {"PT", "pt"},     {"pl_PL", "pl"}, {"ru_RU.UTF-8", "ru"}, {"fr_CA", "fr"},
                  {"es-419", "es"}, {"sr", "sr"}};
     SetUserLanguageId(7);
     for (const auto& c : cases) {
@@ -144,8 +144,8 @@ TEST(LanguageFile, ReadsUtf8AsItIsAndOtherTextAsWindows1252) {
     } cases[] = {
         {"utf8", "[FormCharset]\r\nButtonNext=Weiter \xE2\x80\xBA\xE2\x80\xBA\r\n",
          "Weiter \xE2\x80\xBA\xE2\x80\xBA"},
-        {"utf8 with byte order mark", "\xEF\xBB\xBF[FormCharset]\r\nButtonNext=Zur\xC3\xBC\x63k\r\n",
-         "Zur\xC3\xBC\x63k"},
+        {"utf8 with byte order mark",
+         "\xEF\xBB\xBF[FormCharset]\r\nButtonNext=Zur\xC3\xBC\x63k\r\n", "Zur\xC3\xBC\x63k"},
         {"windows-1252", "[FormCharset]\r\nButtonNext=Zur\xFC\x63k \x9B\x80\r\n",
          "Zur\xC3\xBC\x63k \xE2\x80\xBA\xE2\x82\xAC"},
         {"overlong utf8 is not utf8", "[FormCharset]\r\nButtonNext=\xC0\xAF\r\n",
@@ -169,7 +169,8 @@ TEST(LanguageFile, MissingFileAddsNothing) {
 // A FIFO without a writer would block and a device never ends: neither is read.
 TEST(LanguageFile, OnlyARegularFileIsRead) {
 #ifdef _WIN32
-    GTEST_SKIP() << "needs named pipes, devices and symbolic links, which Windows does not give every user";
+    GTEST_SKIP()
+        << "needs named pipes, devices and symbolic links, which Windows does not give every user";
 #else
     testkit::TempDir dir;
     const auto fifo = dir.Path() / "p-int.lang";

@@ -44,7 +44,8 @@ TEST(CommandLine, ArgumentsAsUtf8) {
     char* argv[] = {program, nullptr};
     TUtf8Arguments arguments(1, argv);
     ASSERT_GE(arguments.Count(), 1);
-    EXPECT_NE(std::string(arguments.Values()[0]).find("polyforge_support_tests"), std::string::npos);
+    EXPECT_NE(std::string(arguments.Values()[0]).find("polyforge_support_tests"),
+              std::string::npos);
     EXPECT_EQ(arguments.Values()[arguments.Count()], nullptr);
 #else
     char program[] = "polyforge", game[] = "Spiele/\xC3\x9C";

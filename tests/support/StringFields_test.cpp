@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "support/StringFields.h"
+
+#include <gtest/gtest.h>
 
 namespace polyforge {
 namespace {
@@ -32,7 +32,7 @@ TEST(StringFields, FileNameAndBaseNameOfEitherSystemsPaths) {
         {"Maps\\Lamp.t3d", "Lamp.t3d", "Lamp"},
         {"/home/ut/Maps/2fort-gate.t3d", "2fort-gate.t3d", "2fort-gate"},
         {"Box.tar.t3d", "Box.tar.t3d", "Box.tar"}, // only the last extension goes
-        {"C:\\Maps.d\\Lamp", "Lamp", "Lamp"},    // a dot in a folder is no extension
+        {"C:\\Maps.d\\Lamp", "Lamp", "Lamp"},      // a dot in a folder is no extension
         {"C:Crate.uc", "Crate.uc", "Crate"},
         {"..\\MyDecos\\Classes\\", "", ""},
         {"", "", ""},

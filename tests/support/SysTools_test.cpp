@@ -334,7 +334,8 @@ TEST(AtomicFile, TemporariesCanBeRemovedOnASignal) {
 // system lets write anything, is refused a read-only file all the same.
 TEST(AtomicFile, ReadOnlyFilesAreRefusedAndPermissionsKept) {
 #ifdef _WIN32
-    GTEST_SKIP() << "needs symbolic links and POSIX permission bits, which Windows does not give every user";
+    GTEST_SKIP()
+        << "needs symbolic links and POSIX permission bits, which Windows does not give every user";
 #else
     testkit::TempDir dir;
     const auto locked = dir.Path() / "Crate.uc";
@@ -357,7 +358,8 @@ TEST(AtomicFile, ReadOnlyFilesAreRefusedAndPermissionsKept) {
     EXPECT_EQ(fs::status(locked).permissions(), fs::perms(0444));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
 
-    for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0664), fs::perms(0200)}) {
+    for (const fs::perms mode :
+         {fs::perms(0600), fs::perms(0640), fs::perms(0664), fs::perms(0200)}) {
         SCOPED_TRACE(static_cast<int>(mode));
         const auto file = dir.Path() / "Kept.uc";
         WriteFileAtomic(file, "old");

@@ -111,7 +111,9 @@ std::vector<uint8_t> InfoWith(const std::function<void(PropertyListBuilder&)>& e
 }
 
 std::vector<uint8_t> InfoBytes(std::vector<uint8_t> bytes) {
-    return Changed([&](PackageWriter& w) { w.Export(Sample::KInfo).Data = TObjectData{bytes, {}}; });
+    return Changed([&](PackageWriter& w) {
+        w.Export(Sample::KInfo).Data = TObjectData{bytes, {}};
+    });
 }
 
 std::vector<TCase> Cases() {
@@ -460,9 +462,9 @@ PackageWriter SampleWriter(uint16_t fileVersion) {
     const int32_t info =
         w.AddExport("ZoneInfo", "Info", 0, InfoData(w), KDefaultObjectFlags | KStateFrameFlag);
     const int32_t comp = AddTexture(w, "Comp", SampleCompRecipe(), base);
-    if (base != Sample::KBase || pal != Sample::KPal || rock != Sample::KRock || ice != Sample::KIce ||
-        lava != Sample::KLava || small != Sample::KSmall || info != Sample::KInfo ||
-        comp != Sample::KComp)
+    if (base != Sample::KBase || pal != Sample::KPal || rock != Sample::KRock ||
+        ice != Sample::KIce || lava != Sample::KLava || small != Sample::KSmall ||
+        info != Sample::KInfo || comp != Sample::KComp)
         throw std::logic_error("sample package references moved");
     return w;
 }

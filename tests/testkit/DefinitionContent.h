@@ -18,8 +18,8 @@ inline constexpr uint32_t KPropertyFlagNet = 0x20; // a 16-bit replication offse
 // One field of a struct or class, in declaration order.
 struct TFieldRecipe {
     // A property (ClassName ends in "Property") or a constant ("Const").
-    TFieldRecipe(std::string className, std::string name, int32_t reference = 0, int32_t arrayDim = 1,
-               uint32_t flags = 0)
+    TFieldRecipe(std::string className, std::string name, int32_t reference = 0,
+                 int32_t arrayDim = 1, uint32_t flags = 0)
         : ClassName(std::move(className)), Name(std::move(name)), Reference(reference),
           ArrayDim(arrayDim), Flags(flags) {}
     static TFieldRecipe Enum(std::string name, std::vector<std::string> values) {

@@ -404,8 +404,8 @@ int32_t PackageWriter::ImportClass(std::string_view package, std::string_view cl
 }
 
 int32_t PackageWriter::ClassReference(std::string_view className) {
-    static constexpr std::string_view KCoreClasses[] = {"Package",  "Class", "Enum",      "Struct",
-                                                       "Function", "State", "TextBuffer", "Const"};
+    static constexpr std::string_view KCoreClasses[] = {"Package",  "Class", "Enum",       "Struct",
+                                                        "Function", "State", "TextBuffer", "Const"};
     static constexpr std::string_view KFireClasses[] = {
         "FireTexture", "IceTexture", "WaterTexture", "WaveTexture", "WetTexture", "FractalTexture"};
     std::string_view package = "Engine";

@@ -191,9 +191,10 @@ struct TBuiltPackage {
 // Header field offsets, for patching.
 namespace HeaderOffset {
 inline constexpr std::size_t KTag = 0, KFileVersion = 4, KLicenseeVersion = 6, KPackageFlags = 8,
-                             KNameCount = 12, KNameOffset = 16, KExportCount = 20, KExportOffset = 24,
-                             KImportCount = 28, KImportOffset = 32, KHeritageCount = 36,
-                             KHeritageOffset = 40, KGuid = 36, KGenerationCount = 52, KGenerations = 56;
+                             KNameCount = 12, KNameOffset = 16, KExportCount = 20,
+                             KExportOffset = 24, KImportCount = 28, KImportOffset = 32,
+                             KHeritageCount = 36, KHeritageOffset = 40, KGuid = 36,
+                             KGenerationCount = 52, KGenerations = 56;
 }
 
 // One package file being built. The file holds, in this order: header, name table, export

@@ -18,7 +18,9 @@ std::filesystem::path SharedTestData() {
     return std::filesystem::canonical(p, ec);
 }
 
-std::filesystem::path SourceDir() { return std::filesystem::path(POLYFORGE_SOURCE_DIR); }
+std::filesystem::path SourceDir() {
+    return std::filesystem::path(POLYFORGE_SOURCE_DIR);
+}
 
 TempDir::TempDir() {
     static std::atomic<unsigned> counter{0};

@@ -13,8 +13,8 @@ namespace {
 
 // Sides of real texture packages: mostly 64 to 256, some narrow.
 const std::pair<int32_t, int32_t> KSizes[] = {{256, 256}, {256, 256}, {128, 128}, {128, 128},
-                                             {128, 128}, {128, 64},  {64, 64},   {64, 64},
-                                             {64, 64},   {256, 128}, {32, 32},   {64, 32}};
+                                              {128, 128}, {128, 64},  {64, 64},   {64, 64},
+                                              {64, 64},   {256, 128}, {32, 32},   {64, 32}};
 
 std::string Numbered(const char* prefix, int n, int width) {
     std::string digits = std::to_string(n);

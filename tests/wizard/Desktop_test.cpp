@@ -1,10 +1,10 @@
 // The real desktop's dialogs as the wizard runs them.
 
-#include "WizardFixture.h"
-
 #include "testkit/PrefabText.h"
 #include "wizard/Desktop.h"
+#include "WizardFixture.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
@@ -13,8 +13,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 namespace polyforge {
 namespace {

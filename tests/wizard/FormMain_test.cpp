@@ -1,30 +1,27 @@
-#include "WizardFixture.h"
-
 #include "platform/QtText.h"
 #include "testkit/PrefabText.h"
 #include "wizard/Controls.h"
 #include "wizard/FormMainLayout.h"
 #include "wizard/TextureGrid.h"
+#include "WizardFixture.h"
 
+#include <fstream>
+#include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
+#include <QScreen>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-
-#include <fstream>
-
-#include <gtest/gtest.h>
 
 namespace polyforge {
 namespace {
@@ -37,29 +34,84 @@ using testkit::TWizardFixture;
 TEST(FormMain, HasEveryControlByName) {
     TWizardFixture fixture;
     auto form = fixture.Create();
-    for (const char* name :
-         {"PageControl", "TabSheetPrefab", "LabelWelcome", "LabelDescriptionWelcome1",
-          "LabelDescriptionWelcome2", "PanelPrefab", "LabelPrefab", "BevelPrefab",
-          "LabelDescriptionPrefab", "EditPrefab", "PanelEnterPrefab", "SpeedButtonEnterPrefab",
-          "ButtonBrowsePrefab", "LabelStatusPrefab", "PanelTextures", "LabelTextures",
-          "BevelTextures", "LabelDescriptionTextures", "PanelTexturesTable",
-          "HeaderControlTextures", "StringGridTextures", "LabelStatusTextures",
-          "PanelTexturesProgress", "LabelDescriptionTextureProgress", "ProgressBarTextures",
-          "TabSheetMesh", "PanelMesh", "LabelMesh", "BevelMesh", "LabelDescriptionMesh1",
-          "LabelDescriptionMesh2", "LabelCaptionExportClass", "EditExportClass",
-          "LabelCaptionExportPackage", "EditExportPackage", "CheckBoxExportCollision",
-          "RadioButtonExportModel", "LabelDescriptionModel1", "LabelDescriptionModel2",
-          "LabelDescriptionModel3", "RadioButtonExportDecoration", "LabelDescriptionDecoration1",
-          "LabelDescriptionDecoration2", "TabSheetDone", "LabelDone", "PanelDoneModel",
-          "LabelDoneModel1", "LabelDoneModel2", "LabelDoneModel3", "PanelDoneDecoration",
-          "LabelDoneDecoration1", "LabelDoneDecoration2", "LabelDoneDecoration3", "LabelFiles",
-          "BevelFiles", "LabelDescriptionFiles1", "LabelDescriptionFiles2",
-          "LabelCaptionFileModel", "EditFileModel1", "EditFileModel2", "LabelCaptionFileCode",
-          "EditFileCode", "LabelCaptionFilePackage", "EditFilePackage",
-          "LabelDescriptionPackage1", "LabelDescriptionPackage2", "LabelEmail_NoLoc",
-          "PanelDoneFocus", "ButtonBack", "ButtonNext", "ButtonCancel", "ImageListPackage",
-          "OpenDialogPrefab", "PopupMenuTextures", "MenuItemTexturesSeparator",
-          "MenuItemTexturesBrowse", "OpenDialogTexture", "TimerEmail"}) {
+    for (const char* name : {"PageControl",
+                             "TabSheetPrefab",
+                             "LabelWelcome",
+                             "LabelDescriptionWelcome1",
+                             "LabelDescriptionWelcome2",
+                             "PanelPrefab",
+                             "LabelPrefab",
+                             "BevelPrefab",
+                             "LabelDescriptionPrefab",
+                             "EditPrefab",
+                             "PanelEnterPrefab",
+                             "SpeedButtonEnterPrefab",
+                             "ButtonBrowsePrefab",
+                             "LabelStatusPrefab",
+                             "PanelTextures",
+                             "LabelTextures",
+                             "BevelTextures",
+                             "LabelDescriptionTextures",
+                             "PanelTexturesTable",
+                             "HeaderControlTextures",
+                             "StringGridTextures",
+                             "LabelStatusTextures",
+                             "PanelTexturesProgress",
+                             "LabelDescriptionTextureProgress",
+                             "ProgressBarTextures",
+                             "TabSheetMesh",
+                             "PanelMesh",
+                             "LabelMesh",
+                             "BevelMesh",
+                             "LabelDescriptionMesh1",
+                             "LabelDescriptionMesh2",
+                             "LabelCaptionExportClass",
+                             "EditExportClass",
+                             "LabelCaptionExportPackage",
+                             "EditExportPackage",
+                             "CheckBoxExportCollision",
+                             "RadioButtonExportModel",
+                             "LabelDescriptionModel1",
+                             "LabelDescriptionModel2",
+                             "LabelDescriptionModel3",
+                             "RadioButtonExportDecoration",
+                             "LabelDescriptionDecoration1",
+                             "LabelDescriptionDecoration2",
+                             "TabSheetDone",
+                             "LabelDone",
+                             "PanelDoneModel",
+                             "LabelDoneModel1",
+                             "LabelDoneModel2",
+                             "LabelDoneModel3",
+                             "PanelDoneDecoration",
+                             "LabelDoneDecoration1",
+                             "LabelDoneDecoration2",
+                             "LabelDoneDecoration3",
+                             "LabelFiles",
+                             "BevelFiles",
+                             "LabelDescriptionFiles1",
+                             "LabelDescriptionFiles2",
+                             "LabelCaptionFileModel",
+                             "EditFileModel1",
+                             "EditFileModel2",
+                             "LabelCaptionFileCode",
+                             "EditFileCode",
+                             "LabelCaptionFilePackage",
+                             "EditFilePackage",
+                             "LabelDescriptionPackage1",
+                             "LabelDescriptionPackage2",
+                             "LabelEmail_NoLoc",
+                             "PanelDoneFocus",
+                             "ButtonBack",
+                             "ButtonNext",
+                             "ButtonCancel",
+                             "ImageListPackage",
+                             "OpenDialogPrefab",
+                             "PopupMenuTextures",
+                             "MenuItemTexturesSeparator",
+                             "MenuItemTexturesBrowse",
+                             "OpenDialogTexture",
+                             "TimerEmail"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(form->findChild<QObject*>(QLatin1String(name)), nullptr);
     }
@@ -102,8 +154,9 @@ void ExpectDesignPlaces(TFormMain* form) {
 
 TEST(FormMain, ControlsSitWhereTheDesignPutsThem) {
 #ifdef _WIN32
-    GTEST_SKIP() << "under wine the labels measure about twice the width the window draws them with "
-                    "(see build/windows/screenshots)";
+    GTEST_SKIP()
+        << "under wine the labels measure about twice the width the window draws them with "
+           "(see build/windows/screenshots)";
 #endif
     TWizardFixture fixture;
     auto form = fixture.Create();
@@ -213,8 +266,9 @@ TEST(FormMain, PageTwoNamesDecideNext) {
         const char* Class;
         const char* Package;
         bool Next;
-    } cases[] = {{"Lamp", "MyDecos", true}, {"", "MyDecos", false},   {"Lamp", "", false},
-                 {"My Lamp", "MyDecos", false}, {"3Lamp", "MyDecos", false}, {"_Lamp", "My_2", true}};
+    } cases[] = {{"Lamp", "MyDecos", true},   {"", "MyDecos", false},
+                 {"Lamp", "", false},         {"My Lamp", "MyDecos", false},
+                 {"3Lamp", "MyDecos", false}, {"_Lamp", "My_2", true}};
     for (const auto& testCase : cases) {
         SCOPED_TRACE(std::string(testCase.Class) + "/" + testCase.Package);
         form->EditExportClass->setText(testCase.Class);
@@ -228,13 +282,13 @@ TEST(FormMain, PageTwoNamesDecideNext) {
         std::string Class;
         const char* Package;
         const char* Hint;
-    } hints[] = {{"3 Tall", "MyDecos", "Class: only letters, digits and _, no digit first."},
-                 {"default", "MyDecos", "Class: 'default' is a reserved word of UnrealScript."},
-                 {"Decoration", "MyDecos",
-                  "Class: Decoration is its parent class; choose another name."},
-                 {longName, "MyDecos", "Class: at most 63 characters."},
-                 {"Lamp", "", "Package: enter a name."},
-                 {"Lamp", "Class", "Package: 'Class' is a reserved word of UnrealScript."}};
+    } hints[] = {
+        {"3 Tall", "MyDecos", "Class: only letters, digits and _, no digit first."},
+        {"default", "MyDecos", "Class: 'default' is a reserved word of UnrealScript."},
+        {"Decoration", "MyDecos", "Class: Decoration is its parent class; choose another name."},
+        {longName, "MyDecos", "Class: at most 63 characters."},
+        {"Lamp", "", "Package: enter a name."},
+        {"Lamp", "Class", "Package: 'Class' is a reserved word of UnrealScript."}};
     for (const auto& testCase : hints) {
         SCOPED_TRACE(testCase.Class + "/" + testCase.Package);
         form->EditExportClass->setText(QString::fromStdString(testCase.Class));
@@ -292,8 +346,7 @@ TEST(FormMain, GameFolderFromTheProgramsFolderWithoutAsking) {
 
 TEST(FormMain, AskedForTheGameFolderUntilARightOneIsPicked) {
     TWizardFixture fixture;
-    fixture.Desktop.FolderPicks = {FromPath(fixture.ProgramFolder()),
-                                   FromPath(fixture.Game())};
+    fixture.Desktop.FolderPicks = {FromPath(fixture.ProgramFolder()), FromPath(fixture.Game())};
     {
         auto form = fixture.Create(false);
         ASSERT_TRUE(form->HasGameFolder());
@@ -308,11 +361,11 @@ TEST(FormMain, AskedForTheGameFolderUntilARightOneIsPicked) {
                           "folder that holds the game's System folder."});
     EXPECT_EQ(fixture.Desktop.FolderTitles[0], "Select your Unreal Tournament base directory");
     EXPECT_EQ(fixture.Desktop.FolderTitles[1], fixture.Desktop.FolderTitles[0]);
-    const QString wrong =
-        QDir::toNativeSeparators(FromPath(fixture.ProgramFolder()));
+    const QString wrong = QDir::toNativeSeparators(FromPath(fixture.ProgramFolder()));
     EXPECT_EQ(fixture.Desktop.Errors,
               QStringList{"The selected directory doesn't appear to be your Unreal Tournament "
-                          "base directory:\r\n" + wrong +
+                          "base directory:\r\n" +
+                          wrong +
                           "\r\n\r\nPolyforge looks in it for a System folder with the game's "
                           "core files (Core.u, Core.dll or Core.so)."});
     ASSERT_EQ(fixture.Desktop.ErrorCentres.size(), 1u);
@@ -349,8 +402,11 @@ TEST(FormMain, NoGameFolderNamedStillSavesTheOptions) {
 TEST(FormMain, AGivenFolderThatIsNoGameIsSaidAndPassedOver) {
     TWizardFixture fixture;
     fixture.GameKey.Values["GameFolder"] = fixture.Game().string();
-    TFormMainContext context{fixture.User, TGameFolderSetting{fixture.GameKey, "GameFolder"},
-                             fixture.Desktop, fixture.ProgramFile(), fixture.ProgramFolder(),
+    TFormMainContext context{fixture.User,
+                             TGameFolderSetting{fixture.GameKey, "GameFolder"},
+                             fixture.Desktop,
+                             fixture.ProgramFile(),
+                             fixture.ProgramFolder(),
                              fixture.Credits};
     TFormMain form(std::move(context));
     ASSERT_EQ(fixture.Desktop.Errors.size(), 1);

@@ -1,11 +1,14 @@
-#include "WizardFixture.h"
-
-#include "wizard/FormCompile.h"
-
 #include "support/Localization.h"
 #include "wizard/Controls.h"
+#include "wizard/FormCompile.h"
 #include "wizard/LanguageTemplate.h"
+#include "WizardFixture.h"
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,12 +18,6 @@
 #include <QRadioButton>
 #include <QStringDecoder>
 #include <QTabWidget>
-
-#include <algorithm>
-#include <cctype>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <map>
 #include <set>
 #include <sstream>
 
@@ -164,7 +161,8 @@ void ExpectTextsInside(QWidget& Form) {
         if (!header->isVisible() || !header->model())
             continue;
         for (int section = 0; section < header->count(); ++section) {
-            SCOPED_TRACE(header->model()->headerData(section, header->orientation())
+            SCOPED_TRACE(header->model()
+                             ->headerData(section, header->orientation())
                              .toString()
                              .toStdString());
             EXPECT_GE(header->sectionSize(section), header->sectionSizeHint(section));
@@ -225,8 +223,9 @@ protected:
 
 TEST_P(LanguageFit, EveryTextFitsItsControl) {
 #ifdef _WIN32
-    GTEST_SKIP() << "under wine the labels measure about twice the width the window draws them with "
-                    "(see build/windows/screenshots)";
+    GTEST_SKIP()
+        << "under wine the labels measure about twice the width the window draws them with "
+           "(see build/windows/screenshots)";
 #endif
     const std::string code = GetParam();
     testkit::TWizardFixture fixture;
@@ -264,8 +263,9 @@ TEST_P(LanguageFit, EveryTextFitsItsControl) {
     // Page two's hints, each fault of the class name, and the compiler button.
     form->SetPageIndex(1);
     form->RadioButtonExportDecoration->setChecked(true);
-    for (const char* className : {"", "3 Tall", "defaultproperties", "Decoration",
-                              "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL"}) {
+    for (const char* className :
+         {"", "3 Tall", "defaultproperties", "Decoration",
+          "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL"}) {
         SCOPED_TRACE(className);
         form->EditExportClass->setText(QString::fromUtf8(className));
         form->EditExportPackage->setText(QStringLiteral("MyDecos"));
@@ -280,20 +280,16 @@ TEST_P(LanguageFit, EveryTextFitsItsControl) {
     ExpectTextsInside(compile);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllLanguages, LanguageFit,
-                         ::testing::ValuesIn(KLanguages),
+INSTANTIATE_TEST_SUITE_P(AllLanguages, LanguageFit, ::testing::ValuesIn(KLanguages),
                          [](const auto& Info) { return std::string(Info.param); });
 
 TEST(LanguageFiles, ValuesSurviveTheirEscapes) {
     const struct {
         const char* Text;
         const char* Value;
-    } cases[] = {{"plain", "plain"},
-                 {"two\r\nlines", "two\\nlines"},
-                 {"tab\there", "tab\\there"},
-                 {"Maps\\Box", "Maps\\\\Box"},
-                 {" padded ", "\" padded \""},
-                 {"\"quoted\"", "\"\"quoted\"\""}};
+    } cases[] = {{"plain", "plain"},           {"two\r\nlines", "two\\nlines"},
+                 {"tab\there", "tab\\there"},  {"Maps\\Box", "Maps\\\\Box"},
+                 {" padded ", "\" padded \""}, {"\"quoted\"", "\"\"quoted\"\""}};
     testkit::TempDir dir;
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.Text);

@@ -1,9 +1,10 @@
-#include "WizardFixture.h"
-
 #include "support/Localization.h"
 #include "wizard/Controls.h"
 #include "wizard/LocalizeForm.h"
+#include "WizardFixture.h"
 
+#include <fstream>
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -11,9 +12,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
-
-#include <fstream>
-#include <gtest/gtest.h>
 
 namespace polyforge {
 namespace {
@@ -41,9 +39,7 @@ struct TTestForm {
         Edit = new QLineEdit("typed", &Form);
         Edit->setObjectName("EditName");
     }
-    QString Text(const char* Name) const {
-        return Form.findChild<QLabel*>(Name)->text();
-    }
+    QString Text(const char* Name) const { return Form.findChild<QLabel*>(Name)->text(); }
     QWidget Form;
     std::vector<TLabel*> Labels;
     QPushButton* Button;
@@ -53,20 +49,19 @@ struct TTestForm {
 TEST(LocalizeForm, SectionRulesQuotesEscapesAndNoLoc) {
     testkit::TempDir dir;
     const fs::path program = dir.Path() / "polyforge";
-    WriteFile(dir.Path() / "polyforge-int.lang",
-              "[formrules]\r\n"
-              "LabelCase=wrong header case\r\n"
-              "[FormRules]\r\n"
-              "LabelQuoted = \"  padded  \"\r\n"
-              "LabelEscapes=one\\ntwo\\tthree\\\\four\r\n"
-              "LabelEmpty=\r\n"
-              "labelcase=keys ignore case\r\n"
-              "LabelFixed_NoLoc=never\r\n"
-              "_NoLoc=whole name\r\n"
-              "ButtonHinted(Hint)=translated hint\r\n"
-              "EditName=not a caption\r\n"
-              "[Other]\r\n"
-              "LabelAfter=after another header\r\n");
+    WriteFile(dir.Path() / "polyforge-int.lang", "[formrules]\r\n"
+                                                 "LabelCase=wrong header case\r\n"
+                                                 "[FormRules]\r\n"
+                                                 "LabelQuoted = \"  padded  \"\r\n"
+                                                 "LabelEscapes=one\\ntwo\\tthree\\\\four\r\n"
+                                                 "LabelEmpty=\r\n"
+                                                 "labelcase=keys ignore case\r\n"
+                                                 "LabelFixed_NoLoc=never\r\n"
+                                                 "_NoLoc=whole name\r\n"
+                                                 "ButtonHinted(Hint)=translated hint\r\n"
+                                                 "EditName=not a caption\r\n"
+                                                 "[Other]\r\n"
+                                                 "LabelAfter=after another header\r\n");
     TTestForm window("FormRules");
     LocalizeForm(&window.Form, program);
     EXPECT_EQ(window.Text("LabelQuoted"), "  padded  ");
@@ -99,7 +94,9 @@ TEST(LocalizeForm, TheLanguageCodeChoosesTheFileWithTheInternationalOneAsFallbac
         const char* Setting;
         std::uint8_t SystemLanguage;
         const char* Expected;
-    } cases[] = {{"", 7, "deutsch"}, {"de", 12, "deutsch"}, {"fr", 7, "international"},
+    } cases[] = {{"", 7, "deutsch"},
+                 {"de", 12, "deutsch"},
+                 {"fr", 7, "international"},
                  {"", 9, "international"}};
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.Setting + std::to_string(testCase.SystemLanguage));
@@ -121,10 +118,10 @@ TEST(LocalizeForm, ComponentsAreWalkedInCreationOrderWithoutQtsParts) {
     std::vector<QString> names;
     for (QObject* component : FormComponents(&window.Form))
         names.push_back(component->objectName());
-    const std::vector<QString> expected = {"LabelQuoted",      "LabelEscapes", "LabelEmpty",
-                                           "LabelCase",        "LabelAfter",   "LabelFixed_NoLoc",
-                                           "_NoLoc",           "LabelKeep",    "ButtonHinted",
-                                           "EditName",         "OpenDialogSome"};
+    const std::vector<QString> expected = {"LabelQuoted", "LabelEscapes",  "LabelEmpty",
+                                           "LabelCase",   "LabelAfter",    "LabelFixed_NoLoc",
+                                           "_NoLoc",      "LabelKeep",     "ButtonHinted",
+                                           "EditName",    "OpenDialogSome"};
     EXPECT_EQ(names, expected);
 }
 
@@ -156,11 +153,12 @@ TEST(LocalizeForm, TheMainWindowsPagesMenuDialogsAndHeader) {
     EXPECT_EQ(header->sectionSize(2), 360 / 3);
     EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2), 360);
     // Back to the built-in texts for whatever runs next in this process.
-    WriteFile(fixture.ProgramFolder() / "polyforge-int.lang",
-              std::string("[FormMain]\r\nTabSheetPrefab=Step One\r\nMenuItemTexturesBrowse=Browse...\r\n"
-                          "LabelPrefab=Prefab\r\nHeaderControlTextures(Status)=Status\r\n"
-                          "LabelStatusTexture(Multiple)=multiple\r\n"
-                          "OpenDialogTexture(Title)=Select Texture Package\r\n"));
+    WriteFile(
+        fixture.ProgramFolder() / "polyforge-int.lang",
+        std::string("[FormMain]\r\nTabSheetPrefab=Step One\r\nMenuItemTexturesBrowse=Browse...\r\n"
+                    "LabelPrefab=Prefab\r\nHeaderControlTextures(Status)=Status\r\n"
+                    "LabelStatusTexture(Multiple)=multiple\r\n"
+                    "OpenDialogTexture(Title)=Select Texture Package\r\n"));
     fixture.Create();
 }
 

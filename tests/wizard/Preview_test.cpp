@@ -1,20 +1,17 @@
 // The preview window on its own: frames drawn off the window's thread, the view box with its
 // sheet and "Custom" entries, the sheet's labels and the title, in both languages.
 
-#include "WizardFixture.h"
-
-#include "Version.h"
-
 #include "app/MeshPreview.h"
 #include "support/Localization.h"
+#include "Version.h"
 #include "wizard/Credits.h"
 #include "wizard/FormPreview.h"
+#include "WizardFixture.h"
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace polyforge {
 namespace {

@@ -1,7 +1,6 @@
+#include <gtest/gtest.h>
 #include <QProcess>
 #include <QProcessEnvironment>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -32,7 +31,8 @@ TEST(ProgramEntry, HelpAndVersionNeedNoDisplay) {
     for (const char* option : {"--help", "-h"}) {
         const TRun run = RunWizard({option});
         EXPECT_EQ(run.Status, 0);
-        EXPECT_TRUE(run.Out.startsWith("Usage: polyforge [PREFAB] [--game DIR]")) << run.Out.toStdString();
+        EXPECT_TRUE(run.Out.startsWith("Usage: polyforge [PREFAB] [--game DIR]"))
+            << run.Out.toStdString();
         EXPECT_TRUE(run.Out.contains("CompilerPath") && run.Out.contains("--compiler"))
             << run.Out.toStdString();
     }
@@ -53,7 +53,8 @@ TEST(ProgramEntry, WithoutADisplayItSaysSoAndEnds) {
     // A display that is named but cannot be opened ends the same way, without an abort.
     const TRun named = RunWizard({}, ":98765");
     EXPECT_EQ(named.Status, 1) << named.Err.toStdString();
-    EXPECT_TRUE(named.Err.contains("polyforge: cannot open the display")) << named.Err.toStdString();
+    EXPECT_TRUE(named.Err.contains("polyforge: cannot open the display"))
+        << named.Err.toStdString();
 }
 
 TEST(ProgramEntry, WrongUsage) {

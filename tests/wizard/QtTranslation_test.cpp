@@ -1,15 +1,14 @@
 #include "testkit/TestData.h"
 #include "wizard/ProgramEntry.h"
 
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QTranslator>
-
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
 
 namespace polyforge {
 namespace {
@@ -24,9 +23,12 @@ const struct {
     const char* Code;
     const char* QtFile;
     const char* Cancel;
-} KLanguages[] = {{"de", "qtbase_de.qm", "Abbrechen"}, {"fr", "qtbase_fr.qm", "Annuler"},
-                  {"es", "qtbase_es.qm", "Cancelar"},  {"pt", "qtbase_pt_BR.qm", "Cancelar"},
-                  {"pl", "qtbase_pl.qm", "Anuluj"},    {"ru", "qtbase_ru.qm", "\u041e\u0442\u043c\u0435\u043d\u0430"}};
+} KLanguages[] = {{"de", "qtbase_de.qm", "Abbrechen"},
+                  {"fr", "qtbase_fr.qm", "Annuler"},
+                  {"es", "qtbase_es.qm", "Cancelar"},
+                  {"pt", "qtbase_pt_BR.qm", "Cancelar"},
+                  {"pl", "qtbase_pl.qm", "Anuluj"},
+                  {"ru", "qtbase_ru.qm", "\u041e\u0442\u043c\u0435\u043d\u0430"}};
 
 // A program folder holding the given files from the build's program folder.
 void CopyBeside(const testkit::TempDir& Dir, std::initializer_list<std::string> Names) {
@@ -44,7 +46,8 @@ TEST(QtTranslation, EveryLanguageGivesQtsDialogsItsWords) {
         SCOPED_TRACE(language.Code);
         testkit::TempDir dir;
         const std::string code = language.Code;
-        ASSERT_TRUE(fs::exists(KProgramDir / language.QtFile)) << "the build lays it beside the program";
+        ASSERT_TRUE(fs::exists(KProgramDir / language.QtFile))
+            << "the build lays it beside the program";
         CopyBeside(dir, {"polyforge-int.lang", "polyforge-" + code + ".lang", language.QtFile});
         QTranslator translator;
         ASSERT_TRUE(LoadQtTranslation(translator, dir.Path() / "polyforge", code));

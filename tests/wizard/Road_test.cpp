@@ -2,8 +2,6 @@
 // filled and changed through its menu, Next through both pages, and the compile window over
 // the stand-in compiler.
 
-#include "WizardFixture.h"
-
 #include "compile/CompileSession.h"
 #include "platform/QtText.h"
 #include "support/SysTools.h"
@@ -15,7 +13,11 @@
 #include "wizard/FormPreview.h"
 #include "wizard/PackageMenu.h"
 #include "wizard/TextureGrid.h"
+#include "WizardFixture.h"
 
+#include <cmath>
+#include <gtest/gtest.h>
+#include <new>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -31,13 +33,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
-#include <QWheelEvent>
 #include <QToolButton>
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <new>
+#include <QWheelEvent>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
@@ -124,7 +121,9 @@ protected:
         return items;
     }
 
-    fs::path PackageFile(const std::string& Name) const { return Game() / "System" / (Name + ".u"); }
+    fs::path PackageFile(const std::string& Name) const {
+        return Game() / "System" / (Name + ".u");
+    }
 
     std::unique_ptr<TFormMain> Form;
     std::unique_ptr<TFormCompile> Compile;
@@ -146,7 +145,8 @@ TEST_F(Road, TypedPrefabToModelExport) {
                              {"Stencil", "CrateTex", "found"}};
     for (int row = 0; row < 5; ++row)
         for (int column = 0; column < 3; ++column)
-            EXPECT_EQ(Cell(row, column), QString::fromUtf8(rows[row][column])) << row << "," << column;
+            EXPECT_EQ(Cell(row, column), QString::fromUtf8(rows[row][column]))
+                << row << "," << column;
     EXPECT_TRUE(Form->ButtonNext->isEnabled());
     EXPECT_FALSE(Form->LabelStatusTextures->isVisible());
     EXPECT_GE(StatusContrast(*Form, 1), 4.5) << "\"found\" reads well on the table's white";
@@ -277,7 +277,8 @@ TEST_F(Road, DecorationBuiltByTheCompileWindow) {
 
     // Back and Next again builds again; a class that does not compile is offered for skipping.
     const fs::path broken = Game() / "Boxes" / "Classes" / "Broken.uc";
-    WriteTextFile(broken, "// fakeucc: error 3 Unexpected end of file\r\nclass Broken extends Crate;\r\n");
+    WriteTextFile(broken,
+                  "// fakeucc: error 3 Unexpected end of file\r\nclass Broken extends Crate;\r\n");
     Form->ButtonBackClick();
     Desktop.Answers = {true};
     QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
@@ -295,13 +296,15 @@ TEST_F(Road, DecorationBuiltByTheCompileWindow) {
     QTest::mouseClick(Form->ButtonNext, Qt::LeftButton);
     EXPECT_EQ(Form->PageIndex(), 1);
     ASSERT_EQ(Desktop.Errors.size(), 1);
-    EXPECT_TRUE(Desktop.Errors[0].startsWith(QStringLiteral("Compiler error"))) << Desktop.Errors[0].toStdString();
+    EXPECT_TRUE(Desktop.Errors[0].startsWith(QStringLiteral("Compiler error")))
+        << Desktop.Errors[0].toStdString();
     EXPECT_EQ(ReadWholeFile(PackageFile("Boxes")), before);
 
     // Cancel while the compiler hangs; Escape and the close box first.
 #ifdef _WIN32
-    GTEST_SKIP() << "stopping a console compiler needs a stop path of the process layer for Windows; "
-                    "QProcess::terminate only asks windows to close there";
+    GTEST_SKIP()
+        << "stopping a console compiler needs a stop path of the process layer for Windows; "
+           "QProcess::terminate only asks windows to close there";
 #endif
     WriteTextFile(broken, "// fakeucc: hang\r\nclass Broken extends Crate;\r\n");
     Desktop.Errors.clear();
@@ -501,14 +504,15 @@ TEST_F(Road, BrowseDropCommandLineAndBadFiles) {
     const struct {
         const char* Typed;
         const char* Status;
-    } cases[] = {{"Maps/Missing.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
-                 {"Maps", "Unable to open file. Please specify an UnrealEd prefab file."},
+    } cases[] = {
+        {"Maps/Missing.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
+        {"Maps", "Unable to open file. Please specify an UnrealEd prefab file."},
 #ifndef _WIN32
-                 {"Maps/Pipe.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
-                 {"Maps/Zero.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
+        {"Maps/Pipe.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
+        {"Maps/Zero.t3d", "Unable to open file. Please specify an UnrealEd prefab file."},
 #endif
-                 {"Maps/Empty.t3d", "Invalid file format. Please specify an UnrealEd prefab file."},
-                 {"Maps/Binary.t3d", "Invalid file format. Please specify an UnrealEd prefab file."}};
+        {"Maps/Empty.t3d", "Invalid file format. Please specify an UnrealEd prefab file."},
+        {"Maps/Binary.t3d", "Invalid file format. Please specify an UnrealEd prefab file."}};
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.Typed);
         Enter(QString::fromUtf8(testCase.Typed));
@@ -605,8 +609,9 @@ TEST_F(Road, MissingTextureFoundByBrowse) {
 // a window closed while its search runs.
 TEST_F(Road, TableLimits) {
     WriteTextFile(Game() / "Maps" / "Nine.t3d",
-                  testkit::GridPrefab(3, 3, {"PlanksDark", "PlanksLight", "EndGrain", "BandRust",
-                                             "Stencil", "T6", "T7", "T8", "T9"}));
+                  testkit::GridPrefab(3, 3,
+                                      {"PlanksDark", "PlanksLight", "EndGrain", "BandRust",
+                                       "Stencil", "T6", "T7", "T8", "T9"}));
     Enter(QStringLiteral("Maps/Nine.t3d"));
     EXPECT_EQ(Form->StringGridTextures->rowCount(), 9);
     EXPECT_TRUE(Form->LabelStatusTextures->isVisible());
@@ -649,7 +654,8 @@ TEST_F(Road, PreviewShowsTheMeshWithItsTextures) {
     ASSERT_EQ(Form->PageIndex(), 1);
     QTest::mouseClick(Form->ButtonPreview, Qt::LeftButton);
     TFormPreview* preview = Form->FormPreview();
-    ASSERT_TRUE(preview && preview->isVisible()) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(preview && preview->isVisible())
+        << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(preview->UntexturedSkins().empty());
     TPreviewPane* pane = preview->ViewPreview;
     auto picture = [pane] {
@@ -718,8 +724,9 @@ TEST_F(Road, KeysOpenTheMenu) {
     Form->StringGridTextures->setFocus();
     Form->StringGridTextures->setCurrentCell(2, 0);
     EXPECT_EQ(Form->StringGridTextures->currentColumn(), 1) << "only the package column is current";
-    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
-        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Return, Qt::NoModifier},
+                                                              {Qt::Key_Menu, Qt::NoModifier},
+                                                              {Qt::Key_F10, Qt::ShiftModifier}};
     for (const auto& [Key, Modifiers] : keys) {
         SCOPED_TRACE(Key);
         Form->PopupMenuTextures->hide();

@@ -1,15 +1,18 @@
 // Pictures of the wizard's window as the real program shows it, page by page, for the README
 // and for review; and a picture of the whole screen to see that the real program showed one.
 //
-//   polyforge-screenshots --game DIR --program FILE --language CODE --prefab FILE --out DIR [--brief]
-//   polyforge-screenshots --grab-screen FILE
+//   polyforge-screenshots --game DIR --program FILE --language CODE --prefab FILE --out DIR
+//   [--brief] polyforge-screenshots --grab-screen FILE
 //
 // --brief takes pages one and two and Qt's own dialogs only.
 //
 // Ends with status 1 when a picture could not be written or is all one colour.
 
 #include "app/Settings.h"
+#include "compile/CompilerLocator.h"
 #include "platform/QtText.h"
+#include "support/Localization.h"
+#include "support/SysTools.h"
 #include "wizard/Controls.h"
 #include "wizard/Credits.h"
 #include "wizard/Desktop.h"
@@ -20,34 +23,29 @@
 #include "wizard/ProgramEntry.h"
 #include "wizard/TextureGrid.h"
 
-#include "compile/CompilerLocator.h"
-#include "support/Localization.h"
-#include "support/SysTools.h"
-
-#include <QApplication>
+#include <cstdio>
+#include <filesystem>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QMenu>
-#include <QMessageBox>
-#include <QPainter>
-#include <QProgressBar>
-#include <QTemporaryDir>
 #include <QFrame>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
-
-#include <cstdio>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -112,8 +110,9 @@ bool ShootQtDialogs(TFormMain& Form, const QString& Prefix) {
         open->reject();
     }
 #endif
-    const QString question = QString::fromStdString(FormatText(
-        Localize("FormCompile", "MessageErrorCompileClass", ""), {"Crate", "Unexpected 'end'", "12"}));
+    const QString question =
+        QString::fromStdString(FormatText(Localize("FormCompile", "MessageErrorCompileClass", ""),
+                                          {"Crate", "Unexpected 'end'", "12"}));
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Polyforge"), question,
                     QMessageBox::Yes | QMessageBox::No, &Form);
     box.show();
@@ -262,8 +261,8 @@ bool ShootFirstRun(const QString& Program, const QString& Prefix) {
     TMemorySettingsStore user;
     TMemorySettingsStore gameKey;
     TFirstRunDesktop desktop(Prefix, scratch.path());
-    TFormMain form(TFormMainContext{user, TGameFolderSetting{gameKey, "GameFolder"}, desktop,
-                                    ToPath(Program), {}});
+    TFormMain form(TFormMainContext{
+        user, TGameFolderSetting{gameKey, "GameFolder"}, desktop, ToPath(Program), {}});
     if (form.HasGameFolder()) {
         std::fputs("polyforge-screenshots: a game folder was found without asking\n", stderr);
         return false;
@@ -309,8 +308,8 @@ bool ShootOpenCompletion(TFormMain& Form, const QString& Prefix) {
 
 bool CopyFolder(const QString& From, const QString& To) {
     std::error_code error;
-    std::filesystem::copy(ToPath(From), ToPath(To),
-                          std::filesystem::copy_options::recursive, error);
+    std::filesystem::copy(ToPath(From), ToPath(To), std::filesystem::copy_options::recursive,
+                          error);
     return !error;
 }
 

@@ -5,15 +5,19 @@
 
 #ifndef _WIN32
 
-#include "WizardFixture.h"
-
 #include "compile/CompileSession.h"
 #include "support/StopSignals.h"
 #include "testkit/PrefabText.h"
 #include "wizard/FormCompile.h"
 #include "wizard/StopSignalWatch.h"
 #include "wizard/WizardStop.h"
+#include "WizardFixture.h"
 
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
 #include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
@@ -21,13 +25,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
-#include <csignal>
-#include <cstdlib>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -188,7 +185,8 @@ TEST_F(StopSignal, DuringABuildTheOldPackageComesBackAndTheProgramEnds) {
         if (testCase.Child) {
             EXPECT_FALSE(Working(System / "fakeucc-child.pid"));
         }
-        EXPECT_TRUE(Desktop.Errors.isEmpty()) << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Desktop.Errors.isEmpty())
+            << Desktop.Errors.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(Desktop.Questions.isEmpty()) << "a stopped build asks nothing";
         EXPECT_TRUE(fs::exists(slow)) << "nor skips a class";
         // A compile window that was stopped starts no build.

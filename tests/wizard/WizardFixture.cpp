@@ -1,10 +1,9 @@
 #include "WizardFixture.h"
 
-#include <QApplication>
-#include <QWidget>
-#include <QTest>
-
 #include <fstream>
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
 
 namespace polyforge::testkit {
 
@@ -64,9 +63,14 @@ TWizardFixture::TWizardFixture() {
 }
 
 std::unique_ptr<TFormMain> TWizardFixture::Create(bool WithGame) {
-    TFormMainContext context{User, TGameFolderSetting{GameKey, "GameFolder"}, Desktop,
-                             ProgramFile(), WithGame ? Game() : fs::path(), Credits,
-                             StartSearchThread, RunTextureSearch};
+    TFormMainContext context{User,
+                             TGameFolderSetting{GameKey, "GameFolder"},
+                             Desktop,
+                             ProgramFile(),
+                             WithGame ? Game() : fs::path(),
+                             Credits,
+                             StartSearchThread,
+                             RunTextureSearch};
     return std::make_unique<TFormMain>(std::move(context));
 }
 

@@ -7,16 +7,15 @@
 #include "wizard/Desktop.h"
 #include "wizard/FormMain.h"
 
-#include <QPoint>
-#include <QString>
-#include <QStringList>
-#include <QUrl>
-
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <thread>
 
 namespace polyforge::testkit {
