@@ -23,6 +23,11 @@ extern char** environ;
 
 namespace polyforge {
 
+std::string& CliProgram() {
+    static std::string program = POLYFORGE_CLI;
+    return program;
+}
+
 #ifdef _WIN32
 namespace {
 
@@ -55,7 +60,7 @@ HANDLE OpenForChild(const std::filesystem::path& File, bool Write) {
 
 TCliRun RunCli(const std::string& Command, const std::vector<std::string>& Args,
                const std::filesystem::path& Scratch, const std::filesystem::path& Output) {
-    std::wstring line = QuotedWide(POLYFORGE_CLI) + L" " + QuotedWide(Command);
+    std::wstring line = QuotedWide(CliProgram()) + L" " + QuotedWide(Command);
     for (const auto& a : Args)
         line += L" " + QuotedWide(a);
     const auto out = Scratch / "stdout", err = Scratch / "stderr";
@@ -87,7 +92,7 @@ TCliRun RunCli(const std::string& Command, const std::vector<std::string>& Args,
 // Windows has no signals to send to another process; the tests that need one skip there,
 // the others run the program alongside.
 TCliChild::TCliChild(const std::vector<std::string>& Args, int ErrFd) {
-    std::wstring line = QuotedWide(POLYFORGE_CLI);
+    std::wstring line = QuotedWide(CliProgram());
     for (const auto& a : Args)
         line += L" " + QuotedWide(a);
     STARTUPINFOW startup{};
@@ -145,7 +150,7 @@ std::string Quoted(const std::string& Arg) {
 
 TCliRun RunCli(const std::string& Command, const std::vector<std::string>& Args,
                const std::filesystem::path& Scratch, const std::filesystem::path& Output) {
-    std::string line = Quoted(POLYFORGE_CLI) + " " + Command;
+    std::string line = Quoted(CliProgram()) + " " + Command;
     for (const auto& a : Args)
         line += " " + Quoted(a);
     const auto out = Scratch / "stdout", err = Scratch / "stderr";
@@ -159,7 +164,7 @@ TCliRun RunCli(const std::string& Command, const std::vector<std::string>& Args,
 }
 
 TCliChild::TCliChild(const std::vector<std::string>& Args, int ErrFd) {
-    std::vector<std::string> argv = {POLYFORGE_CLI};
+    std::vector<std::string> argv = {CliProgram()};
     argv.insert(argv.end(), Args.begin(), Args.end());
     std::vector<char*> raw;
     for (auto& a : argv)

@@ -8,6 +8,10 @@
 
 namespace polyforge {
 
+// The program RunCli and TCliChild start: the build's polyforge-cli unless a test sets
+// another (a copy whose log no other test writes).
+std::string& CliProgram();
+
 struct TCliRun {
     int Status; // exit status; -1 when the program did not exit normally
     std::string Out;

@@ -505,11 +505,22 @@ TEST_F(GameFolderCommands, CompileFailureNamesTheLogWritten) {
     fs::create_directories(Game / "Boxes" / "Classes");
     WriteTextFile(Game / "Boxes" / "Classes" / "Fatal.uc",
                   "// fakeucc: fatal Script vanished\r\nclass Fatal extends Actor;\r\n");
+    // Other tests' runs write the log beside the build's program too: this run's copy of the
+    // program keeps a log of its own (on Windows the copy would miss the libraries beside it).
+    fs::path program = POLYFORGE_CLI;
+#ifndef _WIN32
+    fs::create_directories(Dir.Path() / "bin");
+    program = Dir.Path() / "bin" / "polyforge-cli";
+    fs::copy_file(POLYFORGE_CLI, program);
+#endif
+    const std::string saved = CliProgram();
+    CliProgram() = program.string();
     const TCliRun r = Run("convert", {Sample(), "--game", Game.string(), "--package", "Boxes",
                                       "--decoration", "--compiler", compiler.string()});
+    CliProgram() = saved;
     EXPECT_EQ(r.Status, 1);
     const fs::path log =
-        fs::absolute(POLYFORGE_CLI).make_preferred().replace_extension(".log").lexically_normal();
+        fs::absolute(program).make_preferred().replace_extension(".log").lexically_normal();
     EXPECT_NE(r.Err.find("polyforge-cli convert: Check " + log.string() + " for details.\n"),
               std::string::npos)
         << r.Err;
