@@ -1,8 +1,9 @@
 #include "support/CommandLine.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs what windows.h defines.
+#include <shellapi.h>
 #endif
 
 namespace polyforge {
