@@ -79,13 +79,8 @@ double StatusContrast(TFormMain& Form, int Row) {
 class Road : public ::testing::Test, public testkit::TWizardFixture {
 protected:
     void SetUp() override {
-        if (!fs::exists(POLYFORGE_SAMPLE_GAME "/System/Core.u"))
+        if (!CopySampleGame())
             GTEST_SKIP() << "the sample game folder is not built";
-        fs::copy(POLYFORGE_SAMPLE_GAME, Game(),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::create_directories(Game() / "Maps");
-        fs::copy_file(testkit::SourceDir() / "examples" / "sample" / "Crate.t3d",
-                      Game() / "Maps" / "Crate.t3d");
         // The compiler works in its own folder, as the game's does in System.
         fs::copy_file(POLYFORGE_FAKEUCC, Game() / "System" / "ucc-bin");
         User.WriteString("CompilerPath", (Game() / "System" / "ucc-bin").string());

@@ -55,13 +55,8 @@ bool Working(const fs::path& PidFile) {
 class StopSignal : public ::testing::Test, public testkit::TWizardFixture {
 protected:
     void SetUp() override {
-        if (!fs::exists(POLYFORGE_SAMPLE_GAME "/System/Core.u"))
+        if (!CopySampleGame())
             GTEST_SKIP() << "the sample game folder is not built";
-        fs::copy(POLYFORGE_SAMPLE_GAME, Game(),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::create_directories(Game() / "Maps");
-        fs::copy_file(testkit::SourceDir() / "examples" / "sample" / "Crate.t3d",
-                      Game() / "Maps" / "Crate.t3d");
         fs::copy_file(POLYFORGE_FAKEUCC, System / "ucc-bin");
         User.WriteString("CompilerPath", (System / "ucc-bin").string());
         // The compiler's configuration is written here, to see that it goes.

@@ -1,5 +1,7 @@
 #include "WizardFixture.h"
 
+#include "testkit/TestData.h"
+
 #include <fstream>
 #include <QApplication>
 #include <QTest>
@@ -50,6 +52,16 @@ void ShowActive(QWidget* Window) {
     Window->show();
     QApplication::setActiveWindow(Window);
     (void)QTest::qWaitForWindowActive(Window);
+}
+
+bool TWizardFixture::CopySampleGame() const {
+    if (!fs::exists(POLYFORGE_SAMPLE_GAME "/System/Core.u"))
+        return false;
+    fs::copy(POLYFORGE_SAMPLE_GAME, Game(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::create_directories(Game() / "Maps");
+    fs::copy_file(SourceDir() / "examples" / "sample" / "Crate.t3d", Game() / "Maps" / "Crate.t3d");
+    return true;
 }
 
 void MakeGameFolder(const fs::path& Folder) {

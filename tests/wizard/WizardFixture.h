@@ -59,6 +59,9 @@ public:
     std::filesystem::path ProgramFile() const { return ProgramFolder() / "polyforge"; }
     std::filesystem::path Game() const { return FDir.Path() / "UnrealTournament"; }
     std::filesystem::path Root() const { return FDir.Path(); }
+    // Game() made a copy of the sample game folder with the sample crate in Maps; false when
+    // the sample game folder is not built.
+    bool CopySampleGame() const;
 
     TMemorySettingsStore User;
     TMemorySettingsStore GameKey;
